@@ -1,0 +1,26 @@
+#pragma once
+
+#include "local_reply.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <chrono>
+
+class QNetworkAccessManager;
+
+// One HTTP GET of "/c?q=" + command to a bridge, each of its three stages
+// (connection, request to response head, head to end of body) bounded on its own.
+// All exchanges share one network manager, and so one network thread, but never a
+// connection: every request asks for "Connection: close" and is aborted at its end.
+class LocalExchange {
+public:
+    // Longest body accepted; a bridge's answers are tens of bytes.
+    static constexpr qint64 maxBody = 4096;
+
+    static QCoro::Task<LocalReply> run(QString ip, QString command,
+                                       std::chrono::milliseconds connect,
+                                       std::chrono::milliseconds total);
+
+private:
+    static QNetworkAccessManager &_manager();
+};

@@ -1,0 +1,250 @@
+#include "qx7d.h"
+
+#include "answer_patterns.h"
+#include "hex_text.h"
+#include "local_exchange.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+using namespace std::chrono_literals;
+
+QHash<QString, Clock::Duration> Qx7d::_localFailed;
+QHash<QString, bool> Qx7d::_viaCloud;
+std::chrono::milliseconds Qx7d::routersBusyWait{700};
+
+namespace {
+
+std::optional<QString> captured(const QRegularExpression &re, const std::optional<QString> &answer,
+                                int group = 1)
+{
+    if (!answer)
+        return std::nullopt;
+    const auto m = re.match(*answer);
+    if (!m.hasMatch())
+        return std::nullopt;
+    return m.captured(group);
+}
+
+// Operations are written as free coroutines that take the link by value, so the
+// coroutine never refers to a caller's link object that may already be gone.
+QCoro::Task<std::optional<DeviceStatus>> askStatus(Qx7d link, QString command)
+{
+    co_return DeviceStatus::parse(co_await link.ask(command));
+}
+
+QCoro::Task<std::optional<QString>> askVersion(Qx7d link, std::chrono::milliseconds connect)
+{
+    const auto answer = co_await link.ask(QStringLiteral("SR@VZ"), {.connect = connect});
+    co_return captured(AnswerPatterns::version(), answer);
+}
+
+QCoro::Task<std::optional<QString>> askName(Qx7d link)
+{
+    co_return captured(AnswerPatterns::name(), co_await link.ask(QStringLiteral("SR@NZ")));
+}
+
+QCoro::Task<std::optional<QString>> askKey(Qx7d link)
+{
+    const auto answer = co_await link.ask(QStringLiteral("SR@KZ"), {.localOnly = true});
+    co_return captured(AnswerPatterns::key(), answer);
+}
+
+QCoro::Task<std::optional<WifiInfo>> askWifi(Qx7d link)
+{
+    co_return WifiInfo::parse(co_await link.ask(QStringLiteral("SR@IZ")));
+}
+
+QCoro::Task<std::optional<QString>> askSavedRouter(Qx7d link)
+{
+    const auto hex =
+        captured(AnswerPatterns::savedRouter(), co_await link.ask(QStringLiteral("SR@WZ")));
+    if (!hex)
+        co_return std::nullopt;
+    co_return fromHex(*hex);
+}
+
+QCoro::Task<bool> askExactly(Qx7d link, QString command, QString expected, AskOptions options)
+{
+    const auto answer = co_await link.ask(command, options);
+    co_return answer && *answer == expected;
+}
+
+QCoro::Task<void> wait(std::chrono::milliseconds duration)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(duration);
+    co_await timer;
+}
+
+QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link)
+{
+    const QString busy = QStringLiteral("SW@LbZ");
+    std::optional<QString> answer;
+    for (int request = 1;; ++request) {
+        answer = co_await link.ask(QStringLiteral("SR@L0Z"));
+        if (answer != busy)
+            break;
+        co_await wait(Qx7d::routersBusyWait);
+        if (request == Qx7d::routersMaxBusy)
+            co_return std::nullopt;
+    }
+    if (!answer)
+        co_return std::nullopt;
+    const auto first = AnswerPatterns::routersFirst().match(*answer);
+    if (!first.hasMatch())
+        co_return std::nullopt;
+    bool countOk = false;
+    const qint64 count = first.captured(1).toLongLong(&countOk, 10);
+    if (!countOk)
+        co_return std::nullopt;
+
+    QStringList names;
+    if (count > 0)
+        names.append(fromHex(first.captured(2)));
+    for (qint64 i = 1; i < count; ++i) {
+        const auto name = captured(AnswerPatterns::routersNext(),
+                                   co_await link.ask(QStringLiteral("SR@L%1Z").arg(i)));
+        if (name && !name->isEmpty())
+            names.append(fromHex(*name));
+    }
+    co_return names;
+}
+
+QCoro::Task<LocalReply> runLocal(Qx7d link, QString command, std::chrono::milliseconds connect,
+                                 std::chrono::milliseconds total)
+{
+    co_return co_await LocalExchange::run(link.ip, command, connect, total);
+}
+
+} // namespace
+
+Qx7d::Qx7d(QString ip, std::optional<QString> cloudId)
+    : ip(std::move(ip)), cloudId(std::move(cloudId))
+{
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::ask(QString command, AskOptions options) const
+{
+    if (cloudId && !options.localOnly)
+        return _askRouted(std::move(command), options);
+    return _askLocalPath(std::move(command), options);
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::_askLocalPath(QString command, AskOptions options) const
+{
+    return _localPath(ip, std::move(command), options);
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::_localPath(QString ip, QString command,
+                                                     AskOptions options)
+{
+    const LocalReply reply =
+        co_await LocalExchange::run(ip, command, options.connect, options.total);
+    if (reply.reached) {
+        _localFailed.remove(ip);
+        _viaCloud[ip] = false;
+        co_return reply.answer;
+    }
+    _localFailed[ip] = Clock::now();
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::_askRouted(QString command, AskOptions options) const
+{
+    // The relay path is not wired in yet: a link with a cloud identity takes the
+    // local path like any other.
+    return _askLocalPath(std::move(command), options);
+}
+
+QCoro::Task<LocalReply> Qx7d::_askLocal(QString command, std::chrono::milliseconds connect,
+                                        std::chrono::milliseconds total) const
+{
+    return runLocal(*this, std::move(command), connect, total);
+}
+
+bool Qx7d::viaCloud() const
+{
+    return _viaCloud.value(ip, false);
+}
+
+std::optional<Clock::Duration> Qx7d::lastLocalFailure(const QString &ip)
+{
+    const auto it = _localFailed.constFind(ip);
+    if (it == _localFailed.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void Qx7d::resetTablesForTest()
+{
+    _localFailed.clear();
+    _viaCloud.clear();
+}
+
+QString Qx7d::useCommand(qint64 mask)
+{
+    return QStringLiteral("SWf%1Z").arg(mask & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Qx7d::saveRouterCommand(const QString &network, const QString &password)
+{
+    return QStringLiteral("SW@W") + toHex(network) + u',' + toHex(password) + u'Z';
+}
+
+QCoro::Task<std::optional<DeviceStatus>> Qx7d::status() const
+{
+    return askStatus(*this, QStringLiteral("SRsZ"));
+}
+
+QCoro::Task<std::optional<DeviceStatus>> Qx7d::power(bool on) const
+{
+    return askStatus(*this, on ? QStringLiteral("SWPZ") : QStringLiteral("SWFZ"));
+}
+
+QCoro::Task<std::optional<DeviceStatus>> Qx7d::setUse(qint64 mask) const
+{
+    return askStatus(*this, useCommand(mask));
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::version(std::chrono::milliseconds connect) const
+{
+    return askVersion(*this, connect);
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::name() const
+{
+    return askName(*this);
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::key() const
+{
+    return askKey(*this);
+}
+
+QCoro::Task<std::optional<WifiInfo>> Qx7d::wifi() const
+{
+    return askWifi(*this);
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::savedRouter() const
+{
+    return askSavedRouter(*this);
+}
+
+QCoro::Task<bool> Qx7d::saveRouter(QString network, QString password) const
+{
+    return askExactly(*this, saveRouterCommand(network, password), QStringLiteral("SW@WZ"),
+                      {.total = 6s});
+}
+
+QCoro::Task<bool> Qx7d::rescan() const
+{
+    return askExactly(*this, QStringLiteral("SW@FZ"), QStringLiteral("SW@FZ"), {});
+}
+
+QCoro::Task<std::optional<QStringList>> Qx7d::routers() const
+{
+    return askRouters(*this);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "clock.h"
+#include "device_status.h"
+#include "local_reply.h"
+#include "wifi_info.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+// Options of one exchange with a bridge.
+struct AskOptions {
+    // Bound on setting up the TCP connection of the local exchange.
+    std::chrono::milliseconds connect{1500};
+    // Never use the relay, and never skip the local attempt.
+    bool localOnly = false;
+    // Bound on each stage of the local exchange, separately.
+    std::chrono::milliseconds total{4000};
+};
+
+// The device link to one bridge: its address and, for a bridge registered for
+// remote use, its cloud identity (name + "-" + key). A light value; every link for
+// one address shares the per-address tables below.
+//
+// The operations copy the link into their coroutine, so a temporary link may be
+// asked and dropped: Qx7d(ip).status() is safe.
+class Qx7d {
+public:
+    explicit Qx7d(QString ip, std::optional<QString> cloudId = std::nullopt);
+
+    QString ip;
+    std::optional<QString> cloudId;
+
+    // Carries one command to the bridge; the answer text, or none.
+    QCoro::Task<std::optional<QString>> ask(QString command, AskOptions options = {}) const;
+
+    // Whether the last answer for this address came through the relay.
+    bool viaCloud() const;
+
+    QCoro::Task<std::optional<DeviceStatus>> status() const;
+    QCoro::Task<std::optional<DeviceStatus>> power(bool on) const;
+    QCoro::Task<std::optional<DeviceStatus>> setUse(qint64 mask) const;
+    QCoro::Task<std::optional<QString>> version(
+        std::chrono::milliseconds connect = std::chrono::milliseconds{1500}) const;
+    QCoro::Task<std::optional<QString>> name() const;
+    QCoro::Task<std::optional<QString>> key() const;
+    QCoro::Task<std::optional<WifiInfo>> wifi() const;
+    QCoro::Task<std::optional<QString>> savedRouter() const;
+    QCoro::Task<bool> saveRouter(QString network, QString password) const;
+    QCoro::Task<bool> rescan() const;
+    QCoro::Task<std::optional<QStringList>> routers() const;
+
+    // Command texts, for the simulator and the tests.
+    static QString useCommand(qint64 mask);
+    static QString saveRouterCommand(const QString &network, const QString &password);
+
+    // Time a network survey is given between two busy answers, and how many list
+    // requests are made before giving up. Tests shorten the wait.
+    static std::chrono::milliseconds routersBusyWait;
+    static constexpr int routersMaxBusy = 40;
+
+    // The per-address tables, read-only, and a way for tests to start empty.
+    static std::optional<Clock::Duration> lastLocalFailure(const QString &ip);
+    static void resetTablesForTest();
+
+private:
+    QCoro::Task<LocalReply> _askLocal(QString command, std::chrono::milliseconds connect,
+                                      std::chrono::milliseconds total) const;
+
+    // The local path alone, with its table updates.
+    QCoro::Task<std::optional<QString>> _askLocalPath(QString command, AskOptions options) const;
+    // The path of a link with a cloud identity (local first, then the relay).
+    QCoro::Task<std::optional<QString>> _askRouted(QString command, AskOptions options) const;
+    static QCoro::Task<std::optional<QString>> _localPath(QString ip, QString command,
+                                                          AskOptions options);
+
+    static QHash<QString, Clock::Duration> _localFailed;
+    static QHash<QString, bool> _viaCloud;
+};
