@@ -1,0 +1,296 @@
+// The device link's operations and its per-address tables, against the simulator.
+
+#include "qx7d.h"
+#include "sim_process.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename T> T wait(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+QString raw(const QString &command, const QByteArray &answer)
+{
+    return command + u'=' + QString::fromLatin1(answer.toHex());
+}
+
+} // namespace
+
+class TestQx7d : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        Qx7d::resetTablesForTest();
+        Qx7d::routersBusyWait = 1ms;
+    }
+
+    void statusAndOrders()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--power"), QStringLiteral("off"),
+                           QStringLiteral("--power-delay"), QStringLiteral("0")}));
+        const Qx7d link(sim.address());
+
+        auto status = wait(link.status());
+        QVERIFY(status);
+        QCOMPARE(status->powerState, 4);
+
+        status = wait(link.power(true));
+        QVERIFY(status);
+        QVERIFY(status->powerState == 1 || status->powerState == 2);
+
+        // Only the low eight bits of the mask are sent.
+        status = wait(link.setUse(0x1A5));
+        QVERIFY(status);
+        QCOMPARE(status->useMask, 0xA5);
+        status = wait(link.setUse(0x1FF));
+        QCOMPARE(status->useMask, 0xFF);
+        status = wait(link.setUse(0));
+        QCOMPARE(status->useMask, 0);
+
+        status = wait(link.power(false));
+        QVERIFY(status);
+        QVERIFY(status->powerState == 3 || status->powerState == 4);
+    }
+
+    void useCommand_data()
+    {
+        QTest::addColumn<qint64>("mask");
+        QTest::addColumn<QString>("command");
+        QTest::newRow("5") << qint64(5) << QStringLiteral("SWf05Z");
+        QTest::newRow("0xA0") << qint64(0xA0) << QStringLiteral("SWfA0Z");
+        QTest::newRow("0x1A5") << qint64(0x1A5) << QStringLiteral("SWfA5Z");
+        QTest::newRow("0x1FF") << qint64(0x1FF) << QStringLiteral("SWfFFZ");
+        QTest::newRow("0") << qint64(0) << QStringLiteral("SWf00Z");
+        QTest::newRow("negative") << qint64(-1) << QStringLiteral("SWfFFZ");
+    }
+    void useCommand()
+    {
+        QFETCH(qint64, mask);
+        QFETCH(QString, command);
+        QCOMPARE(Qx7d::useCommand(mask), command);
+    }
+
+    void saveRouterCommand()
+    {
+        QCOMPARE(Qx7d::saveRouterCommand(QStringLiteral("AB"), QString()),
+                 QStringLiteral("SW@W4142,Z"));
+        QCOMPARE(Qx7d::saveRouterCommand(QStringLiteral("\u00E9"), QStringLiteral("p w")),
+                 QStringLiteral("SW@WC3A9,702077Z"));
+    }
+
+    void identityQueries()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--name"), QStringLiteral("QX7D-1A2B"),
+                           QStringLiteral("--version"), QStringLiteral("2.0.1"),
+                           QStringLiteral("--key"), QStringLiteral("0123456789ab"),
+                           QStringLiteral("--router"), QStringLiteral("\uC2A4\uD29C\uB514\uC624")}));
+        const Qx7d link(sim.address());
+        QCOMPARE(wait(link.version()), std::optional<QString>(QStringLiteral("2.0.1")));
+        QCOMPARE(wait(link.name()), std::optional<QString>(QStringLiteral("QX7D-1A2B")));
+        QCOMPARE(wait(link.key()), std::optional<QString>(QStringLiteral("0123456789ab")));
+        QCOMPARE(wait(link.savedRouter()),
+                 std::optional<QString>(QStringLiteral("\uC2A4\uD29C\uB514\uC624")));
+        QVERIFY(wait(link.wifi()).has_value());
+    }
+
+    // Answers from the bridge, and what each operation makes of them.
+    void answerForms_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("value");
+
+        QTest::newRow("version empty") << QStringLiteral("SR@VZ") << QByteArray("SW@Vqx7d Z") << true << QString();
+        QTest::newRow("version no space") << QStringLiteral("SR@VZ") << QByteArray("SW@Vqx7dZ") << false << QString();
+        QTest::newRow("name empty") << QStringLiteral("SR@NZ") << QByteArray("SW@NZ") << false << QString();
+        QTest::newRow("name Latin-1") << QStringLiteral("SR@NZ") << QByteArray("SW@N\xC4\xE9Z") << true
+                                      << QStringLiteral("\u00C4\u00E9");
+        QTest::newRow("key upper case") << QStringLiteral("SR@KZ") << QByteArray("SW@KQX7D-1A2B,0123456789AbZ")
+                                        << false << QString();
+        QTest::newRow("router none stored") << QStringLiteral("SR@WZ") << QByteArray("SW@WZ") << true << QString();
+        QTest::newRow("router utf-8") << QStringLiteral("SR@WZ") << QByteArray("SW@WC3A9Z") << true
+                                      << QStringLiteral("\u00E9");
+        QTest::newRow("router line break") << QStringLiteral("SR@WZ") << QByteArray("SW@W41Z\n") << false << QString();
+    }
+
+    void answerForms()
+    {
+        QFETCH(QString, command);
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, present);
+        QFETCH(QString, value);
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--raw"), raw(command, answer)}));
+        const Qx7d link(sim.address());
+        std::optional<QString> result;
+        if (command == QLatin1String("SR@VZ"))
+            result = wait(link.version());
+        else if (command == QLatin1String("SR@NZ"))
+            result = wait(link.name());
+        else if (command == QLatin1String("SR@KZ"))
+            result = wait(link.key());
+        else
+            result = wait(link.savedRouter());
+        QCOMPARE(result.has_value(), present);
+        if (present)
+            QCOMPARE(*result, value);
+    }
+
+    void confirmations_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("confirmed");
+        QTest::newRow("exact") << QByteArray("SW@WZ") << true;
+        QTest::newRow("with more") << QByteArray("SW@WZ ") << false;
+        QTest::newRow("line break") << QByteArray("SW@WZ\n") << false;
+        QTest::newRow("other") << QByteArray("SW@FZ") << false;
+    }
+
+    void confirmations()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, confirmed);
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--raw"),
+                           raw(Qx7d::saveRouterCommand(QStringLiteral("Lab"), QStringLiteral("pw")),
+                               answer)}));
+        QCOMPARE(wait(Qx7d(sim.address()).saveRouter(QStringLiteral("Lab"), QStringLiteral("pw"))),
+                 confirmed);
+    }
+
+    void saveRouterStoresThePair()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start());
+        const Qx7d link(sim.address());
+        QVERIFY(wait(link.saveRouter(QStringLiteral("\uACF5\uC5F0\uC7A5 5G"), QString())));
+        QCOMPARE(wait(link.savedRouter()),
+                 std::optional<QString>(QStringLiteral("\uACF5\uC5F0\uC7A5 5G")));
+        QVERIFY(wait(link.rescan()));
+    }
+
+    void noAnswerFromAClosedPort()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start());
+        const Qx7d link(sim.address());
+        sim.stop();
+        QVERIFY(!wait(link.status()));
+        QVERIFY(!wait(link.saveRouter(QStringLiteral("a"), QStringLiteral("b"))));
+        QVERIFY(!wait(link.rescan()));
+        QVERIFY(!wait(link.routers()));
+    }
+
+    void routers_data()
+    {
+        QTest::addColumn<int>("busy");
+        QTest::addColumn<QString>("networks");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QStringList>("names");
+
+        QTest::newRow("none") << 0 << QString() << true << QStringList();
+        QTest::newRow("one empty name") << 0 << QStringLiteral(",") << true << QStringList{QString()};
+        QTest::newRow("empty names after the first are skipped")
+            << 0 << QStringLiteral("A,,B") << true << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+        QTest::newRow("first name empty")
+            << 0 << QStringLiteral(",A") << true << QStringList{QString(), QStringLiteral("A")};
+        QTest::newRow("utf-8 names") << 0 << QStringLiteral("\uBB34\uB300,Caf\u00E9") << true
+                                     << QStringList{QStringLiteral("\uBB34\uB300"), QStringLiteral("Caf\u00E9")};
+        QTest::newRow("39 busy answers") << 39 << QStringLiteral("A,B") << true
+                                         << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+        QTest::newRow("40 busy answers") << 40 << QStringLiteral("A,B") << false << QStringList();
+    }
+
+    void routers()
+    {
+        QFETCH(int, busy);
+        QFETCH(QString, networks);
+        QFETCH(bool, present);
+        QFETCH(QStringList, names);
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--survey-busy"), QString::number(busy),
+                           QStringLiteral("--networks"), networks}));
+        const auto result = wait(Qx7d(sim.address()).routers());
+        QCOMPARE(result.has_value(), present);
+        if (present)
+            QCOMPARE(*result, names);
+    }
+
+    void routersGivesUpOnABadFirstAnswer()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--raw"), raw(QStringLiteral("SR@L0Z"), "SW@L99999999999999999999,41Z")}));
+        QVERIFY(!wait(Qx7d(sim.address()).routers()));
+    }
+
+    void tablesAfterFailureAnd504()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start());
+        const QString address = sim.address();
+        const quint16 port = sim.port();
+        sim.stop();
+
+        const Qx7d link(address);
+        QVERIFY(!link.viaCloud());
+        QVERIFY(!Qx7d::lastLocalFailure(address));
+        const auto before = Clock::now();
+        QVERIFY(!wait(link.ask(QStringLiteral("SRsZ"))));
+        const auto failed = Qx7d::lastLocalFailure(address);
+        QVERIFY(failed && *failed >= before);
+
+        // A 504 reaches the bridge: the failure is forgotten, the answer is none.
+        QVERIFY(sim.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
+                           QStringLiteral("--status-504"), QStringLiteral("all")}));
+        QVERIFY(!wait(link.ask(QStringLiteral("SRsZ"))));
+        QVERIFY(!Qx7d::lastLocalFailure(address));
+        QVERIFY(!link.viaCloud());
+    }
+
+    void status404IsALocalFailure()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--status-404")}));
+        QVERIFY(!wait(Qx7d(sim.address()).status()));
+        QVERIFY(Qx7d::lastLocalFailure(sim.address()));
+    }
+
+    void linksOfOneAddressShareTheTables()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start());
+        const QString address = sim.address();
+        const quint16 port = sim.port();
+        sim.stop();
+        QVERIFY(!wait(Qx7d(address).version()));
+        QVERIFY(Qx7d::lastLocalFailure(address));
+
+        QVERIFY(sim.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)}));
+        // A link with a cloud identity, asked locally only, clears the entry for all.
+        QVERIFY(wait(Qx7d(address, QStringLiteral("n-0123456789ab")).key()));
+        QVERIFY(!Qx7d::lastLocalFailure(address));
+        // Keys are the address texts as given, not normalised.
+        QVERIFY(!Qx7d::lastLocalFailure(QStringLiteral("localhost:%1").arg(port)));
+    }
+
+    void temporaryLinkMayBeDropped()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start());
+        auto task = Qx7d(sim.address()).status(); // the link is gone before the answer
+        QVERIFY(QCoro::waitFor(std::move(task)).has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQx7d)
+#include "tst_qx7d.moc"

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "qx7d.h"
+
+#include <QCoroTask>
+#include <QJsonValue>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// What one qx7dctl command gets: its positional arguments (the command name
+// removed) and the options found anywhere on the line.
+struct CtlContext {
+    QStringList args;
+    QSet<QString> flags; // "--json", "--add", ...
+    bool json() const { return flags.contains(QStringLiteral("--json")); }
+};
+
+// Exit codes.
+enum CtlExit { CtlOk = 0, CtlNoAnswer = 1, CtlUsage = 2 };
+
+struct CtlCommand {
+    QString name;
+    QString usage;       // one line, e.g. "status TARGET"
+    QStringList flags;   // options the command accepts besides --json
+    int minArgs = 0;
+    int maxArgs = 0;
+    std::function<QCoro::Task<int>(CtlContext)> run;
+};
+
+// Commands register themselves from their own source file:
+//   static CtlRegistrar reg({.name = "scan", ...});
+struct CtlRegistrar {
+    explicit CtlRegistrar(CtlCommand command);
+};
+const QList<CtlCommand> &ctlCommands();
+
+// Output helpers: one line to standard output or standard error.
+void ctlOut(const QString &line);
+void ctlErr(const QString &line);
+void ctlJson(const QJsonValue &value); // compact JSON on one line
+
+// The link for a TARGET argument: an address as the link takes it
+// ("192.168.0.23", "127.0.0.1:8080").
+Qx7d ctlLink(const QString &target);
