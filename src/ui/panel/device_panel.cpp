@@ -1,0 +1,188 @@
+#include "device_panel.h"
+
+#include "panel_led.h"
+#include "panel_push_button.h"
+#include "panel_stat.h"
+#include "panel_text.h"
+#include "readout_text.h"
+#include "seg_row.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kChannelColor = 0xFF2FD15A;
+constexpr QRgb kDataColor = 0xFFFF4B3E;
+constexpr QRgb kPowerColor = 0xFF3D8BFF;
+constexpr QRgb kBodyBorder = 0xFF9AA0AA;
+constexpr QRgb kBodyTopLeft = 0xFFFDFDFE;
+constexpr QRgb kBodyBottomRight = 0xFFD9DDE2;
+constexpr QRgb kNumberColor = 0xFF4A515B;
+constexpr QRgb kWindowFill = 0xFF0C0D0F;
+
+const std::array<QString, 3> kUnits = {QStringLiteral("V"), QStringLiteral("A"),
+                                       QStringLiteral("W")};
+
+} // namespace
+
+DevicePanel::DevicePanel(QWidget *parent) : QWidget(parent), _layout(DevicePanelLayout::compute()) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    for (int i = 0; i < 8; ++i) {
+        _lamps[i] = new PanelLed(QColor(kChannelColor), this);
+        const QRectF area = PanelLed::paintedArea(_layout.lamps[i].topLeft());
+        connect(_lamps[i], &PanelLed::changed, this, [this, area] { _updateDesignArea(area); });
+    }
+    _dataStat = new PanelStat(QStringLiteral("DATA"), QColor(kDataColor), this);
+    _powerStat = new PanelStat(QStringLiteral("POWER"), QColor(kPowerColor), this);
+    const QRectF dataArea = PanelStat::paintedArea(_layout.dataStat);
+    const QRectF powerArea = PanelStat::paintedArea(_layout.powerStat);
+    connect(_dataStat, &PanelStat::changed, this,
+            [this, dataArea] { _updateDesignArea(dataArea); });
+    connect(_powerStat, &PanelStat::changed, this,
+            [this, powerArea] { _updateDesignArea(powerArea); });
+
+    // Created in reading order, which is also the keyboard's order.
+    for (int i = 0; i < 8; ++i) {
+        auto *button = new PanelPushButton(this);
+        button->setLabel(QString::number(i + 1) + QStringLiteral("번 채널"));
+        button->setColor(QColor(kChannelColor));
+        button->setCapSize(DevicePanelLayout::channelCapSize);
+        button->setClearance(DevicePanelLayout::channelClearance);
+        _channelButtons[i] = button;
+    }
+    _powerButton = new PanelPushButton(this);
+    _powerButton->setLabel(QStringLiteral("전원"));
+    _powerButton->setColor(QColor(kPowerColor));
+    _powerButton->setCapSize(DevicePanelLayout::powerCapSize);
+    _powerButton->setClearance(DevicePanelLayout::powerClearance);
+
+    for (int i = 0; i < 3; ++i)
+        _rows[i] = new SegRow(QString(), kUnits[i], this);
+
+    _apply(false);
+    _placeParts();
+}
+
+DevicePanel::~DevicePanel() = default;
+
+void DevicePanel::setInputs(const DevicePanelInputs &inputs) {
+    _inputs = inputs;
+    _apply(isVisible());
+}
+
+void DevicePanel::_apply(bool animate) {
+    for (int i = 0; i < 8; ++i) {
+        _lamps[i]->setOn((_inputs.activeMask >> i) & 1, animate);
+        PanelPushButton *button = _channelButtons[i];
+        button->setToggled((_inputs.useMask >> i) & 1, animate);
+        if (_inputs.onToggle) {
+            button->setOnTap([this, i] {
+                // The action may hand this panel new inputs; run a copy.
+                const auto toggle = _inputs.onToggle;
+                if (toggle)
+                    toggle(i);
+            });
+        } else {
+            button->setOnTap({});
+        }
+    }
+    _dataStat->setOn(_inputs.dataOn, animate);
+    _powerStat->setOn(_inputs.powerOn, animate);
+    _powerButton->setToggled(_inputs.powerOn, animate);
+    _powerButton->setOnTap(_inputs.onPower);
+
+    _rows[0]->setText(ReadoutText::volts(_inputs.volts));
+    _rows[1]->setText(ReadoutText::amps(_inputs.centiAmps));
+    _rows[2]->setText(ReadoutText::watts(_inputs.volts, _inputs.centiAmps));
+}
+
+QRectF DevicePanel::toWidget(const QRectF &designRect) const {
+    return QRectF(_origin + designRect.topLeft() * _scale, designRect.size() * _scale);
+}
+
+void DevicePanel::_updateDesignArea(const QRectF &designRect) {
+    update(toWidget(designRect).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+QSize DevicePanel::sizeHint() const {
+    return QSize(int(DevicePanelLayout::width), int(std::ceil(_layout.height)));
+}
+
+QSize DevicePanel::minimumSizeHint() const {
+    return QSize(0, 0);
+}
+
+int DevicePanel::heightForWidth(int width) const {
+    const qreal scale = std::clamp(qreal(width) / DevicePanelLayout::width, 0.0, 1.0);
+    return int(std::ceil(_layout.height * scale));
+}
+
+void DevicePanel::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    _placeParts();
+}
+
+void DevicePanel::_placeParts() {
+    const QSizeF design = designSize();
+    _scale = std::min({1.0, width() / design.width(), height() / design.height()});
+    _scale = std::max(_scale, 0.0);
+    _origin =
+        QPointF((width() - design.width() * _scale) / 2, (height() - design.height() * _scale) / 2);
+    for (int i = 0; i < 8; ++i)
+        _channelButtons[i]->place(_layout.channelButtons[i], _origin, _scale);
+    _powerButton->place(_layout.powerButton, _origin, _scale);
+    for (int i = 0; i < 3; ++i)
+        _rows[i]->place(_layout.rows[i], _origin, _scale);
+    update();
+}
+
+void DevicePanel::paintEvent(QPaintEvent *) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(_origin);
+    painter.scale(_scale, _scale);
+
+    const QRectF body = _layout.body();
+    QLinearGradient gradient(body.topLeft(), body.bottomRight());
+    gradient.setColorAt(0, QColor(kBodyTopLeft));
+    gradient.setColorAt(1, QColor(kBodyBottomRight));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(gradient);
+    painter.drawRoundedRect(body, DevicePanelLayout::bodyRadius, DevicePanelLayout::bodyRadius);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(kBodyBorder), DevicePanelLayout::border));
+    painter.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5),
+                            DevicePanelLayout::bodyRadius - 0.5,
+                            DevicePanelLayout::bodyRadius - 0.5);
+
+    const qreal numberSize = DevicePanelLayout::numberSize;
+    const qreal numberAscent = PanelText::ascent(numberSize, true);
+    for (int i = 0; i < 8; ++i) {
+        _lamps[i]->paint(painter, _layout.lamps[i].topLeft());
+        const QString number = QString::number(i + 1);
+        const QRectF line = _layout.numbers[i];
+        const qreal width = PanelText::width(number, numberSize, true);
+        PanelText::draw(painter, QPointF(line.center().x() - width / 2, line.top() + numberAscent),
+                        number, numberSize, true, QColor(kNumberColor));
+    }
+
+    _dataStat->paint(painter, _layout.dataStat);
+    _powerStat->paint(painter, _layout.powerStat);
+
+    const QRectF window = _layout.window;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(kWindowFill));
+    painter.drawRoundedRect(window, DevicePanelLayout::windowRadius,
+                            DevicePanelLayout::windowRadius);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawRoundedRect(window.adjusted(0.5, 0.5, -0.5, -0.5),
+                            DevicePanelLayout::windowRadius - 0.5,
+                            DevicePanelLayout::windowRadius - 0.5);
+}

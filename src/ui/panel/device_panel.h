@@ -1,0 +1,71 @@
+#pragma once
+
+#include "device_panel_inputs.h"
+#include "device_panel_layout.h"
+
+#include <QWidget>
+#include <array>
+
+class PanelLed;
+class PanelPushButton;
+class PanelStat;
+class SegRow;
+
+// The front of the HM-4SV as the device screen shows it: eight channels with lamp,
+// number and press button; the DATA and POWER lamps with the power button; and the
+// readout window with volts, amperes and watts in seven-segment digits.
+//
+// The drawing has a design width of 320. With less width it is scaled down uniformly
+// to fit, never enlarged, and it sits centred in its space. Its texts keep their
+// sizes whatever the application's font is.
+class DevicePanel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DevicePanel(QWidget *parent = nullptr);
+    ~DevicePanel() override;
+
+    const DevicePanelInputs &inputs() const { return _inputs; }
+    // Shows the inputs; only what changed is redrawn, lamps and rings fade over 120 ms.
+    void setInputs(const DevicePanelInputs &inputs);
+
+    // Size of the drawing at design size.
+    QSizeF designSize() const { return QSizeF(DevicePanelLayout::width, _layout.height); }
+    // Scale the drawing is shown at now (1 at most) and where its top left corner sits.
+    qreal drawingScale() const { return _scale; }
+    QPointF drawingOrigin() const { return _origin; }
+    // Maps a rectangle of the drawing at design size to this widget's pixels.
+    QRectF toWidget(const QRectF &designRect) const;
+    const DevicePanelLayout &layoutGeometry() const { return _layout; }
+
+    // Channel buttons 0 to 7, then the power button; readout lines V, A, W.
+    PanelPushButton *channelButton(int index) const { return _channelButtons.at(index); }
+    PanelPushButton *powerButton() const { return _powerButton; }
+    SegRow *readoutRow(int index) const { return _rows.at(index); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void _placeParts();
+    void _updateDesignArea(const QRectF &designRect);
+    void _apply(bool animate);
+
+    DevicePanelLayout _layout;
+    DevicePanelInputs _inputs;
+    qreal _scale = 1;
+    QPointF _origin;
+
+    std::array<PanelLed *, 8> _lamps{};
+    PanelStat *_dataStat = nullptr;
+    PanelStat *_powerStat = nullptr;
+    std::array<PanelPushButton *, 8> _channelButtons{};
+    PanelPushButton *_powerButton = nullptr;
+    std::array<SegRow *, 3> _rows{};
+};

@@ -1,0 +1,13 @@
+#include "device_panel_inputs.h"
+
+DevicePanelInputs DevicePanelInputs::fromStatus(const std::optional<DeviceStatus> &status) {
+    DevicePanelInputs inputs;
+    if (!status)
+        return inputs;
+    inputs.activeMask = status->activeMask;
+    inputs.useMask = status->useMask;
+    inputs.powerOn = status->powerState == 1 || status->powerState == 2;
+    inputs.volts = status->volts;
+    inputs.centiAmps = status->centiAmps;
+    return inputs;
+}

@@ -1,0 +1,124 @@
+#include "panel_led.h"
+
+#include <QPainter>
+#include <QRadialGradient>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr QRgb kUnlitFill = 0xFFDFE3F2;
+constexpr QRgb kUnlitBorder = 0xFF9AA0B4;
+constexpr qreal kGlowOpacity = 0.65;
+constexpr qreal kGlowBlur = 8;
+constexpr qreal kGlowSpread = 2;
+
+QColor mix(QColor from, QColor to, qreal t) {
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
+                            from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t,
+                            from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+// The border of a lit lamp: its colour a quarter of the way to black.
+QColor darkened(QColor color) {
+    return QColor::fromRgbF(color.redF() * 0.75, color.greenF() * 0.75, color.blueF() * 0.75,
+                            color.alphaF());
+}
+
+// Opacity of a disk of the given radius after a Gaussian blur, at distance r from its
+// centre: the integral of the blur kernel over the disk. Computed once for the glow.
+struct GlowProfile {
+    static constexpr int stops = 24;
+    qreal reach;
+    std::array<qreal, stops + 1> alpha{};
+
+    GlowProfile(qreal radius, qreal sigma) {
+        reach = radius + 3 * sigma;
+        constexpr int steps = 400;
+        const qreal s2 = sigma * sigma;
+        for (int k = 0; k <= stops; ++k) {
+            const qreal r = reach * k / stops;
+            qreal sum = 0;
+            for (int j = 0; j < steps; ++j) {
+                const qreal rho = radius * (j + 0.5) / steps;
+                // The kernel integrated around the circle of radius rho, written with
+                // exp(-(r - rho)^2) so that no factor grows large.
+                const qreal x = r * rho / s2;
+                const qreal scaled = std::exp(-(r - rho) * (r - rho) / (2 * s2)) *
+                                     std::cyl_bessel_i(0.0, x) * std::exp(-x);
+                sum += rho / s2 * scaled * (radius / steps);
+            }
+            alpha[k] = std::clamp(sum, 0.0, 1.0);
+        }
+    }
+};
+
+const GlowProfile &glowProfile() {
+    // A blur radius converts to a standard deviation as the common shadow model does.
+    static const GlowProfile profile(PanelLed::diameter / 2 + kGlowSpread,
+                                     kGlowBlur * 0.57735 + 0.5);
+    return profile;
+}
+
+} // namespace
+
+PanelLed::PanelLed(QColor color, QObject *parent)
+    : QObject(parent), _color(color), _level(0, this) {
+    connect(&_level, &PanelTransition::changed, this, &PanelLed::changed);
+}
+
+void PanelLed::setColor(QColor color) {
+    if (color == _color)
+        return;
+    _color = color;
+    emit changed();
+}
+
+void PanelLed::setOn(bool on, bool animate) {
+    if (on == _on)
+        return;
+    _on = on;
+    _level.setTarget(on ? 1 : 0, animate);
+}
+
+QRectF PanelLed::paintedArea(QPointF topLeft) {
+    return QRectF(topLeft, QSizeF(diameter, diameter))
+        .adjusted(-glowReach, -glowReach, glowReach, glowReach);
+}
+
+void PanelLed::paint(QPainter &painter, QPointF topLeft) const {
+    const qreal t = _level.value();
+    const qreal radius = diameter / 2;
+    const QPointF centre = topLeft + QPointF(radius, radius);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+
+    if (t > 0) {
+        const GlowProfile &profile = glowProfile();
+        QRadialGradient glow(centre, profile.reach);
+        for (int k = 0; k <= GlowProfile::stops; ++k) {
+            QColor c = _color;
+            c.setAlphaF(c.alphaF() * kGlowOpacity * t * profile.alpha[k]);
+            glow.setColorAt(qreal(k) / GlowProfile::stops, c);
+        }
+        painter.setBrush(glow);
+        painter.drawEllipse(centre, profile.reach, profile.reach);
+    }
+
+    const QColor outer = mix(QColor(kUnlitFill), _color, t);
+    QRadialGradient fill(centre + QPointF(-0.3 * radius, -0.4 * radius), radius);
+    fill.setColorAt(0, Qt::white);
+    fill.setColorAt(0.7, outer);
+    fill.setColorAt(1, outer);
+    painter.setBrush(fill);
+    painter.drawEllipse(centre, radius, radius);
+
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(mix(QColor(kUnlitBorder), darkened(_color), t), 1));
+    painter.drawEllipse(centre, radius - 0.5, radius - 0.5);
+    painter.restore();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// Helpers shared by the panel's tests: render a real widget offscreen and read its
+// pixels in design units.
+
+#include "clock.h"
+#include "panel_transition.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+namespace panel_probe {
+
+// Moves the clock past every fade so the new look is fully shown.
+inline void settle() {
+    Clock::advance(PanelTransition::duration);
+    QCoreApplication::processEvents();
+}
+
+// The widget as it looks now, over background, scale pixels per widget pixel.
+inline QImage render(QWidget *widget, qreal scale = 4, QColor background = Qt::white) {
+    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(background);
+    widget->render(&image);
+    return image;
+}
+
+// The colour at a point in widget coordinates of an image made by render().
+inline QColor at(const QImage &image, QPointF point) {
+    const qreal scale = image.devicePixelRatio();
+    return image.pixelColor(int(point.x() * scale), int(point.y() * scale));
+}
+
+inline bool near(QColor a, QColor b, int tolerance = 6) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+inline QString describe(QColor c) {
+    return c.name(QColor::HexArgb);
+}
+
+// Writes image under the build folder's screenshots directory and returns the path.
+inline QString saveScreenshot(const QImage &image, const QString &name) {
+    const QString dir = qEnvironmentVariable("QX7D_TEST_BUILD_DIR", QDir::tempPath()) +
+                        QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name;
+    image.save(path);
+    return path;
+}
+
+} // namespace panel_probe
