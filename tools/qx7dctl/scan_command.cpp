@@ -1,0 +1,95 @@
+// qx7dctl scan: one LAN scan of the computer's /24 networks, as the application runs it.
+
+#include "ctl_command.h"
+#include "device_store.h"
+#include "lan_scan.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Probes done of candidates, redrawn in place after every batch.
+void drawProgress(int done, int total) {
+    constexpr int width = 30;
+    const int filled = total > 0 ? done * width / total : 0;
+    const QByteArray bar = QByteArray(filled, '#') + QByteArray(width - filled, '-');
+    std::fprintf(stderr, "\r[%s] %d/%d", bar.constData(), done, total);
+    if (done == total)
+        std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+}
+
+QJsonObject toJson(const ScanResult &result) {
+    QJsonArray found;
+    for (const FoundDevice &device : result.found) {
+        found.append(
+            QJsonObject{{QStringLiteral("ip"), device.ip},
+                        {QStringLiteral("version"), device.version},
+                        {QStringLiteral("name"),
+                         device.name ? QJsonValue(*device.name) : QJsonValue(QJsonValue::Null)}});
+    }
+    return QJsonObject{{QStringLiteral("found"), found},
+                       {QStringLiteral("locals"), QJsonArray::fromStringList(result.locals)},
+                       {QStringLiteral("probed"), result.probed}};
+}
+
+// What the application tells the user when a scan found nothing.
+QString nothingFound(const ScanResult &result) {
+    if (result.locals.isEmpty())
+        return QStringLiteral(
+            "이 기기의 Wi-Fi 주소를 알 수 없습니다. Wi-Fi에 연결돼 있는지 확인해 주세요.");
+    return QStringLiteral(
+               "QX7D을 찾지 못했습니다. 같은 공유기에 연결돼 있는지 확인해 주세요. (이 기기 ") +
+           result.locals.join(QStringLiteral(", ")) + QStringLiteral(" · ") +
+           QString::number(result.probed) + QStringLiteral("곳 확인)");
+}
+
+// Registers the found bridges one after another, in the order of the list.
+QCoro::Task<void> addAll(QList<FoundDevice> found) {
+    DeviceStore store;
+    co_await store.load();
+    for (const FoundDevice &device : found)
+        co_await store.addOrUpdate(device.ip, device.name.value_or(QString()), device.version);
+}
+
+QCoro::Task<int> scan(CtlContext c) {
+    ScanProgress progress;
+    if (isatty(fileno(stderr)))
+        progress = drawProgress;
+    const ScanResult result = co_await findDevices(progress);
+
+    if (c.flags.contains(QStringLiteral("--add")))
+        co_await addAll(result.found);
+
+    if (c.json()) {
+        ctlJson(toJson(result));
+    } else if (result.found.isEmpty()) {
+        ctlOut(nothingFound(result));
+    } else {
+        for (const FoundDevice &device : result.found)
+            ctlOut(QStringList{device.ip, device.version, device.name.value_or(QStringLiteral("-"))}
+                       .join(u'\t'));
+    }
+    co_return result.found.isEmpty() ? CtlNoAnswer : CtlOk;
+}
+
+const CtlRegistrar scanCommand(CtlCommand{
+    QStringLiteral("scan"),
+    QStringLiteral("scan [--add]          find bridges on this computer's /24 networks: address, "
+                   "version, name; --add saves them"),
+    {QStringLiteral("--add")},
+    0,
+    0,
+    scan});
+
+} // namespace
