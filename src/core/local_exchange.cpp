@@ -113,7 +113,7 @@ QCoro::Task<LocalReply> LocalExchange::run(QString ip, QString command,
     if (!r->isFinished())
         co_await qCoro(r, &QNetworkReply::finished);
     stage.stop();
-    if (!overflow)
+    if (!overflow && r->isOpen())
         body += r->readAll();
 
     const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -1,6 +1,7 @@
 #include "qx7d.h"
 
 #include "answer_patterns.h"
+#include "cloud_link.h"
 #include "hex_text.h"
 #include "local_exchange.h"
 
@@ -153,9 +154,39 @@ QCoro::Task<std::optional<QString>> Qx7d::_localPath(QString ip, QString command
 
 QCoro::Task<std::optional<QString>> Qx7d::_askRouted(QString command, AskOptions options) const
 {
-    // The relay path is not wired in yet: a link with a cloud identity takes the
-    // local path like any other.
-    return _askLocalPath(std::move(command), options);
+    return _routed(*this, std::move(command), options);
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::_routed(Qx7d link, QString command, AskOptions options)
+{
+    const QString ip = link.ip;
+    const auto last = lastLocalFailure(ip);
+    if (!last) {
+        const LocalReply reply = co_await link._askLocal(command, options.connect, options.total);
+        if (reply.reached) {
+            _localFailed.remove(ip);
+            _viaCloud[ip] = false;
+            co_return reply.answer;
+        }
+        _localFailed[ip] = Clock::now();
+    } else if (Clock::now() - *last >= localRetryAfter) {
+        // The new time keeps every other call of the next 20 s from probing too.
+        _localFailed[ip] = Clock::now();
+        _probe(link, options); // runs on its own; nobody waits for it
+    }
+
+    const CloudAnswer answer = co_await CloudLink::of(*link.cloudId)->ask(command);
+    if (answer.ok)
+        _viaCloud[ip] = true;
+    co_return answer.text;
+}
+
+QCoro::Task<void> Qx7d::_probe(Qx7d link, AskOptions options)
+{
+    const LocalReply reply =
+        co_await link._askLocal(QStringLiteral("SR@VZ"), options.connect, options.total);
+    if (reply.reached)
+        _localFailed.remove(link.ip);
 }
 
 QCoro::Task<LocalReply> Qx7d::_askLocal(QString command, std::chrono::milliseconds connect,
@@ -185,7 +216,8 @@ void Qx7d::resetTablesForTest()
 
 QString Qx7d::useCommand(qint64 mask)
 {
-    return QStringLiteral("SWf%1Z").arg(mask & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("SWf") +
+           QStringLiteral("%1").arg(mask & 0xFF, 2, 16, QLatin1Char('0')).toUpper() + u'Z';
 }
 
 QString Qx7d::saveRouterCommand(const QString &network, const QString &password)

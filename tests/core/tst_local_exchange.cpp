@@ -52,7 +52,7 @@ private Q_SLOTS:
             << true << true << QStringLiteral("SW@Vqx7d \u00E9\u00FF\u0080Z");
         QTest::newRow("body at the cap")
             << QStringList{QStringLiteral("--body-bytes"), QString::number(LocalExchange::maxBody)}
-            << true << true << QString(LocalExchange::maxBody, u'x');
+            << true << true << QString();
         QTest::newRow("body over the cap")
             << QStringList{QStringLiteral("--body-bytes"),
                            QString::number(LocalExchange::maxBody + 1)}
@@ -73,11 +73,10 @@ private Q_SLOTS:
         const LocalReply reply = exchange(sim.address(), QStringLiteral("SR@VZ"));
         QCOMPARE(reply.reached, reached);
         QCOMPARE(reply.answer.has_value(), hasAnswer);
-        if (hasAnswer) {
-            // The simulator's --body-bytes fills with 'x'.
-            QCOMPARE(reply.answer->size(), answer.size());
+        if (hasAnswer && simArgs.first() == QLatin1String("--body-bytes"))
+            QCOMPARE(reply.answer->size(), simArgs.last().toLongLong());
+        else if (hasAnswer)
             QCOMPARE(*reply.answer, answer);
-        }
     }
 
     void closedPortFails()

@@ -106,6 +106,7 @@ const CtlRegistrar powerCommand(CtlCommand{
         const QString state = c.args[1];
         if (state != QLatin1String("on") && state != QLatin1String("off")) {
             ctlErr(QStringLiteral("qx7dctl: power takes on or off, not ") + state);
+            ctlErr(QStringLiteral("usage: qx7dctl power TARGET on|off"));
             co_return CtlUsage;
         }
         const Qx7d link = ctlLink(c.args[0]);
@@ -119,6 +120,7 @@ const CtlRegistrar useCommand(CtlCommand{
         const auto mask = parseMask(c.args[1]);
         if (!mask) {
             ctlErr(QStringLiteral("qx7dctl: not a channel mask from 0 to 255: ") + c.args[1]);
+            ctlErr(QStringLiteral("usage: qx7dctl use TARGET MASK"));
             co_return CtlUsage;
         }
         const Qx7d link = ctlLink(c.args[0]);
