@@ -32,6 +32,8 @@ public:
     static QString executable();
 
 private:
+    void _drainOutput();
+
     std::unique_ptr<QProcess> _process;
     QStringList _addresses;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "clock.h"
+#include "sim_bridge_settings.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// One simulated bridge with its HM-4SV equipment: it takes a command text and
+// gives the bytes of its answer. Nothing here knows about HTTP, so any transport
+// (the HTTP server, a relay client) can carry commands to it.
+//
+// Power orders pass through turning on (1) or turning off (3) for the power delay
+// before the equipment is on (2) or off (4); the state is brought up to date on
+// every command. While the power is on, the lit lamps (active mask) follow the
+// channels in use; when it is off, every lamp is dark.
+class SimBridge {
+public:
+    explicit SimBridge(SimBridgeSettings settings);
+
+    // The answer body, or none when the bridge has no answer to give (over HTTP:
+    // status 504). An order takes effect even when its answer is replaced by a
+    // fault setting.
+    std::optional<QByteArray> answer(const QString &command);
+
+    const SimBridgeSettings &settings() const { return _settings; }
+    int powerState();
+    QString router() const { return _router; }
+    QString routerPassword() const { return _routerPassword; }
+
+private:
+    std::optional<QString> _answerText(const QString &command);
+    QByteArray _applyFaults(const QString &command, std::optional<QString> text) const;
+
+    QString _status();
+    QString _power(bool on);
+    std::optional<QString> _use(const QString &command);
+    QString _key() const;
+    QString _wifi() const;
+    std::optional<QString> _saveRouter(const QString &command);
+    std::optional<QString> _list(const QString &command);
+    void _settle();
+    void _finishTransition();
+
+    SimBridgeSettings _settings;
+    int _powerState;
+    Clock::Duration _transitionEnd{};
+    quint8 _activeMask;
+    quint8 _useMask;
+    int _surveyBusyLeft;
+    QString _router;
+    QString _routerPassword;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
+// The starting state and the behaviour of one simulated bridge and its equipment.
+struct SimBridgeSettings {
+    QString name = QStringLiteral("qx7d-sim");
+    bool answersName = true;
+    QString version = QStringLiteral("2.1.0");
+    QString key = QStringLiteral("c0ffee000001"); // 12 lower-case hex digits
+    bool answersKey = true;
+
+    bool powerOn = true;
+    std::optional<quint8> activeMask; // none: follows the use mask and the power
+    quint8 useMask = 0x81;
+    int volts = 230;     // 0..999, reported while the power is not off
+    int centiAmps = 150; // 0..9999, reported while the power is on
+    std::chrono::milliseconds powerDelay{1000};
+
+    int surveyBusy = 1; // list requests answered "busy" after start and after each rescan
+    QStringList networks{QStringLiteral("QX7D-Home"), QStringLiteral("Office 2.4G"),
+                         QStringLiteral("Cafe-5G")};
+    QString router;         // stored network name, empty: none stored
+    QString routerPassword; // stored with it
+
+    QSet<QString> noAnswer; // commands answered with 504
+    bool noAnswerAll = false;
+    bool malformed = false;         // every answer gets a trailing line break
+    bool ignoreUse = false;         // channel-use orders leave the use mask alone
+    QHash<QString, QByteArray> raw; // command -> exact answer bytes
+    std::optional<int> bodyBytes;   // every answer padded or cut to this many bytes
+};
