@@ -14,7 +14,8 @@ QString usageText()
     for (const CtlCommand &command : ctlCommands())
         text += QStringLiteral("  ") + command.usage + u'\n';
     text += QStringLiteral(
-        "\nTARGET is a bridge address as typed (192.168.0.23, 127.0.0.1:8080).\n"
+        "\nTARGET is the nickname or name of a saved bridge, or a bridge address as typed\n"
+        "(192.168.0.23, 127.0.0.1:8080).\n"
         "--json prints JSON instead of text. Options may stand anywhere on the line.\n"
         "Exit status: 0 answer or confirmed order, 1 no answer or not confirmed, 2 usage error.");
     return text;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "saved_device.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The device store's file on disk: where it lives, its exact text, reading it up
+// to the first fault, replacing it in one step, and keeping an unreadable one aside.
+class StoreFile {
+public:
+    // APPDATA/QX7D/devices.json. Without APPDATA: the temporary directory on
+    // Windows, the user's data directory elsewhere (a temporary directory there is
+    // wiped at restart and the list would be lost).
+    static QString location();
+
+    // One compact JSON array of the devices' stored form, members in their fixed
+    // order, text other than quotes, backslashes and control codes as UTF-8 itself,
+    // no line break at the end.
+    static QByteArray encode(const QList<SavedDevicePtr> &devices);
+
+    struct ReadResult {
+        QList<SavedDevicePtr> devices; // the devices read before any fault
+        bool complete = true;          // false when a fault ended the reading
+    };
+    // A missing file is a complete, empty read.
+    static ReadResult read(const QString &path);
+
+    // Replaces the file with bytes (the old file stays whole until the new one is
+    // complete), readable by the owner only; false on any failure.
+    static bool write(const QString &path, const QByteArray &bytes);
+
+    // Copies the file at path to path.broken, or path.broken.1, .2, ... when that
+    // name is taken (moves it there when it cannot be copied); an earlier copy is
+    // never overwritten. True when the file was kept or there is none.
+    static bool keepCopy(const QString &path);
+};

@@ -1,0 +1,208 @@
+#include "device_list_text.h"
+#include "device_store.h"
+#include "sim_process.h"
+#include "store_file.h"
+#include "temp_app_data.h"
+
+#include <QCoroTask>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+namespace {
+
+struct CtlRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs qx7dctl with the test's APPDATA.
+CtlRun ctl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(QX7D_CTL_PATH), arguments);
+    CtlRun run;
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.code = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+// A loopback port with nothing listening on it.
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+void saveDevices(const TempAppData &app, const QString &text)
+{
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText(text))));
+}
+
+QString reloaded()
+{
+    DeviceStore store;
+    QCoro::waitFor(store.load());
+    return devicesToText(store.devices());
+}
+
+} // namespace
+
+class TestQx7dctlRegistry : public QObject {
+    Q_OBJECT
+
+private slots:
+    void add_data();
+    void add();
+    void addWithoutAnswer();
+    void devices();
+    void renameAndRemove();
+    void targetLookupOrder_data();
+    void targetLookupOrder();
+    void commandsReachSavedBridges();
+};
+
+void TestQx7dctlRegistry::add_data()
+{
+    QTest::addColumn<QStringList>("simArguments");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("version");
+
+    QTest::newRow("named") << QStringList{"--name", "B1", "--version", "1.0"} << "B1"
+                           << "1.0";
+    QTest::newRow("no name answer") << QStringList{"--no-name", "--version", "2.1.0"} << ""
+                                    << "2.1.0";
+}
+
+void TestQx7dctlRegistry::add()
+{
+    QFETCH(QStringList, simArguments);
+    QFETCH(QString, name);
+    QFETCH(QString, version);
+    TempAppData app;
+    SimProcess sim;
+    QVERIFY(sim.start(simArguments));
+
+    const CtlRun run = ctl({"add", sim.address()});
+    QCOMPARE(run.code, 0);
+    const QByteArray expected =
+        QString(R"([{"ip":"%1","name":"%2","nick":"","version":"%3","key":""}])")
+            .arg(sim.address(), name, version)
+            .toUtf8();
+    QCOMPARE(app.storeBytes(), expected);
+
+    // Adding it again finds the same bridge.
+    QCOMPARE(ctl({"add", sim.address()}).code, 0);
+    QCOMPARE(app.storeBytes(), expected);
+}
+
+void TestQx7dctlRegistry::addWithoutAnswer()
+{
+    TempAppData app;
+    const CtlRun run = ctl({"add", QString("127.0.0.1:%1").arg(closedPort())});
+    QCOMPARE(run.code, 1);
+    QVERIFY(!run.err.isEmpty());
+    QVERIFY(!QFile::exists(app.storePath()));
+}
+
+void TestQx7dctlRegistry::devices()
+{
+    TempAppData app;
+    saveDevices(app, "10.0.0.1|B1|Lab|1.0|0123456789ab;10.0.0.2||||0123456789ab;10.0.0.3|B3");
+
+    const CtlRun json = ctl({"devices", "--json"});
+    QCOMPARE(json.code, 0);
+    QCOMPARE(json.out, app.storeBytes() + '\n');
+
+    const CtlRun text = ctl({"devices"});
+    QCOMPARE(text.code, 0);
+    const QStringList lines = QString::fromUtf8(text.out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0].split('\t'), QStringList({"Lab", "10.0.0.1", "B1", "1.0", "remote-ready"}));
+    QCOMPARE(lines[1].split('\t').first(), "QX7D");
+    QCOMPARE(lines[1].split('\t').last(), "local-only"); // a key without a name
+    QCOMPARE(lines[2].split('\t').first(), "B3");
+}
+
+void TestQx7dctlRegistry::renameAndRemove()
+{
+    TempAppData app;
+    saveDevices(app, "10.0.0.1|A;10.0.0.2|B");
+
+    QCOMPARE(ctl({"rename", "B", QString::fromUtf16(u"\u3000 실험실 \uFEFF")}).code, 0);
+    QCOMPARE(reloaded(), "10.0.0.1|A;10.0.0.2|B|실험실");
+    QCOMPARE(ctl({"rename", "실험실", ""}).code, 0);
+    QCOMPARE(reloaded(), "10.0.0.1|A;10.0.0.2|B");
+    QCOMPARE(ctl({"rename", "10.0.0.1", "Lab"}).code, 0);
+    QCOMPARE(reloaded(), "10.0.0.1|A|Lab;10.0.0.2|B");
+
+    const QByteArray before = app.storeBytes();
+    const CtlRun unknown = ctl({"remove", "10.0.0.9"});
+    QCOMPARE(unknown.code, 1);
+    QVERIFY(!unknown.err.isEmpty());
+    QCOMPARE(app.storeBytes(), before);
+
+    QCOMPARE(ctl({"remove", "Lab"}).code, 0);
+    QCOMPARE(reloaded(), "10.0.0.2|B");
+    QCOMPARE(ctl({"remove", "B"}).code, 0);
+    QCOMPARE(app.storeBytes(), QByteArray("[]"));
+}
+
+void TestQx7dctlRegistry::targetLookupOrder_data()
+{
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("after"); // the list after "rename TARGET new"
+
+    QTest::newRow("nickname before name") << "10.0.0.1|X;10.0.0.2|B|X"
+                                          << "X"
+                                          << "10.0.0.1|X;10.0.0.2|B|new";
+    QTest::newRow("name before address") << "10.0.0.1|A;10.0.0.2|10.0.0.1"
+                                         << "10.0.0.1"
+                                         << "10.0.0.1|A;10.0.0.2|10.0.0.1|new";
+    QTest::newRow("first of equal nicknames") << "10.0.0.1|A|X;10.0.0.2|B|X"
+                                              << "X"
+                                              << "10.0.0.1|A|new;10.0.0.2|B|X";
+}
+
+void TestQx7dctlRegistry::targetLookupOrder()
+{
+    QFETCH(QString, saved);
+    QFETCH(QString, target);
+    QFETCH(QString, after);
+    TempAppData app;
+    saveDevices(app, saved);
+    QCOMPARE(ctl({"rename", target, "new"}).code, 0);
+    QCOMPARE(reloaded(), after);
+}
+
+void TestQx7dctlRegistry::commandsReachSavedBridges()
+{
+    TempAppData app;
+    SimProcess first;
+    SimProcess second;
+    QVERIFY(first.start({"--name", "S1"}));
+    QVERIFY(second.start({"--name", "S2"}));
+    // A nickname that looks like the second bridge's address still means the first.
+    saveDevices(app, first.address() + "|S1|" + second.address() + ";" + second.address() +
+                         "|Alias");
+
+    const QList<QPair<QString, QByteArray>> cases{
+        {second.address(), "S1"}, // nickname before address
+        {"Alias", "S2"},          // saved name
+        {"S1", "S1"},             // saved name of the nicknamed bridge
+    };
+    for (const auto &[target, answer] : cases) {
+        const CtlRun run = ctl({"name", target});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.out.trimmed(), answer);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestQx7dctlRegistry)
+#include "tst_qx7dctl_registry.moc"
