@@ -1,5 +1,7 @@
 #include "local_exchange.h"
 
+#include "host_gate.h"
+
 #include <QCoroNetworkReply>
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
@@ -49,6 +51,12 @@ bool isNetworkFailure(QNetworkReply::NetworkError error)
 
 } // namespace
 
+HostGate &LocalExchange::_gate()
+{
+    static HostGate gate(maxPerHost);
+    return gate;
+}
+
 QNetworkAccessManager &LocalExchange::_manager()
 {
     static QNetworkAccessManager *manager = [] {
@@ -68,6 +76,14 @@ QCoro::Task<LocalReply> LocalExchange::run(QString ip, QString command,
     const auto url = commandUrl(ip, command);
     if (!url)
         co_return LocalReply{};
+
+    // The bounds start only when the request can really go out.
+    const QString host = url->host() + u':' + QString::number(url->port(80));
+    co_await _gate().acquire(host);
+    struct Release {
+        QString host;
+        ~Release() { _gate().release(host); }
+    } release{host};
 
     QNetworkRequest request(*url);
     request.setRawHeader("Connection", "close");

@@ -3,6 +3,7 @@
 
 #include "local_exchange.h"
 #include "sim_process.h"
+#include "silent_listener.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -107,6 +108,31 @@ private Q_SLOTS:
         const LocalReply reply = exchange(sim.address(), QStringLiteral("SRsZ"), 1500ms, 300ms);
         QVERIFY(!reply.reached);
         QVERIFY(!reply.answer);
+    }
+
+    // A connection that is never set up ends at the connection bound, however long
+    // the stage bound is.
+    void connectionBound()
+    {
+        SilentListener silent;
+        QVERIFY(silent.isValid());
+        const LocalReply reply = exchange(silent.address(), QStringLiteral("SR@VZ"), 300ms, 600s);
+        QVERIFY(!reply.reached);
+    }
+
+    // More exchanges with one bridge than the network manager runs at once: the
+    // extra ones wait for their turn instead of running out their bounds unsent.
+    void manyExchangesWithOneBridge()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--head-delay"), QStringLiteral("1000")}));
+        std::vector<QCoro::Task<LocalReply>> tasks;
+        for (int i = 0; i < 3 * LocalExchange::maxPerHost; ++i)
+            tasks.push_back(LocalExchange::run(sim.address(), QStringLiteral("SR@VZ"), 800ms, 1500ms));
+        int reached = 0;
+        for (auto &task : tasks)
+            reached += QCoro::waitFor(std::move(task)).reached ? 1 : 0;
+        QCOMPARE(reached, 3 * LocalExchange::maxPerHost);
     }
 
     // The stages have separate bounds: a head that comes late and a body that comes

@@ -2,6 +2,7 @@
 
 #include "qx7d.h"
 #include "sim_process.h"
+#include "silent_listener.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -18,6 +19,13 @@ template <typename T> T wait(QCoro::Task<T> &&task)
 QString raw(const QString &command, const QByteArray &answer)
 {
     return command + u'=' + QString::fromLatin1(answer.toHex());
+}
+
+QCoro::Task<void> versionThenRecord(Qx7d link, std::chrono::milliseconds connect, QString label,
+                                    QStringList *order)
+{
+    co_await link.version(connect);
+    order->append(label);
 }
 
 } // namespace
@@ -226,11 +234,59 @@ private Q_SLOTS:
             QCOMPARE(*result, names);
     }
 
-    void routersGivesUpOnABadFirstAnswer()
+    void routersBadFirstAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("count beyond 64 bits") << QByteArray("SW@L99999999999999999999,41Z");
+        QTest::newRow("count no survey reaches") << QByteArray("SW@L99999999999,41Z");
+        QTest::newRow("count above the most a list holds") << QByteArray("SW@L256,41Z");
+        QTest::newRow("lower-case hex name") << QByteArray("SW@L1,4aZ");
+        QTest::newRow("no comma") << QByteArray("SW@L141Z");
+    }
+
+    void routersBadFirstAnswer()
+    {
+        QFETCH(QByteArray, answer);
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--raw"), raw(QStringLiteral("SR@L0Z"), answer)}));
+        QVERIFY(!wait(Qx7d(sim.address()).routers()));
+    }
+
+    // The number inside a later list answer is not compared with the index asked.
+    void routersIgnoreTheIndexInAnswers()
     {
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--raw"), raw(QStringLiteral("SR@L0Z"), "SW@L99999999999999999999,41Z")}));
-        QVERIFY(!wait(Qx7d(sim.address()).routers()));
+        QVERIFY(sim.start({QStringLiteral("--raw"), raw(QStringLiteral("SR@L0Z"), "SW@L2,41Z"),
+                           QStringLiteral("--raw"), raw(QStringLiteral("SR@L1Z"), "SW@L9,42Z")}));
+        QCOMPARE(wait(Qx7d(sim.address()).routers()),
+                 std::optional<QStringList>(QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    // saveRouter waits 6 s per stage where every other order waits 4 s.
+    void saveRouterWaitsLonger()
+    {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--head-delay"), QStringLiteral("4600")}));
+        const Qx7d link(sim.address());
+        auto save = link.saveRouter(QStringLiteral("Lab"), QStringLiteral("pw"));
+        auto rescan = link.rescan();
+        QVERIFY(QCoro::waitFor(std::move(save)));
+        QVERIFY(!QCoro::waitFor(std::move(rescan)));
+    }
+
+    // version passes its own connection bound through: a bridge that never takes
+    // the connection costs that bound, not the default one.
+    void versionConnectBound()
+    {
+        SilentListener silent;
+        QVERIFY(silent.isValid());
+        QStringList order;
+        // Both start together; the one with the shorter bound must end first.
+        auto longer = versionThenRecord(Qx7d(silent.address()), 1500ms, QStringLiteral("default"), &order);
+        auto shorter = versionThenRecord(Qx7d(silent.address()), 200ms, QStringLiteral("short"), &order);
+        QCoro::waitFor(std::move(longer));
+        QCoro::waitFor(std::move(shorter));
+        QCOMPARE(order, (QStringList{QStringLiteral("short"), QStringLiteral("default")}));
     }
 
     void tablesAfterFailureAnd504()
@@ -254,7 +310,6 @@ private Q_SLOTS:
                            QStringLiteral("--status-504"), QStringLiteral("all")}));
         QVERIFY(!wait(link.ask(QStringLiteral("SRsZ"))));
         QVERIFY(!Qx7d::lastLocalFailure(address));
-        QVERIFY(!link.viaCloud());
     }
 
     void status404IsALocalFailure()

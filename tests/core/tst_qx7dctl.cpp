@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -17,7 +18,13 @@ struct Run {
 
 Run ctl(const QStringList &arguments, const QByteArray &input = {})
 {
+    // A registry of its own, so no saved bridge of this machine's user can stand
+    // for a TARGET.
+    static QTemporaryDir appData;
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("APPDATA"), appData.path());
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QX7D_CTL_PATH), arguments);
     if (!process.waitForStarted())
         return {};

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -51,9 +52,11 @@ void TestStoreKill::killedWhileSaving()
         saver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         saver.start();
         QVERIFY(saver.waitForStarted(5000));
+        const QDeadlineTimer started(10000);
         while (!saver.canReadLine()) {
             QVERIFY2(saver.state() == QProcess::Running, "the saver ended before saving");
-            saver.waitForReadyRead(5000);
+            QVERIFY2(!started.hasExpired(), "the saver never said it was saving");
+            saver.waitForReadyRead(1000);
         }
         QCOMPARE(saver.readLine().trimmed(), QByteArray("saving"));
         QTest::qSleep(QRandomGenerator::global()->bounded(0, 40));
