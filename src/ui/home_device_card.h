@@ -1,0 +1,62 @@
+#pragma once
+
+#include "device_status.h"
+#include "saved_device.h"
+
+#include <QColor>
+#include <QWidget>
+#include <optional>
+
+// One saved bridge on the home list: a card with the power icon and the status in the
+// status colour, the bridge's title, where it is reached, its channel dots and a
+// chevron. A click, Enter or Space opens the bridge.
+//
+// The card is drawn as one widget, so that a list of hundreds of bridges stays cheap to
+// build and to redraw.
+class HomeDeviceCard : public QWidget {
+    Q_OBJECT
+public:
+    HomeDeviceCard(SavedDevicePtr device, QWidget *parent = nullptr);
+
+    const SavedDevicePtr &device() const { return _device; }
+    // Takes the device record and its latest refresh; redraws when anything changed.
+    void setState(const std::optional<DeviceStatus> &status, bool answered, bool remote);
+
+    struct Look {
+        QString text;
+        QColor color;
+    };
+    static Look statusLook(const std::optional<DeviceStatus> &status, bool answered);
+    // "원격 연결" or the address; then " · " and the name when a nickname hides it.
+    static QString placeLine(const SavedDevice &device, bool remote);
+
+    // What the card shows.
+    QString titleText() const { return _title; }
+    QString placeText() const { return _place; }
+    QString statusText() const { return _look.text; }
+    QColor statusColor() const { return _look.color; }
+    // The channel masks drawn, none when no dots are shown.
+    std::optional<DeviceStatus> shownStatus() const { return _status; }
+
+    static constexpr qreal dotSize = 10;
+
+    QSize sizeHint() const override;
+
+signals:
+    void opened();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    SavedDevicePtr _device;
+    QString _title;
+    QString _place;
+    Look _look;
+    std::optional<DeviceStatus> _status;
+    bool _pressed = false;
+};

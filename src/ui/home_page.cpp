@@ -1,0 +1,225 @@
+#include "home_page.h"
+
+#include "busy_spinner.h"
+#include "floating_button.h"
+#include "home_device_card.h"
+#include "home_empty_view.h"
+#include "screen_stack.h"
+#include "top_bar.h"
+
+#include <QBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+HomePage::HomePage(QWidget *parent, std::chrono::milliseconds pollInterval)
+    : Screen(QStringLiteral("QX7D"), parent) {
+    topBar()->setTitleSuffix(QStringLiteral("  v" QX7D_VERSION), 15);
+    auto *search = topBar()->addAction(Icons::Name::Search, QStringLiteral("기기 찾기"));
+    search->setObjectName(QStringLiteral("searchAction"));
+    connect(search, &QToolButton::clicked, this, [this] { scan(); });
+    topBar()->setMenu({{QStringLiteral("setup"), QStringLiteral("새 기기 공유기 설정")},
+                       {QStringLiteral("addr"), QStringLiteral("주소로 추가")}});
+    connect(topBar(), &TopBar::menuChosen, this, &HomePage::_onMenu);
+
+    _pages = new QStackedWidget(this);
+    auto *spinnerPage = new QWidget(_pages);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    _spinner = new BusySpinner(spinnerPage);
+    spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
+    _pages->addWidget(spinnerPage);
+
+    _empty = new HomeEmptyView(_pages);
+    connect(_empty, &HomeEmptyView::scanRequested, this, [this] { scan(); });
+    connect(_empty, &HomeEmptyView::setupRequested, this, &HomePage::openSetup);
+    _pages->addWidget(_empty);
+
+    _scroll = new QScrollArea(_pages);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setFocusPolicy(Qt::NoFocus); // the cards take focus, not the area
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *listWidget = new QWidget(_scroll);
+    _list = new QVBoxLayout(listWidget);
+    _list->setContentsMargins(16, 8, 16, 96); // room for the floating button
+    _list->setSpacing(8);
+    _list->addStretch(1);
+    _scroll->setWidget(listWidget);
+    _pages->addWidget(_scroll);
+    setBody(_pages);
+
+    _fab = new FloatingButton(Icons::Name::Search, QStringLiteral("기기 찾기"), this);
+    _fab->setObjectName(QStringLiteral("fab"));
+    _fab->setAccessibleName(QStringLiteral("기기 찾기"));
+    connect(_fab, &QPushButton::clicked, this, [this] { scan(); });
+
+    _redraw();
+
+    QPointer<HomePage> self(this);
+    _state->store.addObserver([self] {
+        if (self)
+            self->_redraw();
+    });
+    _start();
+    _timer.setInterval(pollInterval);
+    connect(&_timer, &QTimer::timeout, this, [this] { poll(); });
+    _timer.start();
+}
+
+HomePage::~HomePage() = default;
+
+QCoro::Task<void> HomePage::_start() {
+    QPointer<HomePage> self(this);
+    auto state = _state;
+    co_await state->store.load();
+    state->loaded = true;
+    if (!self)
+        co_return;
+    self->_redraw();
+    self->poll();
+}
+
+QCoro::Task<void> HomePage::poll() {
+    if (_state->polling || _state->deviceOpen)
+        co_return;
+    QPointer<HomePage> self(this);
+    auto state = _state;
+    state->polling = true;
+    ++_batches;
+    const QList<SavedDevicePtr> devices = state->store.devices();
+    try {
+        std::vector<QCoro::Task<void>> refreshes;
+        refreshes.reserve(devices.size());
+        for (const SavedDevicePtr &d : devices)
+            refreshes.push_back(_refresh(state, d));
+        for (auto &r : refreshes)
+            co_await r;
+    } catch (...) {
+        // A failed refresh ends the batch like a finished one.
+    }
+    state->polling = false;
+    if (self) {
+        self->_redraw();
+        emit self->batchFinished();
+    }
+}
+
+QCoro::Task<void> HomePage::_refresh(std::shared_ptr<HomeState> state, SavedDevicePtr d) {
+    const Qx7d link = d->link();
+    AskOptions options;
+    options.total = 3s;
+    const std::optional<DeviceStatus> status =
+        DeviceStatus::parse(co_await link.ask(QStringLiteral("SRsZ"), options));
+    bool answered = status.has_value();
+    if (!status)
+        answered = (co_await link.version()).has_value();
+
+    // A bridge reached locally tells its cloud key once per run, so that it can later
+    // be reached through the relay.
+    if (answered && !Qx7d(d->ip).viaCloud() && d->key.isEmpty() && !d->name.isEmpty() &&
+        !state->keyAsked.contains(d)) {
+        state->keyAsked.insert(d);
+        const std::optional<QString> key = co_await Qx7d(d->ip).key();
+        if (key)
+            co_await state->store.setKey(d, *key);
+    }
+
+    if (answered && link.viaCloud())
+        state->remote.insert(d);
+    else
+        state->remote.erase(d);
+    state->statuses[d] = status;
+    if (answered)
+        state->answered.insert(d);
+    else
+        state->answered.erase(d);
+}
+
+QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {
+    QPointer<HomePage> self(this);
+    auto state = _state;
+    state->deviceOpen = true;
+    if (_deviceScreen && stack())
+        co_await stack()->pushAndWait(_deviceScreen(state->store, device));
+    state->deviceOpen = false;
+    if (self)
+        self->poll();
+}
+
+void HomePage::openSetup() {
+    if (_setupScreen && stack())
+        stack()->push(_setupScreen());
+}
+
+QCoro::Task<void> HomePage::scan() {
+    // The scan flow arrives with its dialog.
+    co_return;
+}
+
+QCoro::Task<void> HomePage::addByAddress() {
+    // The add flow arrives with its dialog.
+    co_return;
+}
+
+void HomePage::_onMenu(const QString &value) {
+    if (value == QStringLiteral("addr"))
+        addByAddress();
+    else
+        openSetup();
+}
+
+void HomePage::_redraw() {
+    ++_redraws;
+    const QList<SavedDevicePtr> &devices = _state->store.devices();
+    _fab->setVisible(!devices.isEmpty());
+    if (!_state->loaded) {
+        _pages->setCurrentIndex(0);
+        return;
+    }
+    if (devices.isEmpty()) {
+        _pages->setCurrentWidget(_empty);
+        return;
+    }
+    _syncCards();
+    for (HomeDeviceCard *card : _cards) {
+        const SavedDevicePtr &d = card->device();
+        const auto it = _state->statuses.find(d);
+        card->setState(it == _state->statuses.end() ? std::nullopt : it->second,
+                       _state->answered.contains(d), _state->remote.contains(d));
+    }
+    _pages->setCurrentWidget(_scroll);
+}
+
+void HomePage::_syncCards() {
+    const QList<SavedDevicePtr> &devices = _state->store.devices();
+    bool same = devices.size() == _cards.size();
+    for (qsizetype i = 0; same && i < devices.size(); ++i)
+        same = _cards[i]->device() == devices[i];
+    if (same)
+        return;
+    // Cards of bridges still saved are kept; others go, new ones are made.
+    QHash<SavedDevice *, HomeDeviceCard *> old;
+    for (HomeDeviceCard *card : _cards) {
+        _list->removeWidget(card);
+        old.insert(card->device().get(), card);
+    }
+    QList<HomeDeviceCard *> cards;
+    for (const SavedDevicePtr &d : devices) {
+        HomeDeviceCard *card = old.take(d.get());
+        if (!card) {
+            card = new HomeDeviceCard(d, _scroll->widget());
+            connect(card, &HomeDeviceCard::opened, this, [this, d] { openDevice(d); });
+        }
+        _list->insertWidget(cards.size(), card);
+        cards.append(card);
+    }
+    for (HomeDeviceCard *card : std::as_const(old))
+        delete card;
+    _cards = cards;
+    // The floating button comes after the list in the Tab order.
+    setTabOrder(_cards.last(), _fab);
+}

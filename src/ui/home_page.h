@@ -1,0 +1,84 @@
+#pragma once
+
+#include "home_state.h"
+#include "screen.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class BusySpinner;
+class FloatingButton;
+class HomeDeviceCard;
+class HomeEmptyView;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The first screen: every saved bridge with its power and channel state, refreshed on
+// a timer, and the starting point of every other screen. It owns the one DeviceStore.
+class HomePage : public Screen {
+    Q_OBJECT
+public:
+    // Screens opened from here, supplied by the application.
+    using DeviceScreenFactory = std::function<Screen *(DeviceStore &, SavedDevicePtr)>;
+    using SetupScreenFactory = std::function<Screen *()>;
+
+    explicit HomePage(QWidget *parent = nullptr,
+                      std::chrono::milliseconds pollInterval = std::chrono::seconds(2));
+    ~HomePage() override;
+
+    DeviceStore &store() { return _state->store; }
+    const HomeState &state() const { return *_state; }
+
+    // Refreshes every saved bridge once, all at the same time, and redraws once when
+    // all are done. Does nothing while a batch runs or while a bridge is open.
+    QCoro::Task<void> poll();
+    // Opens the bridge's screen over this one; polling pauses until it closes.
+    QCoro::Task<void> openDevice(SavedDevicePtr device);
+    // Opens the Wi-Fi setup screen for a new bridge, without waiting for it.
+    void openSetup();
+    QCoro::Task<void> scan();
+    QCoro::Task<void> addByAddress();
+
+    void setDeviceScreenFactory(DeviceScreenFactory factory) { _deviceScreen = std::move(factory); }
+    void setSetupScreenFactory(SetupScreenFactory factory) { _setupScreen = std::move(factory); }
+
+    bool closesOnEscape() const override { return false; }
+
+signals:
+    // A batch of poll() has ended and the screen has been redrawn.
+    void batchFinished();
+
+public:
+    // How often the screen has been redrawn and how many batches have started.
+    int redrawCount() const { return _redraws; }
+    int batchCount() const { return _batches; }
+    QList<HomeDeviceCard *> cards() const { return _cards; }
+    HomeEmptyView *emptyView() const { return _empty; }
+    FloatingButton *floatingButton() const { return _fab; }
+
+private:
+    QCoro::Task<void> _start();
+    static QCoro::Task<void> _refresh(std::shared_ptr<HomeState> state, SavedDevicePtr device);
+    void _redraw();
+    void _syncCards();
+    void _onMenu(const QString &value);
+
+    std::shared_ptr<HomeState> _state = std::make_shared<HomeState>();
+    QTimer _timer;
+    QStackedWidget *_pages;
+    BusySpinner *_spinner;
+    HomeEmptyView *_empty;
+    QScrollArea *_scroll;
+    QVBoxLayout *_list;
+    QList<HomeDeviceCard *> _cards;
+    FloatingButton *_fab;
+    DeviceScreenFactory _deviceScreen;
+    SetupScreenFactory _setupScreen;
+    int _redraws = 0;
+    int _batches = 0;
+};

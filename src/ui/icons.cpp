@@ -1,0 +1,53 @@
+#include "icons.h"
+
+#include "glyph_icon_engine.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+
+namespace {
+QString loadedFamily;
+}
+
+void Icons::loadFont() {
+    if (!loadedFamily.isEmpty())
+        return;
+    Q_INIT_RESOURCE(ui_resources);
+    const int id =
+        QFontDatabase::addApplicationFont(QStringLiteral(":/qx7d/MaterialIcons-Regular.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    loadedFamily = families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+}
+
+QString Icons::family() {
+    loadFont();
+    return loadedFamily;
+}
+
+QFont Icons::font(int pixelSize) {
+    QFont f(family());
+    f.setPixelSize(pixelSize);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+QIcon Icons::icon(Name name, const QColor &color) {
+    return QIcon(new GlyphIconEngine(glyph(name), color));
+}
+
+QLabel *Icons::label(Name name, int pixelSize, const QColor &color, QWidget *parent) {
+    auto *l = new QLabel(glyph(name), parent);
+    l->setFont(font(pixelSize));
+    l->setFixedSize(pixelSize, pixelSize);
+    l->setAlignment(Qt::AlignCenter);
+    setLabelColor(l, color);
+    return l;
+}
+
+void Icons::setLabelColor(QLabel *label, const QColor &color) {
+    QPalette p = label->palette();
+    if (p.color(QPalette::WindowText) == color)
+        return;
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}

@@ -1,0 +1,38 @@
+#include "screen.h"
+
+#include "screen_stack.h"
+#include "snackbar.h"
+#include "top_bar.h"
+
+#include <QBoxLayout>
+
+Screen::Screen(const QString &title, QWidget *parent) : QWidget(parent) {
+    setAutoFillBackground(true);
+    _layout = new QVBoxLayout(this);
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(0);
+    _topBar = new TopBar(this);
+    _topBar->setTitle(title);
+    _layout->addWidget(_topBar);
+    _snackbar = new Snackbar(this);
+}
+
+Screen::~Screen() = default;
+
+void Screen::setBody(QWidget *body) {
+    if (_body) {
+        _layout->removeWidget(_body);
+        _body->deleteLater();
+    }
+    _body = body;
+    _layout->addWidget(body, 1);
+    _snackbar->raise();
+}
+
+void Screen::showMessage(const QString &text, int durationMs) {
+    _snackbar->showMessage(text, durationMs);
+}
+
+ScreenStack *Screen::stack() const {
+    return qobject_cast<ScreenStack *>(parentWidget());
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "outcome.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QVBoxLayout;
+class ScreenStack;
+class Snackbar;
+class TopBar;
+
+// One screen of the application: a top bar over a body, with transient messages at
+// its bottom. Screens live in a ScreenStack, which closes and deletes them.
+class Screen : public QWidget {
+    Q_OBJECT
+public:
+    explicit Screen(const QString &title, QWidget *parent = nullptr);
+    ~Screen() override;
+
+    TopBar *topBar() const { return _topBar; }
+    void setBody(QWidget *body);
+    QWidget *body() const { return _body; }
+
+    // Shows a transient message at the bottom of the screen for the given time.
+    void showMessage(const QString &text, int durationMs);
+    Snackbar *snackbar() const { return _snackbar; }
+
+    // Whether the Escape key and the back control may close this screen.
+    virtual bool closesOnEscape() const { return true; }
+
+    // The stack holding this screen, or none before it is pushed.
+    ScreenStack *stack() const;
+    bool isClosed() const { return _closed.settled(); }
+    // Completes once the screen has been closed or destroyed.
+    QCoro::Task<std::optional<bool>> closed() const { return _closed.wait(); }
+
+private:
+    friend class ScreenStack;
+    void _markClosed() { _closed.settle(true); }
+
+    QVBoxLayout *_layout;
+    TopBar *_topBar;
+    QWidget *_body = nullptr;
+    Snackbar *_snackbar;
+    Outcome<bool> _closed;
+};

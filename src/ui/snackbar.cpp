@@ -1,0 +1,55 @@
+#include "snackbar.h"
+
+#include "theme.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+
+Snackbar::Snackbar(QWidget *screen) : QFrame(screen) {
+    const auto &r = Theme::roles();
+    setObjectName(QStringLiteral("snackbar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#snackbar { background: %1; border-radius: 4px; }")
+                      .arg(r.inverseSurface.name()));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 14, 16, 14);
+    _label = new QLabel(this);
+    _label->setWordWrap(true);
+    QPalette p = _label->palette();
+    p.setColor(QPalette::WindowText, r.inverseOnSurface);
+    _label->setPalette(p);
+    layout->addWidget(_label);
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, &QWidget::hide);
+    screen->installEventFilter(this);
+    hide();
+}
+
+void Snackbar::showMessage(const QString &text, int durationMs) {
+    _label->setText(text);
+    _label->setAccessibleName(text);
+    _place();
+    show();
+    raise();
+    _timer.start(durationMs);
+}
+
+QString Snackbar::text() const {
+    return _timer.isActive() ? _label->text() : QString();
+}
+
+bool Snackbar::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        _place();
+    return false;
+}
+
+void Snackbar::_place() {
+    const QRect area = parentWidget()->rect();
+    const int width = qMin(area.width() - 24, 600);
+    setFixedWidth(width);
+    const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+    setFixedHeight(height);
+    move(area.left() + (area.width() - width) / 2, area.bottom() - 12 - height + 1);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QApplication;
+
+// The application's one look: a dark Material Design 3 scheme generated from the seed
+// colour 0xFF2456C9 (tonal spot), the fonts, and the widget style sheet. Every colour
+// the screens draw with comes from here.
+class Theme {
+public:
+    // Colour roles of the dark scheme.
+    struct Roles {
+        QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+        QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
+        QColor error, onError, errorContainer, onErrorContainer;
+        QColor surface, onSurface, surfaceVariant, onSurfaceVariant;
+        QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer;
+        QColor surfaceContainerHigh, surfaceContainerHighest;
+        QColor inverseSurface, inverseOnSurface, inversePrimary;
+        QColor outline, outlineVariant, scrim;
+    };
+    static const Roles &roles();
+
+    // Fixed palette colours that stand apart from the scheme.
+    static QColor amber() { return QColor(0xFF, 0xC1, 0x07); }       // amber 500
+    static QColor greenAccent() { return QColor(0x69, 0xF0, 0xAE); } // green accent 200
+    static QColor greenA400() { return QColor(0x00, 0xE6, 0x76); }   // green accent 400
+
+    // The family used for all text: Noto Sans CJK KR on Linux, Malgun Gothic on Windows.
+    static QString textFamily();
+    // A text font of the given pixel size and weight.
+    static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+    // Loads the embedded icon font and installs fonts, palette and style sheet.
+    static void apply(QApplication &app);
+
+    static QString styleSheet();
+};

@@ -1,0 +1,77 @@
+#include "top_bar.h"
+
+#include "buttons.h"
+#include "theme.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+
+TopBar::TopBar(QWidget *parent) : QWidget(parent) {
+    setFixedHeight(64);
+    _layout = new QHBoxLayout(this);
+    _layout->setContentsMargins(4, 8, 4, 8);
+    _layout->setSpacing(0);
+    _back = Buttons::icon(Icons::Name::ArrowBack, QStringLiteral("Back"), this);
+    _back->setObjectName(QStringLiteral("back"));
+    _back->hide();
+    connect(_back, &QToolButton::clicked, this, &TopBar::backRequested);
+    _layout->addWidget(_back);
+    _layout->addSpacing(12);
+    _title = new QLabel(this);
+    _title->setObjectName(QStringLiteral("title"));
+    _title->setFont(Theme::font(22));
+    _suffix = new QLabel(this);
+    _suffix->setObjectName(QStringLiteral("titleSuffix"));
+    _suffix->hide();
+    _layout->addWidget(_title, 0, Qt::AlignVCenter);
+    _layout->addWidget(_suffix, 0, Qt::AlignVCenter);
+    _layout->addStretch(1);
+}
+
+void TopBar::setTitle(const QString &title) {
+    _title->setText(title);
+}
+
+QString TopBar::title() const {
+    return _title->text();
+}
+
+void TopBar::setTitleSuffix(const QString &suffix, int pixelSize) {
+    _suffix->setText(suffix);
+    _suffix->setFont(Theme::font(pixelSize));
+    QPalette p = _suffix->palette();
+    p.setColor(QPalette::WindowText, Theme::roles().onSurfaceVariant);
+    _suffix->setPalette(p);
+    _suffix->setVisible(!suffix.isEmpty());
+}
+
+void TopBar::setBackVisible(bool visible) {
+    _back->setVisible(visible);
+}
+
+QToolButton *TopBar::addAction(Icons::Name icon, const QString &tooltip) {
+    auto *b = Buttons::icon(icon, tooltip, this);
+    const int at = _menu ? _layout->indexOf(_menu) : _layout->count();
+    _layout->insertWidget(at, b);
+    return b;
+}
+
+QToolButton *TopBar::setMenu(const QList<QPair<QString, QString>> &items) {
+    if (!_menu) {
+        _menu = Buttons::icon(Icons::Name::MoreVert, QStringLiteral("Show menu"), this);
+        _menu->setObjectName(QStringLiteral("menu"));
+        _menu->setPopupMode(QToolButton::InstantPopup);
+        _layout->addWidget(_menu);
+    }
+    auto *menu = new QMenu(_menu);
+    for (const auto &[value, text] : items) {
+        QAction *a = menu->addAction(text);
+        a->setData(value);
+        connect(a, &QAction::triggered, this, [this, value] { emit menuChosen(value); });
+    }
+    delete _menu->menu();
+    _menu->setMenu(menu);
+    return _menu;
+}

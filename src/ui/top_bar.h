@@ -1,0 +1,41 @@
+#pragma once
+
+#include "icons.h"
+
+#include <QList>
+#include <QPair>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+
+// The bar at the top of a screen: back control, title, icon actions and a menu button.
+class TopBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TopBar(QWidget *parent = nullptr);
+
+    void setTitle(const QString &title);
+    QString title() const;
+    // Text set right after the title on the same line, in a smaller type.
+    void setTitleSuffix(const QString &suffix, int pixelSize);
+    void setBackVisible(bool visible);
+    QToolButton *backButton() const { return _back; }
+
+    // Icon actions appear in the order they are added, before the menu button.
+    QToolButton *addAction(Icons::Name icon, const QString &tooltip);
+    // A menu button whose items are (value, text) pairs; choosing one emits menuChosen.
+    QToolButton *setMenu(const QList<QPair<QString, QString>> &items);
+
+signals:
+    void backRequested();
+    void menuChosen(const QString &value);
+
+private:
+    QHBoxLayout *_layout;
+    QToolButton *_back;
+    QLabel *_title;
+    QLabel *_suffix;
+    QToolButton *_menu = nullptr;
+};

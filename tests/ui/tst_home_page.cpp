@@ -1,0 +1,500 @@
+#include "device_store.h"
+#include "floating_button.h"
+#include "home_device_card.h"
+#include "home_empty_view.h"
+#include "home_page.h"
+#include "mosquitto_process.h"
+#include "qx7d.h"
+#include "qx7d_app.h"
+#include "screen_stack.h"
+#include "sim_process.h"
+#include "top_bar.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The simulator argument that makes the bridge answer the status request with the
+// given state.
+QString statusRaw(int powerState, int active, int use) {
+    const QString answer = QStringLiteral("SWs00%1%2%3%4%5Z")
+                               .arg(powerState)
+                               .arg(QString::number(active, 16).toUpper().rightJustified(2, u'0'),
+                                    QString::number(use, 16).toUpper().rightJustified(2, u'0'))
+                               .arg(230, 3, 10, QLatin1Char('0'))
+                               .arg(150, 4, 10, QLatin1Char('0'));
+    return QStringLiteral("SRsZ=") + QString::fromLatin1(answer.toLatin1().toHex());
+}
+
+// A loopback port where nothing listens.
+quint16 unusedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+QString closedAddress() {
+    return QStringLiteral("127.0.0.1:%1").arg(unusedPort());
+}
+
+// How many pixels of the drawn card have exactly this colour.
+int pixelsOf(QWidget *card, const QColor &colour) {
+    const QImage image = card->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y) == colour;
+    return n;
+}
+
+} // namespace
+
+class TestHomePage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> _appData;
+    std::unique_ptr<ScreenStack> _stack;
+    QPointer<HomePage> _home;
+
+    // A home screen in a window, its timer too slow to interfere unless asked for.
+    HomePage *makeHome(std::chrono::milliseconds interval = 1h) {
+        _stack = std::make_unique<ScreenStack>();
+        _stack->resize(440, 780);
+        _home = new HomePage(_stack.get(), interval);
+        _stack->push(_home);
+        _stack->show();
+        return _home;
+    }
+
+    bool waitLoaded() {
+        return QTest::qWaitFor([this] { return _home && _home->state().loaded; }, 5000);
+    }
+
+    SavedDevicePtr add(const QString &ip, const QString &name, const QString &nick = {}) {
+        SavedDevicePtr d =
+            QCoro::waitFor(_home->store().addOrUpdate(ip, name, QStringLiteral("2.1.0")));
+        if (!nick.isEmpty())
+            QCoro::waitFor(_home->store().rename(d, nick));
+        return d;
+    }
+
+    HomeDeviceCard *cardOf(const SavedDevicePtr &d) {
+        for (HomeDeviceCard *card : _home->cards())
+            if (card->device() == d)
+                return card;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase() {
+        Qx7dApp::setUp(*qApp);
+        // Bridges that learn their key get a cloud identity; should one stop answering
+        // locally, its relay attempt stays on loopback.
+        qputenv("QX7D_RELAY_HOST", "127.0.0.1");
+        qputenv("QX7D_RELAY_PORT", QByteArray::number(unusedPort()));
+    }
+
+    void init() {
+        _appData = std::make_unique<QTemporaryDir>();
+        qputenv("APPDATA", _appData->path().toUtf8());
+        Qx7d::resetTablesForTest();
+    }
+
+    void cleanup() {
+        _stack.reset();
+        QTest::qWait(0);
+    }
+
+    void statusTextAndColour_data() {
+        QTest::addColumn<QStringList>("simArguments"); // empty: nothing answers
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("dots");
+        const QColor amber(0xFF, 0xC1, 0x07), green(0x69, 0xF0, 0xAE);
+        const QColor error(0xFF, 0xB4, 0xAB), onSurfaceVariant(0xC5, 0xC6, 0xD0);
+        QTest::newRow("only the version answers")
+            << QStringList{"--status-504", "SRsZ"} << "장비 응답 없음" << amber << false;
+        QTest::newRow("no answer") << QStringList{} << "연결 안 됨" << error << false;
+        QTest::newRow("turning on")
+            << QStringList{"--raw", statusRaw(1, 0, 0x81)} << "전원 켜는 중" << green << true;
+        QTest::newRow("on") << QStringList{"--raw", statusRaw(2, 0x81, 0x81)} << "전원 켜짐"
+                            << green << true;
+        QTest::newRow("turning off") << QStringList{"--raw", statusRaw(3, 0, 0x81)}
+                                     << "전원 끄는 중" << onSurfaceVariant << true;
+        QTest::newRow("off") << QStringList{"--raw", statusRaw(4, 0, 0)} << "전원 꺼짐"
+                             << onSurfaceVariant << true;
+        QTest::newRow("state 0") << QStringList{"--raw", statusRaw(0, 0, 0)} << "전원 알 수 없음"
+                                 << onSurfaceVariant << true;
+        QTest::newRow("state 5") << QStringList{"--raw", statusRaw(5, 0, 0)} << "전원 알 수 없음"
+                                 << onSurfaceVariant << true;
+        QTest::newRow("malformed status, version answers")
+            << QStringList{"--raw", "SRsZ=" + QString::fromLatin1(QByteArray("SWs00xZ").toHex())}
+            << "장비 응답 없음" << amber << false;
+    }
+
+    void statusTextAndColour() {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QString, text);
+        QFETCH(QColor, colour);
+        QFETCH(bool, dots);
+        SimProcess sim;
+        QString ip = closedAddress();
+        if (!simArguments.isEmpty()) {
+            QVERIFY(sim.start(simArguments));
+            ip = sim.address();
+        }
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(ip, QString());
+        QCOMPARE(cardOf(d)->statusText(), QStringLiteral("연결 안 됨"));
+        QCoro::waitFor(_home->poll());
+        HomeDeviceCard *card = cardOf(d);
+        QCOMPARE(card->statusText(), text);
+        QCOMPARE(card->statusColor(), colour);
+        // The power icon and the status text are drawn in it.
+        QVERIFY2(pixelsOf(card, colour) > 40, qPrintable(colour.name()));
+        QCOMPARE(card->shownStatus().has_value(), dots);
+    }
+
+    void channelDotsShowTheStatusMasks() {
+        SimProcess sim;
+        QVERIFY(sim.start({"--raw", statusRaw(2, 0x01, 0x80)}));
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(sim.address(), QString());
+        QCoro::waitFor(_home->poll());
+        HomeDeviceCard *card = cardOf(d);
+        QCOMPARE(card->shownStatus()->activeMask, qint64(0x01));
+        QCOMPARE(card->shownStatus()->useMask, qint64(0x80));
+    }
+
+    void subtitleAndTitle_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("nick");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("after"); // what follows the address
+        QTest::newRow("nickname and name") << "hall-bridge"
+                                           << "1층 음향실"
+                                           << "1층 음향실"
+                                           << " · hall-bridge";
+        QTest::newRow("nickname only") << ""
+                                       << "1층 음향실"
+                                       << "1층 음향실"
+                                       << "";
+        QTest::newRow("name only") << "hall-bridge"
+                                   << ""
+                                   << "hall-bridge"
+                                   << "";
+        QTest::newRow("neither") << ""
+                                 << ""
+                                 << "QX7D"
+                                 << "";
+    }
+
+    void subtitleAndTitle() {
+        QFETCH(QString, name);
+        QFETCH(QString, nick);
+        QFETCH(QString, title);
+        QFETCH(QString, after);
+        SimProcess sim;
+        QVERIFY(sim.start());
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(sim.address(), name, nick);
+        QCoro::waitFor(_home->poll());
+        HomeDeviceCard *card = cardOf(d);
+        QCOMPARE(card->titleText(), title);
+        QCOMPARE(card->placeText(), sim.address() + after);
+    }
+
+    void keyIsAskedOnceAndStored() {
+        SimProcess sim;
+        QVERIFY(sim.start({"--name", "qx7d-hall", "--key", "0123456789ab"}));
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(sim.address(), QStringLiteral("qx7d-hall"));
+        QCoro::waitFor(_home->poll());
+        QCOMPARE(d->key, QStringLiteral("0123456789ab"));
+
+        // Stored in the file, for the next run.
+        DeviceStore reread;
+        QCoro::waitFor(reread.load());
+        QCOMPARE(reread.devices().size(), 1);
+        QCOMPARE(reread.devices().first()->key, QStringLiteral("0123456789ab"));
+
+        // Cleared, the key is not asked again during this run.
+        QCoro::waitFor(_home->store().setKey(d, QString()));
+        QCoro::waitFor(_home->poll());
+        QVERIFY(_home->state().answered.contains(d));
+        QCOMPARE(d->key, QString());
+    }
+
+    void failedKeyRequestIsNotRepeatedThisRun() {
+        SimProcess silent;
+        QVERIFY(silent.start({"--name", "qx7d-hall", "--no-key"}));
+        const quint16 port = silent.port();
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(silent.address(), QStringLiteral("qx7d-hall"));
+        QCoro::waitFor(_home->poll());
+        QVERIFY(_home->state().answered.contains(d));
+        QCOMPARE(d->key, QString());
+
+        // The same bridge now tells its key; this run does not ask again.
+        silent.stop();
+        SimProcess telling;
+        QVERIFY(telling.start({"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--name",
+                               "qx7d-hall", "--key", "0123456789ab"}));
+        QCoro::waitFor(_home->poll());
+        QVERIFY(_home->state().answered.contains(d));
+        QCOMPARE(d->key, QString());
+
+        // The next run asks once more.
+        _stack.reset();
+        makeHome();
+        QVERIFY(waitLoaded());
+        QTRY_COMPARE(_home->store().devices().first()->key, QStringLiteral("0123456789ab"));
+    }
+
+    void noKeyRequestWithoutName() {
+        SimProcess sim;
+        QVERIFY(sim.start({"--key", "0123456789ab"}));
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(sim.address(), QString());
+        QCoro::waitFor(_home->poll());
+        QVERIFY(_home->state().answered.contains(d));
+        QCOMPARE(d->key, QString());
+        QVERIFY(!_home->state().keyAsked.contains(d));
+    }
+
+    void bridgeReachedThroughTheRelay() {
+        QProcess help;
+        help.start(SimProcess::executable(), {"--help"});
+        QVERIFY(help.waitForFinished(10000));
+        if (!help.readAllStandardOutput().contains("--relay"))
+            QSKIP("this qx7d-sim has no relay side");
+        MosquittoProcess broker;
+        QVERIFY(broker.start());
+        qputenv("QX7D_RELAY_HOST", "127.0.0.1");
+        qputenv("QX7D_RELAY_PORT", QByteArray::number(broker.port()));
+        qputenv("QX7D_RELAY_CERT", broker.certificatePath().toUtf8());
+        SimProcess far;
+        QVERIFY(far.start({"--name", "qx7d-far", "--key", "0123456789ab", "--no-http", "--relay",
+                           QStringLiteral("127.0.0.1:%1").arg(broker.port()), "--relay-cert",
+                           broker.certificatePath()}));
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(far.address(), QStringLiteral("qx7d-far"), "2층");
+        QCoro::waitFor(_home->store().setKey(d, QStringLiteral("0123456789ab")));
+        // The bridge's relay side may still be connecting when the first batch runs.
+        QVERIFY(QTest::qWaitFor(
+            [this, d] {
+                if (!_home->state().polling)
+                    _home->poll();
+                return _home->state().remote.contains(d);
+            },
+            30000));
+        HomeDeviceCard *card = cardOf(d);
+        QCOMPARE(card->placeText(), QStringLiteral("원격 연결 · qx7d-far"));
+        QCOMPARE(card->statusText(), QStringLiteral("전원 켜짐"));
+        QVERIFY(!_home->state().keyAsked.contains(d));
+        // The broker goes away with this test; later relay attempts stay on loopback.
+        qputenv("QX7D_RELAY_PORT", QByteArray::number(unusedPort()));
+        qunsetenv("QX7D_RELAY_CERT");
+    }
+
+    void emptyStoreShowsEmptyViewWithoutFloatingButton() {
+        makeHome();
+        QVERIFY(waitLoaded());
+        QVERIFY(_home->emptyView()->isVisible());
+        QVERIFY(!_home->floatingButton()->isVisible());
+        QVERIFY(_home->emptyView()->scanButton()->isVisible());
+        QVERIFY(_home->emptyView()->setupButton()->isVisible());
+        auto *search = _home->findChild<QToolButton *>("searchAction");
+        QVERIFY(search->isVisible() && search->isEnabled());
+        QCOMPARE(search->toolTip(), QStringLiteral("기기 찾기"));
+        QCOMPARE(search->accessibleName(), QStringLiteral("기기 찾기"));
+        auto *menu = _home->findChild<QToolButton *>("menu");
+        QVERIFY(menu->isVisible() && menu->isEnabled());
+        QStringList items;
+        for (QAction *a : menu->menu()->actions())
+            items << a->data().toString() + '=' + a->text();
+        QCOMPARE(items, (QStringList{"setup=새 기기 공유기 설정", "addr=주소로 추가"}));
+    }
+
+    void floatingButtonWhileBridgesAreSaved() {
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(closedAddress(), QString());
+        QVERIFY(_home->floatingButton()->isVisible());
+        QCOMPARE(_home->floatingButton()->text(), QStringLiteral("기기 찾기"));
+        QVERIFY(!_home->emptyView()->isVisible());
+        QCoro::waitFor(_home->store().remove(d));
+        QVERIFY(!_home->floatingButton()->isVisible());
+        QVERIFY(_home->emptyView()->isVisible());
+    }
+
+    void oneRedrawPerBatch() {
+        SimProcess sim;
+        QVERIFY(sim.start({"--count", "5"}));
+        makeHome();
+        QVERIFY(waitLoaded());
+        QList<SavedDevicePtr> devices;
+        for (const QString &address : sim.addresses())
+            devices << add(address, QString());
+        const int before = _home->redrawCount();
+        QCoro::waitFor(_home->poll());
+        QCOMPARE(_home->redrawCount(), before + 1);
+        for (const SavedDevicePtr &d : devices)
+            QCOMPARE(cardOf(d)->statusText(), QStringLiteral("전원 켜짐"));
+    }
+
+    void tickDuringBatchIsDropped() {
+        SimProcess stalling;
+        QVERIFY(stalling.start({"--stall-accept"}));
+        makeHome(20ms);
+        QVERIFY(waitLoaded());
+        // The batch count at the end of each batch that had the bridge in it.
+        QList<int> countsAtEnd;
+        connect(_home, &HomePage::batchFinished, this, [this, &countsAtEnd] {
+            if (!_home->store().devices().isEmpty())
+                countsAtEnd << _home->batchCount();
+        });
+        add(stalling.address(), QString());
+        // A tick starts a batch that hangs on the bridge for the length of its bounds.
+        QTRY_VERIFY(_home->state().polling);
+        const int started = _home->batchCount();
+        // A call while it runs returns at once and starts nothing.
+        auto dropped = _home->poll();
+        QVERIFY(dropped.isReady());
+        // Ticks came every 20 ms while it ran; none started a batch.
+        QVERIFY(QTest::qWaitFor([&] { return countsAtEnd.size() >= 1; }, 20000));
+        QCOMPARE(countsAtEnd.first(), started);
+        // The first tick after the batch starts the next one.
+        QTRY_VERIFY(_home->batchCount() > started);
+    }
+
+    void deviceScreenPausesPolling() {
+        SimProcess sim;
+        QVERIFY(sim.start());
+        makeHome();
+        QVERIFY(waitLoaded());
+        QPointer<Screen> opened;
+        SavedDevicePtr shown;
+        _home->setDeviceScreenFactory([&](DeviceStore &, SavedDevicePtr d) {
+            shown = d;
+            opened = new Screen(d->title());
+            return opened.data();
+        });
+        const SavedDevicePtr d = add(sim.address(), QStringLiteral("qx7d-hall"));
+        QCoro::waitFor(_home->poll());
+        QTest::mouseClick(cardOf(d), Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(shown, d);
+        QCOMPARE(_stack->top(), opened.data());
+        QVERIFY(_home->state().deviceOpen);
+
+        const int before = _home->batchCount();
+        QCoro::waitFor(_home->poll());
+        QCOMPARE(_home->batchCount(), before);
+
+        QTest::keyClick(opened, Qt::Key_Escape);
+        QTRY_VERIFY(!_home->state().deviceOpen);
+        QCOMPARE(_home->batchCount(), before + 1);
+        QCOMPARE(_stack->top(), _home.data());
+        QTRY_VERIFY(!_home->state().polling);
+    }
+
+    void cardTappedDuringBatch() {
+        SimProcess stalling;
+        QVERIFY(stalling.start({"--stall-accept"}));
+        makeHome();
+        QVERIFY(waitLoaded());
+        QPointer<Screen> opened;
+        _home->setDeviceScreenFactory([&](DeviceStore &, SavedDevicePtr d) {
+            opened = new Screen(d->title());
+            return opened.data();
+        });
+        const SavedDevicePtr d = add(stalling.address(), QString());
+        auto batch = _home->poll();
+        const int started = _home->batchCount();
+        QTest::mouseClick(cardOf(d), Qt::LeftButton);
+        QVERIFY(opened);
+        // Closed while the batch still runs: the poll on closing is dropped.
+        QTest::keyClick(opened, Qt::Key_Escape);
+        QTRY_VERIFY(!_home->state().deviceOpen);
+        QVERIFY(_home->state().polling);
+        QCOMPARE(_home->batchCount(), started);
+        // The batch still completes and updates the state.
+        QCoro::waitFor(batch);
+        QVERIFY(_home->state().statuses.contains(d));
+        QVERIFY(!_home->state().answered.contains(d));
+        QCOMPARE(cardOf(d)->statusText(), QStringLiteral("연결 안 됨"));
+    }
+
+    void tabReachesEveryAction() {
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(closedAddress(), QString());
+        _stack->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_stack.get()));
+        auto *search = _home->findChild<QToolButton *>("searchAction");
+        search->setFocus();
+        QList<QWidget *> order{search};
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            order << QApplication::focusWidget();
+        }
+        QCOMPARE(order, (QList<QWidget *>{search, _home->findChild<QToolButton *>("menu"),
+                                          cardOf(d), _home->floatingButton()}));
+        QCOMPARE(cardOf(d)->accessibleName(), QStringLiteral("QX7D, 연결 안 됨"));
+    }
+
+    void keyboardOpensACard() {
+        makeHome();
+        QVERIFY(waitLoaded());
+        int opens = 0;
+        _home->setDeviceScreenFactory([&](DeviceStore &, SavedDevicePtr d) {
+            ++opens;
+            return new Screen(d->title());
+        });
+        const SavedDevicePtr d = add(closedAddress(), QString());
+        HomeDeviceCard *row = cardOf(d);
+        QVERIFY(row->focusPolicy() & Qt::TabFocus);
+        row->setFocus();
+        QTest::keyClick(row, Qt::Key_Return);
+        QCOMPARE(opens, 1);
+    }
+
+    // Run under AddressSanitizer: a refresh that ends after the screen is gone writes
+    // only to the shared state and the store, never to the destroyed screen.
+    void closingDuringBatch() {
+        SimProcess slow;
+        QVERIFY(slow.start({"--name", "qx7d-hall", "--key", "0123456789ab", "--slow-body", "40"}));
+        makeHome();
+        QVERIFY(waitLoaded());
+        add(slow.address(), QStringLiteral("qx7d-hall"));
+        auto batch = _home->poll();
+        QVERIFY(!batch.isReady());
+        _stack.reset();
+        QVERIFY(!_home);
+        QCoro::waitFor(batch);
+        DeviceStore reread;
+        QCoro::waitFor(reread.load());
+        QCOMPARE(reread.devices().first()->key, QStringLiteral("0123456789ab"));
+    }
+};
+
+QTEST_MAIN(TestHomePage)
+#include "tst_home_page.moc"
