@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "device_panel.h"
 #include "panel_transition.h"
+#include "paint_counter.h"
 #include "seg_row.h"
 
 #include <QApplication>
@@ -13,16 +14,6 @@
 #include <QTextStream>
 
 namespace {
-
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 DevicePanelInputs inputs(int step) {
     DevicePanelInputs in;

@@ -4,6 +4,7 @@
 // pixels in design units.
 
 #include "clock.h"
+#include "paint_counter.h"
 #include "panel_transition.h"
 
 #include <QCoreApplication>

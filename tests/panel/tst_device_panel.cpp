@@ -75,16 +75,6 @@ bool isTinted(QColor c, QColor hue) {
     return b > r + 40 && b > g + 40;
 }
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 } // namespace
 
 class TestDevicePanel : public QObject {

@@ -32,16 +32,6 @@ std::pair<qreal, qreal> segmentExtent(const QImage &image) {
     return {first / scale, (last + 1) / scale};
 }
 
-class PaintCounter : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject *, QEvent *event) override {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
-
 } // namespace
 
 class TestSegRow : public QObject {
