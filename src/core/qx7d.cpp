@@ -75,6 +75,7 @@ QCoro::Task<void> wait(std::chrono::milliseconds duration)
 {
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     timer.start(duration);
     co_await timer;
 }
@@ -98,7 +99,9 @@ QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link)
         co_return std::nullopt;
     bool countOk = false;
     const qint64 count = first.captured(1).toLongLong(&countOk, 10);
-    if (!countOk)
+    // Every further name costs one exchange: a count no survey can reach is a
+    // broken answer, not a reason to keep asking for hours.
+    if (!countOk || count > Qx7d::routersMaxCount)
         co_return std::nullopt;
 
     QStringList names;

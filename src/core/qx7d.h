@@ -62,6 +62,8 @@ public:
     // requests are made before giving up. Tests shorten the wait.
     static std::chrono::milliseconds routersBusyWait;
     static constexpr int routersMaxBusy = 40;
+    // Largest network count a list answer may give.
+    static constexpr qint64 routersMaxCount = 255;
 
     // The per-address tables, read-only, and a way for tests to start empty.
     static std::optional<Clock::Duration> lastLocalFailure(const QString &ip);
@@ -77,6 +79,12 @@ private:
     QCoro::Task<std::optional<QString>> _askRouted(QString command, AskOptions options) const;
     static QCoro::Task<std::optional<QString>> _localPath(QString ip, QString command,
                                                           AskOptions options);
+    // Routing of a link with a cloud identity, and the background probe of the local
+    // path that it starts at most once per 20 s per address.
+    static QCoro::Task<std::optional<QString>> _routed(Qx7d link, QString command,
+                                                       AskOptions options);
+    static QCoro::Task<void> _probe(Qx7d link, AskOptions options);
+    static constexpr Clock::Duration localRetryAfter = std::chrono::seconds(20);
 
     static QHash<QString, Clock::Duration> _localFailed;
     static QHash<QString, bool> _viaCloud;

@@ -2,6 +2,8 @@
 
 #include "listener_block.h"
 #include "quit_on_signal.h"
+#include "relay_bridge_client.h"
+#include "relay_options.h"
 #include "sim_bridge.h"
 #include "sim_http_server.h"
 #include "sim_options.h"
@@ -23,13 +25,19 @@ void printLine(FILE *stream, const QString &line) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QString error;
-    const std::optional<SimOptions> options = SimOptions::parse(app.arguments().mid(1), &error);
+    QStringList arguments = app.arguments().mid(1);
+    const std::optional<RelayOptions> relay = RelayOptions::take(arguments, &error);
+    if (!relay) {
+        printLine(stderr, QStringLiteral("qx7d-sim: %1 (see --help)").arg(error));
+        return 2;
+    }
+    const std::optional<SimOptions> options = SimOptions::parse(arguments, &error);
     if (!options) {
         printLine(stderr, QStringLiteral("qx7d-sim: %1 (see --help)").arg(error));
         return 2;
     }
     if (options->help) {
-        std::fputs(qPrintable(SimOptions::helpText()), stdout);
+        std::fputs(qPrintable(SimOptions::helpText() + RelayOptions::helpText()), stdout);
         return 0;
     }
 
@@ -49,13 +57,35 @@ int main(int argc, char *argv[]) {
                          SimListenAddress::text(listener->serverAddress(), listener->serverPort()));
             const int index = static_cast<int>(bridges.size());
             bridges.push_back(std::make_unique<SimBridge>(options->bridgeSettings(index, total)));
+            if (relay->noHttp)
+                continue; // the listener closes: the port refuses connections
             servers.push_back(std::make_unique<SimHttpServer>(*bridges.back(), options->faults));
             servers.back()->serve(std::move(listener));
         }
     }
-    for (const QString &line : std::as_const(lines)) {
-        std::fputs(qPrintable(line + u'\n'), stdout);
+    const auto announce = [&lines] {
+        for (const QString &line : std::as_const(lines)) {
+            std::fputs(qPrintable(line + u'\n'), stdout);
+        }
+        printLine(stdout, QStringLiteral("ready"));
+    };
+
+    // With a relay, "ready" waits until every bridge has subscribed at the broker.
+    std::vector<std::unique_ptr<RelayBridgeClient>> relayClients; // before the bridges go
+    std::size_t unsubscribed = relay->host.isEmpty() ? 0 : bridges.size();
+    for (std::size_t i = 0; !relay->host.isEmpty() && i < bridges.size(); ++i) {
+        relayClients.push_back(std::make_unique<RelayBridgeClient>(
+            *bridges[i], relay->host, relay->port, relay->certificatePem, relay->faults));
+        QObject::connect(relayClients.back().get(), &RelayBridgeClient::subscribed, &app,
+                         [&unsubscribed, &announce, first = true]() mutable {
+                             if (!std::exchange(first, false))
+                                 return;
+                             if (--unsubscribed == 0)
+                                 announce();
+                         });
+        relayClients.back()->start();
     }
-    printLine(stdout, QStringLiteral("ready"));
+    if (relayClients.empty())
+        announce();
     return app.exec();
 }

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "cloud_answer.h"
+#include "mqtt_receive_buffer.h"
+#include "pending_result.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QSslSocket;
+class QTimer;
+
+// The relay link of one cloud identity: one TLS connection to the relay server,
+// opened on demand, carrying commands to the bridge and its answers back, matched by
+// correlation ids. One link per identity for the whole process (of()).
+class CloudLink : public QObject {
+    Q_OBJECT
+public:
+    ~CloudLink() override;
+
+    // The link of a cloud identity, made on first use. Links are never removed
+    // (except by resetForTest()).
+    static CloudLink *of(const QString &cloudId);
+
+    // Sends one bridge command through the relay; never fails with an error.
+    QCoro::Task<CloudAnswer> ask(QString command);
+
+    QString cloudId() const { return _cloudId; }
+    bool connected() const { return _connected; }
+    bool hasSocket() const { return _socket != nullptr; }
+    bool opening() const { return _opening.has_value(); }
+    qint64 seq() const { return _seq; }
+    QString idPrefix() const { return _idPrefix; }
+    qsizetype pendingCount() const { return qsizetype(_pending.size()); }
+
+    // The text of a PEM certificate without its armour lines and whitespace.
+    static QString _b64(const QString &text);
+
+    // Time limits; tests shorten them.
+    static std::chrono::milliseconds connectLimit;   // TCP connection
+    static std::chrono::milliseconds tlsLimit;       // TLS handshake after the connection
+    static std::chrono::milliseconds handshakeLimit; // CONNACK, then SUBACK
+    static std::chrono::milliseconds requestLimit;   // one request's answer
+    static std::chrono::milliseconds pingInterval;
+
+    // Largest chunk taken from the socket at a time.
+    static constexpr qint64 readChunk = 16384;
+
+    // Deletes every link, failing whatever waits on them, and restores the limits.
+    static void resetForTest();
+    // For tests of stale socket events: the current socket, and a drop on demand.
+    QSslSocket *socketForTest() const { return _socket; }
+    void dropForTest() { _drop(); }
+
+private:
+    explicit CloudLink(QString cloudId);
+
+    QCoro::Task<bool> _open();
+    QCoro::Task<void> _runOpen();
+    void _drop();
+    void _listen(QSslSocket *socket, quint64 generation, QString pinned);
+    bool _isCurrent(const QSslSocket *socket, quint64 generation) const;
+    void _onData(const QByteArray &bytes);
+    void _onPacket(const MqttReceiveBuffer::Packet &packet);
+    bool _send(quint8 typeByte, const QByteArray &body);
+    QString _nextId();
+
+    const QString _cloudId;
+    QSslSocket *_socket = nullptr;
+    bool _connected = false;
+    std::optional<PendingResult<bool>> _opening;
+    MqttReceiveBuffer _rxBuffer;
+    std::vector<std::pair<QString, PendingResult<QString>>> _pending;
+    std::optional<PendingResult<bool>> _handshakeWait;
+    QTimer *_pingTimer = nullptr;
+    qint64 _seq = 0;
+    QString _idPrefix;
+
+    // What the open attempt waits on before the MQTT handshake: the TCP connection,
+    // then the TLS handshake.
+    std::optional<PendingResult<bool>> _transportWait;
+    // Counts the sockets this link has made; a socket's events carry the count it
+    // was made with and are ignored once it is no longer the newest.
+    quint64 _generation = 0;
+
+    static QHash<QString, CloudLink *> _links;
+};

@@ -1,0 +1,334 @@
+// The relay link against a real mosquitto over TLS, with a test bridge on the other
+// side of the broker.
+
+#include "cloud_link.h"
+#include "mosquitto_process.h"
+#include "relay_test_bridge.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+CloudAnswer wait(QCoro::Task<CloudAnswer> &&task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+std::optional<QString> echo(const QString &command) {
+    return QStringLiteral("SW") + command;
+}
+
+// The client identifiers the broker logged for the application's connections of one
+// cloud identity, in order.
+QStringList appClientIds(MosquittoProcess &broker, const QString &cloudId) {
+    static const QRegularExpression connected(
+        QStringLiteral("New client connected from \\S+ as (app-[0-9a-f]+) \\(.*u'([^']*)'\\)"));
+    QStringList ids;
+    auto matches = connected.globalMatch(broker.log());
+    while (matches.hasNext()) {
+        const auto m = matches.next();
+        if (m.captured(2) == cloudId)
+            ids.append(m.captured(1));
+    }
+    return ids;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestCloudLink : public QObject {
+    Q_OBJECT
+
+    MosquittoProcess _broker;
+    QTemporaryDir _dir;
+    int _identity = 0;
+
+    // A fresh identity per test, so that earlier connections never answer.
+    QString nextIdentity() { return QStringLiteral("box%1-0a1b2c").arg(++_identity); }
+
+    void useCertificate(const QString &path) { qputenv("QX7D_RELAY_CERT", path.toUtf8()); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(_dir.isValid());
+        QVERIFY(_broker.start());
+        qputenv("QX7D_RELAY_HOST", "127.0.0.1");
+    }
+
+    void init() {
+        CloudLink::resetForTest();
+        CloudLink::requestLimit = 10s;
+        qputenv("QX7D_RELAY_PORT", QByteArray::number(_broker.port()));
+        useCertificate(_broker.certificatePath());
+        if (!_broker.isRunning())
+            QVERIFY(_broker.start());
+    }
+
+    void cleanup() { CloudLink::resetForTest(); }
+
+    void b64_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("bare");
+        QTest::newRow("certificate") << "-----BEGIN CERTIFICATE-----\nQUJD\nREVG\n-----END "
+                                        "CERTIFICATE-----\n"
+                                     << "QUJDREVG";
+        QTest::newRow("crlf and spaces") << "-----BEGIN CERTIFICATE-----\r\n QU JD\tRE\r\nVG "
+                                         << "QUJDREVG";
+        QTest::newRow("lower-case armour stays") << "-----begin-----QUJD"
+                                                 << "-----begin-----QUJD";
+        QTest::newRow("other armour") << "-----BEGIN PRIVATE KEY-----AB-----END PRIVATE KEY-----"
+                                      << "AB";
+        QTest::newRow("digits end the armour") << "-----BEGIN X509 CRL-----AB"
+                                               << "-----BEGINX509CRL-----AB";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void b64() {
+        QFETCH(QString, text);
+        QFETCH(QString, bare);
+        QCOMPARE(CloudLink::_b64(text), bare);
+    }
+
+    void pinnedCertificate_data() {
+        QTest::addColumn<QString>("pin"); // which certificate file is pinned
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("same certificate") << "same" << true;
+        QTest::newRow("same body, other line breaks") << "rewrapped" << true;
+        QTest::newRow("other certificate") << "other" << false;
+        QTest::newRow("no certificate file") << "missing" << false;
+    }
+    void pinnedCertificate() {
+        QFETCH(QString, pin);
+        QFETCH(bool, ok);
+        QFile same(_broker.certificatePath());
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        const QByteArray pem = same.readAll();
+
+        QString path = _broker.certificatePath();
+        if (pin == "rewrapped") {
+            QByteArray body = CloudLink::_b64(QString::fromLatin1(pem)).toLatin1();
+            QByteArray wrapped = "-----BEGIN CERTIFICATE-----\r\n";
+            for (qsizetype i = 0; i < body.size(); i += 40)
+                wrapped += body.mid(i, 40) + "\r\n";
+            wrapped += "-----END CERTIFICATE-----\r\n";
+            path = _dir.filePath("rewrapped.pem");
+            QVERIFY(writeFile(path, wrapped));
+        } else if (pin == "other") {
+            path = _dir.filePath("other.pem");
+            if (!QFile::exists(path))
+                QVERIFY(MosquittoProcess::makeCertificate(path, _dir.filePath("other.key")));
+        } else if (pin == "missing") {
+            path = _dir.filePath("missing.pem");
+        }
+        useCertificate(path);
+
+        const QString id = nextIdentity();
+        RelayTestBridge bridge(echo);
+        QVERIFY(bridge.open(_broker.port(), id));
+        CloudLink *link = CloudLink::of(id);
+        const CloudAnswer answer = wait(link->ask(QStringLiteral("RsZ")));
+        QCOMPARE(answer.ok, ok);
+        QCOMPARE(answer.text, ok ? std::optional<QString>("SWRsZ") : std::nullopt);
+        QCOMPARE(link->connected(), ok);
+        QCOMPARE(link->hasSocket(), ok);
+        QCOMPARE(bridge.received.size(), ok ? 1 : 0);
+    }
+
+    void refusedConnack() {
+        MosquittoProcess closedBroker;
+        QVERIFY(closedBroker.start(/*allowAnonymous=*/false));
+        qputenv("QX7D_RELAY_PORT", QByteArray::number(closedBroker.port()));
+        useCertificate(closedBroker.certificatePath());
+        CloudLink::handshakeLimit = 60s; // a refusal ends the attempt at once
+
+        CloudLink *link = CloudLink::of(nextIdentity());
+        auto first = link->ask(QStringLiteral("SRsZ"));
+        auto second = link->ask(QStringLiteral("SRsZ"));
+        QCOMPARE(wait(std::move(first)), CloudAnswer{});
+        QCOMPARE(wait(std::move(second)), CloudAnswer{});
+        QVERIFY(!link->connected());
+        QVERIFY(!link->hasSocket());
+        QVERIFY(!link->opening());
+        QVERIFY(closedBroker.log().contains("not authorised"));
+    }
+
+    void answersMatchedByCorrelationId() {
+        const QString id = nextIdentity();
+        RelayTestBridge bridge(echo);
+        bridge.answerInReverseAfter = 3;
+        QVERIFY(bridge.open(_broker.port(), id));
+        CloudLink *link = CloudLink::of(id);
+        QCOMPARE(CloudLink::of(id), link);
+        QCOMPARE(link->idPrefix().size(), 2);
+
+        // Made together on an idle link: one connection, consecutive ids; the answers
+        // come back in the opposite order.
+        auto a = link->ask(QStringLiteral("SRsZ"));
+        auto b = link->ask(QStringLiteral("SR@VZ"));
+        auto c = link->ask(QStringLiteral(""));
+        QCOMPARE(wait(std::move(b)), (CloudAnswer{true, "SWSR@VZ"}));
+        QCOMPARE(wait(std::move(a)), (CloudAnswer{true, "SWSRsZ"}));
+        QCOMPARE(wait(std::move(c)), (CloudAnswer{true, "SW"}));
+        const QString p = link->idPrefix();
+        QCOMPARE(bridge.received, (QStringList{p + "0|SRsZ", p + "1|SR@VZ", p + "2|"}));
+        QCOMPARE(link->seq(), 3);
+        QCOMPARE(link->pendingCount(), 0);
+        QCOMPARE(appClientIds(_broker, id).size(), 1);
+    }
+
+    void linksOfTwoIdentitiesAreIndependent() {
+        const QString one = nextIdentity();
+        const QString two = nextIdentity();
+        RelayTestBridge bridgeOne(echo);
+        RelayTestBridge bridgeTwo([](const QString &) { return QStringLiteral("two"); });
+        QVERIFY(bridgeOne.open(_broker.port(), one));
+        QVERIFY(bridgeTwo.open(_broker.port(), two));
+        CloudLink *linkOne = CloudLink::of(one);
+        CloudLink *linkTwo = CloudLink::of(two);
+        QVERIFY(linkOne != linkTwo);
+        QCOMPARE(wait(linkOne->ask("x")), (CloudAnswer{true, "SWx"}));
+        QCOMPARE(wait(linkOne->ask("y")), (CloudAnswer{true, "SWy"}));
+        QCOMPARE(wait(linkTwo->ask("x")), (CloudAnswer{true, "two"}));
+        QCOMPARE(linkOne->seq(), 2);
+        QCOMPARE(linkTwo->seq(), 1);
+        QCOMPARE(bridgeTwo.received, QStringList{linkTwo->idPrefix() + "0|x"});
+    }
+
+    void emptyAnswerIsOkWithoutText() {
+        const QString id = nextIdentity();
+        RelayTestBridge bridge([](const QString &) { return QString(); });
+        QVERIFY(bridge.open(_broker.port(), id));
+        QCOMPARE(wait(CloudLink::of(id)->ask("SRsZ")), (CloudAnswer{true, std::nullopt}));
+    }
+
+    void answerWithOtherIdIgnored() {
+        CloudLink::requestLimit = 300ms;
+        const QString id = nextIdentity();
+        RelayTestBridge bridge(echo);
+        bridge.answerId = QStringLiteral("zz9zz");
+        QVERIFY(bridge.open(_broker.port(), id));
+        CloudLink *link = CloudLink::of(id);
+        QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{});
+        QCOMPARE(link->pendingCount(), 0);
+        QVERIFY(link->connected());
+
+        // The answer to the timed-out request, arriving late, finds nothing.
+        CloudLink::requestLimit = 10s;
+        bridge.answerId.reset();
+        bridge.publishAnswer(link->idPrefix() + "0|late");
+        QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
+        QCOMPARE(link->idPrefix() + "1|SRsZ", bridge.received.last());
+    }
+
+    void requestLimit() {
+        CloudLink::requestLimit = 200ms;
+        const QString id = nextIdentity();
+        RelayTestBridge silent([](const QString &) { return std::nullopt; });
+        QVERIFY(silent.open(_broker.port(), id));
+        CloudLink *link = CloudLink::of(id);
+        QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{});
+        QCOMPARE(silent.received.size(), 1);
+        QCOMPARE(link->pendingCount(), 0);
+        QVERIFY(link->connected());
+        QVERIFY(link->hasSocket());
+    }
+
+    void commandWithoutLatin1FormFails() {
+        const QString id = nextIdentity();
+        RelayTestBridge bridge(echo);
+        QVERIFY(bridge.open(_broker.port(), id));
+        CloudLink *link = CloudLink::of(id);
+        QCOMPARE(wait(link->ask(QStringLiteral("SW@W한Z"))), CloudAnswer{});
+        QCOMPARE(link->pendingCount(), 0);
+        QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
+    }
+
+    void brokerStoppedMidRequest() {
+        CloudLink::requestLimit = 60s; // only the lost connection can end the request
+        const QString id = nextIdentity();
+        RelayTestBridge silent([](const QString &) { return std::nullopt; });
+        QVERIFY(silent.open(_broker.port(), id));
+        CloudLink *link = CloudLink::of(id);
+        const QString prefix = link->idPrefix();
+
+        auto request = link->ask("SRsZ");
+        QTRY_COMPARE(silent.received.size(), 1);
+        _broker.stop();
+        QCOMPARE(wait(std::move(request)), CloudAnswer{});
+        QVERIFY(!link->connected());
+        QVERIFY(!link->hasSocket());
+        QCOMPARE(link->pendingCount(), 0);
+
+        // With the broker gone, a request fails at its open attempt.
+        QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{});
+
+        QVERIFY(_broker.start());
+        RelayTestBridge bridge(echo);
+        QVERIFY(bridge.open(_broker.port(), id));
+        QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
+        QCOMPARE(link->idPrefix(), prefix);
+        QCOMPARE(link->seq(), 2);
+        QCOMPARE(bridge.received, QStringList{prefix + "1|SRsZ"});
+        const QStringList clientIds = appClientIds(_broker, id);
+        QCOMPARE(clientIds.size(), 2);
+        QVERIFY(clientIds.at(0) != clientIds.at(1));
+    }
+
+    // A socket that was dropped may still report an error, its end or data while the
+    // link already opens a newer connection; none of it may touch that connection.
+    void staleSocketEventsIgnored() {
+        const QString id = nextIdentity();
+        RelayTestBridge bridge(echo);
+        QVERIFY(bridge.open(_broker.port(), id));
+        CloudLink *link = CloudLink::of(id);
+        QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
+
+        QPointer<QSslSocket> old = link->socketForTest();
+        link->dropForTest();
+        auto request = link->ask("SR@VZ"); // opens a new connection
+        QVERIFY(old);
+        QVERIFY(link->socketForTest() && link->socketForTest() != old);
+        emit old->errorOccurred(QAbstractSocket::RemoteHostClosedError);
+        emit old->disconnected();
+        emit old->readyRead();
+        QCOMPARE(wait(std::move(request)), (CloudAnswer{true, "SWSR@VZ"}));
+        QVERIFY(link->connected());
+        QCOMPARE(appClientIds(_broker, id).size(), 2);
+    }
+
+    void pingKeepsConnection() {
+        CloudLink::pingInterval = 50ms;
+        const QString id = nextIdentity();
+        RelayTestBridge bridge(echo);
+        QVERIFY(bridge.open(_broker.port(), id));
+        CloudLink *link = CloudLink::of(id);
+        QCOMPARE(wait(link->ask("a")), (CloudAnswer{true, "SWa"}));
+        QTRY_VERIFY(_broker.log().count(QStringLiteral("Received PINGREQ from app-")) >= 3);
+        QVERIFY(link->connected());
+        QCOMPARE(wait(link->ask("b")), (CloudAnswer{true, "SWb"}));
+    }
+
+    void resetWhileWaitingFailsTheRequest() {
+        CloudLink::requestLimit = 60s;
+        const QString id = nextIdentity();
+        RelayTestBridge silent([](const QString &) { return std::nullopt; });
+        QVERIFY(silent.open(_broker.port(), id));
+        auto request = CloudLink::of(id)->ask("SRsZ");
+        QTRY_COMPARE(silent.received.size(), 1);
+        CloudLink::resetForTest();
+        QCOMPARE(wait(std::move(request)), CloudAnswer{});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCloudLink)
+#include "tst_cloud_link.moc"

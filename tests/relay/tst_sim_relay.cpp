@@ -1,0 +1,114 @@
+// The simulator's relay side: simulated bridges reached through a real mosquitto
+// over TLS, as the application reaches them.
+
+#include "cloud_link.h"
+#include "mosquitto_process.h"
+#include "qx7d.h"
+#include "sim_process.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString cloudId = QStringLiteral("box-0a1b2c3d4e5f");
+
+template <typename T> T wait(QCoro::Task<T> &&task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+} // namespace
+
+class TestSimRelay : public QObject {
+    Q_OBJECT
+
+    MosquittoProcess _broker;
+
+    QStringList relayArguments() const {
+        return {"--relay",      QStringLiteral("127.0.0.1:%1").arg(_broker.port()),
+                "--relay-cert", _broker.certificatePath(),
+                "--name",       "box",
+                "--key",        "0a1b2c3d4e5f"};
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(_broker.start());
+        qputenv("QX7D_RELAY_HOST", "127.0.0.1");
+        qputenv("QX7D_RELAY_PORT", QByteArray::number(_broker.port()));
+        qputenv("QX7D_RELAY_CERT", _broker.certificatePath().toUtf8());
+    }
+
+    void init() {
+        Qx7d::resetTablesForTest();
+        CloudLink::resetForTest();
+        CloudLink::requestLimit = 10s;
+    }
+
+    void cleanup() { CloudLink::resetForTest(); }
+
+    void bridgeReachedOnlyThroughTheRelay() {
+        SimProcess sim;
+        QVERIFY(sim.start(relayArguments() +
+                          QStringList{"--no-http", "--power", "on", "--power-delay", "0"}));
+        const Qx7d link(sim.address(), cloudId);
+
+        auto status = wait(link.status());
+        QVERIFY(status);
+        QCOMPARE(status->powerState, 2);
+        QVERIFY(link.viaCloud());
+        QVERIFY(Qx7d::lastLocalFailure(link.ip));
+
+        status = wait(link.power(false));
+        QVERIFY(status);
+        QCOMPARE(status->powerState, 4);
+        QCOMPARE(wait(link.name()), std::optional<QString>("box"));
+
+        // The key is asked on the local network only.
+        QCOMPARE(wait(link.key()), std::nullopt);
+    }
+
+    void relayAndHttpAnswerAlike_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("status") << "SRsZ";
+        QTest::newRow("version") << "SR@VZ";
+        QTest::newRow("name") << "SR@NZ";
+        QTest::newRow("unknown") << "SRqqZ";
+    }
+    void relayAndHttpAnswerAlike() {
+        QFETCH(QString, command);
+        SimProcess sim;
+        QVERIFY(sim.start(relayArguments()));
+        const auto local = wait(Qx7d(sim.address()).ask(command));
+        if (!local) // the bridge has no answer (HTTP 504); over the relay it sends none
+            CloudLink::requestLimit = 500ms;
+        const CloudAnswer relayed = wait(CloudLink::of(cloudId)->ask(command));
+        QCOMPARE(relayed.ok, local.has_value());
+        QCOMPARE(relayed.text, local);
+    }
+
+    void faults_data() {
+        QTest::addColumn<QStringList>("fault");
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answers dropped") << QStringList{"--relay-drop"} << false;
+        QTest::newRow("wrong correlation id") << QStringList{"--relay-wrong-id"} << false;
+        QTest::newRow("disconnects") << QStringList{"--relay-disconnect"} << false;
+        QTest::newRow("answers late") << QStringList{"--relay-delay", "300"} << true;
+    }
+    void faults() {
+        QFETCH(QStringList, fault);
+        QFETCH(bool, answered);
+        if (!answered)
+            CloudLink::requestLimit = 500ms;
+        SimProcess sim;
+        QVERIFY(sim.start(relayArguments() + QStringList{"--no-http"} + fault));
+        const Qx7d link(sim.address(), cloudId);
+        QCOMPARE(wait(link.status()).has_value(), answered);
+        QCOMPARE(link.viaCloud(), answered);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimRelay)
+#include "tst_sim_relay.moc"
