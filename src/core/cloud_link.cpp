@@ -193,7 +193,13 @@ void CloudLink::_listen(QSslSocket *socket, quint64 generation, QString pinned) 
         if (_isCurrent(socket, generation) && _transportWait)
             _transportWait->complete(true);
     };
-    connect(socket, &QSslSocket::connected, this, transportStep);
+    connect(socket, &QSslSocket::connected, this, [socket, transportStep] {
+        // Requests and answers are small packets that must go out at once: Nagle's
+        // algorithm would hold a burst of them until the relay acknowledges, which a
+        // delayed acknowledgement stretches to tens of milliseconds.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        transportStep();
+    });
     connect(socket, &QSslSocket::encrypted, this, transportStep);
     connect(socket, &QSslSocket::sslErrors, this,
             [this, socket, generation, pinned](const QList<QSslError> &) {
@@ -209,7 +215,7 @@ void CloudLink::_listen(QSslSocket *socket, quint64 generation, QString pinned) 
             });
     connect(socket, &QSslSocket::readyRead, this, [this, socket, generation] {
         while (_isCurrent(socket, generation) && socket->bytesAvailable() > 0)
-            _onData(socket->read(readChunk));
+            _onData(socket->read(std::min(socket->bytesAvailable(), readChunk)));
     });
     const auto lost = [this, socket, generation] {
         if (_isCurrent(socket, generation))
@@ -267,6 +273,10 @@ bool CloudLink::_send(quint8 typeByte, const QByteArray &body) {
     if (!packet)
         return false;
     _socket->write(*packet);
+    // Hands the packet to the system now rather than on a later turn of the event loop
+    // (the TLS socket only schedules its flush); an error found here drops the link at
+    // once, and every caller checks its wait afterwards.
+    _socket->flush();
     return true;
 }
 

@@ -51,6 +51,9 @@ void RelayBridgeClient::_connect() {
               MqttPacket::subscribeBody(MqttPacket::commandTopic(cloudId())));
         _ping.start();
     });
+    // Answers go out as soon as they are written, as a bridge's would.
+    connect(socket, &QSslSocket::connected, socket,
+            [socket] { socket->setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(socket, &QSslSocket::readyRead, this, &RelayBridgeClient::_onData);
     connect(socket, &QSslSocket::errorOccurred, this, &RelayBridgeClient::_lost);
     connect(socket, &QSslSocket::disconnected, this, &RelayBridgeClient::_lost);
