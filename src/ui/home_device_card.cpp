@@ -55,8 +55,9 @@ HomeDeviceCard::HomeDeviceCard(SavedDevicePtr device, QWidget *parent)
 }
 
 QSize HomeDeviceCard::sizeHint() const {
-    const int height = padVertical * 2 + QFontMetrics(titleFont()).height() +
-                       2 * (lineGap + QFontMetrics(lineFont()).height());
+    // The same for every card; a long list asks for it once per card and layout pass.
+    static const int height = padVertical * 2 + QFontMetrics(titleFont()).height() +
+                              2 * (lineGap + QFontMetrics(lineFont()).height());
     return QSize(320, height);
 }
 
@@ -172,6 +173,11 @@ void HomeDeviceCard::keyPressEvent(QKeyEvent *event) {
 
 bool HomeDeviceCard::event(QEvent *event) {
     switch (event->type()) {
+    case QEvent::Polish:
+        // The card draws every pixel itself with the theme's fonts and colours, so the
+        // style has nothing to add; letting it look the card up against the style
+        // sheet would cost more than building the card, once per card in a long list.
+        return true;
     case QEvent::HoverEnter:
     case QEvent::HoverLeave:
     case QEvent::FocusIn:

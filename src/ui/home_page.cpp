@@ -12,12 +12,13 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <utility>
 #include <vector>
 
 using namespace std::chrono_literals;
 
-HomePage::HomePage(QWidget *parent, std::chrono::milliseconds pollInterval)
-    : Screen(QStringLiteral("QX7D"), parent) {
+HomePage::HomePage(QWidget *parent, std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
+    : Screen(QStringLiteral("QX7D"), parent), _firstPoll(firstPoll) {
     topBar()->setTitleSuffix(QStringLiteral("  v" QX7D_VERSION), 15);
     auto *search = topBar()->addAction(Icons::Name::Search, QStringLiteral("기기 찾기"));
     search->setObjectName(QStringLiteral("searchAction"));
@@ -32,11 +33,6 @@ HomePage::HomePage(QWidget *parent, std::chrono::milliseconds pollInterval)
     _spinner = new BusySpinner(spinnerPage);
     spinnerLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     _pages->addWidget(spinnerPage);
-
-    _empty = new HomeEmptyView(_pages);
-    connect(_empty, &HomeEmptyView::scanRequested, this, [this] { scan(); });
-    connect(_empty, &HomeEmptyView::setupRequested, this, &HomePage::openSetup);
-    _pages->addWidget(_empty);
 
     _scroll = new QScrollArea(_pages);
     _scroll->setWidgetResizable(true);
@@ -80,10 +76,23 @@ QCoro::Task<void> HomePage::_start() {
     if (!self)
         co_return;
     self->_redraw();
-    self->poll();
+    if (self->_firstPoll == FirstPoll::AfterFirstPaint)
+        self->_pollAfterPaint = true;
+    else
+        self->poll();
+}
+
+void HomePage::paintEvent(QPaintEvent *event) {
+    Screen::paintEvent(event);
+    if (!std::exchange(_pollAfterPaint, false))
+        return;
+    // Queued, so that the batch starts once this paint has been completed and shown.
+    QMetaObject::invokeMethod(
+        this, [this] { poll(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> HomePage::poll() {
+    _pollAfterPaint = false;
     if (_state->polling || _state->deviceOpen)
         co_return;
     QPointer<HomePage> self(this);
@@ -172,6 +181,17 @@ void HomePage::_onMenu(const QString &value) {
         openSetup();
 }
 
+HomeEmptyView *HomePage::emptyView() {
+    // Made when first shown: with bridges saved, the screen never needs it.
+    if (!_empty) {
+        _empty = new HomeEmptyView(_pages);
+        connect(_empty, &HomeEmptyView::scanRequested, this, [this] { scan(); });
+        connect(_empty, &HomeEmptyView::setupRequested, this, &HomePage::openSetup);
+        _pages->addWidget(_empty);
+    }
+    return _empty;
+}
+
 void HomePage::_redraw() {
     ++_redraws;
     const QList<SavedDevicePtr> &devices = _state->store.devices();
@@ -181,7 +201,7 @@ void HomePage::_redraw() {
         return;
     }
     if (devices.isEmpty()) {
-        _pages->setCurrentWidget(_empty);
+        _pages->setCurrentWidget(emptyView());
         return;
     }
     _syncCards();

@@ -27,8 +27,14 @@ public:
     using DeviceScreenFactory = std::function<Screen *(DeviceStore &, SavedDevicePtr)>;
     using SetupScreenFactory = std::function<Screen *()>;
 
+    // When the first batch starts once the store has loaded: at once, or once the
+    // loaded screen has been painted, so that a window shows its list before the
+    // requests of the first batch are sent.
+    enum class FirstPoll { AtLoad, AfterFirstPaint };
+
     explicit HomePage(QWidget *parent = nullptr,
-                      std::chrono::milliseconds pollInterval = std::chrono::seconds(2));
+                      std::chrono::milliseconds pollInterval = std::chrono::seconds(2),
+                      FirstPoll firstPoll = FirstPoll::AtLoad);
     ~HomePage() override;
 
     DeviceStore &store() { return _state->store; }
@@ -58,8 +64,11 @@ public:
     int redrawCount() const { return _redraws; }
     int batchCount() const { return _batches; }
     QList<HomeDeviceCard *> cards() const { return _cards; }
-    HomeEmptyView *emptyView() const { return _empty; }
+    HomeEmptyView *emptyView();
     FloatingButton *floatingButton() const { return _fab; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QCoro::Task<void> _start();
@@ -72,7 +81,7 @@ private:
     QTimer _timer;
     QStackedWidget *_pages;
     BusySpinner *_spinner;
-    HomeEmptyView *_empty;
+    HomeEmptyView *_empty = nullptr;
     QScrollArea *_scroll;
     QVBoxLayout *_list;
     QList<HomeDeviceCard *> _cards;
@@ -81,4 +90,7 @@ private:
     SetupScreenFactory _setupScreen;
     int _redraws = 0;
     int _batches = 0;
+    FirstPoll _firstPoll;
+    // The first batch waits for the next paint (or a timer tick, whichever is first).
+    bool _pollAfterPaint = false;
 };

@@ -13,6 +13,12 @@ void Icons::loadFont() {
     if (!loadedFamily.isEmpty())
         return;
     Q_INIT_RESOURCE(ui_resources);
+    // Of two fonts with the same family, the one registered last is used. Reading the
+    // system's fonts first puts the embedded font after any installed copy of the icon
+    // font (some systems ship one, compressed, which is much slower to open); registered
+    // first, the embedded font would be replaced by that copy once the system's fonts
+    // are read.
+    QFontDatabase::families();
     const int id =
         QFontDatabase::addApplicationFont(QStringLiteral(":/qx7d/MaterialIcons-Regular.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(id);

@@ -24,7 +24,7 @@ Qx7dApp::Qx7dApp(QObject *parent) : QObject(parent), _window(std::make_unique<QW
     layout->setContentsMargins(0, 0, 0, 0);
     _screens = new ScreenStack(_window.get());
     layout->addWidget(_screens);
-    _home = new HomePage(_screens);
+    _home = new HomePage(_screens, std::chrono::seconds(2), HomePage::FirstPoll::AfterFirstPaint);
     _screens->push(_home);
 }
 

@@ -14,7 +14,6 @@ Screen::Screen(const QString &title, QWidget *parent) : QWidget(parent) {
     _topBar = new TopBar(this);
     _topBar->setTitle(title);
     _layout->addWidget(_topBar);
-    _snackbar = new Snackbar(this);
 }
 
 Screen::~Screen() = default;
@@ -26,11 +25,19 @@ void Screen::setBody(QWidget *body) {
     }
     _body = body;
     _layout->addWidget(body, 1);
-    _snackbar->raise();
+    if (_snackbar)
+        _snackbar->raise();
 }
 
 void Screen::showMessage(const QString &text, int durationMs) {
-    _snackbar->showMessage(text, durationMs);
+    snackbar()->showMessage(text, durationMs);
+}
+
+Snackbar *Screen::snackbar() {
+    // Made on first use: most screens are shown long before their first message.
+    if (!_snackbar)
+        _snackbar = new Snackbar(this);
+    return _snackbar;
 }
 
 ScreenStack *Screen::stack() const {

@@ -24,7 +24,7 @@ public:
 
     // Shows a transient message at the bottom of the screen for the given time.
     void showMessage(const QString &text, int durationMs);
-    Snackbar *snackbar() const { return _snackbar; }
+    Snackbar *snackbar();
 
     // Whether the Escape key and the back control may close this screen.
     virtual bool closesOnEscape() const { return true; }
@@ -42,6 +42,6 @@ private:
     QVBoxLayout *_layout;
     TopBar *_topBar;
     QWidget *_body = nullptr;
-    Snackbar *_snackbar;
+    Snackbar *_snackbar = nullptr;
     Outcome<bool> _closed;
 };

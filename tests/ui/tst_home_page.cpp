@@ -57,6 +57,22 @@ int pixelsOf(QWidget *card, const QColor &colour) {
     return n;
 }
 
+// Notes how many batches the home screen had started when it was first painted.
+class FirstPaintWatch : public QObject {
+public:
+    explicit FirstPaintWatch(HomePage *home) : _home(home) { home->installEventFilter(this); }
+    int batchesAtFirstPaint = -1;
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == _home && event->type() == QEvent::Paint && batchesAtFirstPaint < 0)
+            batchesAtFirstPaint = _home->batchCount();
+        return false;
+    }
+
+private:
+    HomePage *_home;
+};
+
 } // namespace
 
 class TestHomePage : public QObject {
@@ -475,6 +491,29 @@ private slots:
         row->setFocus();
         QTest::keyClick(row, Qt::Key_Return);
         QCOMPARE(opens, 1);
+    }
+
+    // The application paints its loaded list before the first batch sends anything,
+    // and starts that batch right after the paint, not at the first tick.
+    void applicationPollsAfterFirstPaint() {
+        {
+            DeviceStore saved;
+            QCoro::waitFor(saved.addOrUpdate(closedAddress(), QString(), QString()));
+        }
+        Qx7dApp app;
+        HomePage *home = app.home();
+        QVERIFY(home->state().loaded);
+        QCOMPARE(home->batchCount(), 0);
+        FirstPaintWatch watch(home);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        QTRY_VERIFY(watch.batchesAtFirstPaint >= 0);
+        QCOMPARE(watch.batchesAtFirstPaint, 0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(home->batchCount(), 1);
+        QTRY_VERIFY(!home->state().polling);
+        QCOMPARE(home->cards().size(), 1);
+        QCOMPARE(home->cards().first()->statusText(), QStringLiteral("연결 안 됨"));
     }
 
     // Run under AddressSanitizer: a refresh that ends after the screen is gone writes

@@ -1,0 +1,124 @@
+// CPU and wall time of one home batch over simulated bridges (qx7d-sim on loopback),
+// next to the same status requests made on bare links without the home screen. The
+// batch includes its one redraw and the paint of the visible cards.
+//
+//   bench_ui_batch [bridges] [rounds]      default 200 bridges, 10 rounds
+
+#include "bench_store.h"
+#include "home_page.h"
+#include "qx7d.h"
+#include "qx7d_app.h"
+#include "sim_process.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
+using namespace std::chrono_literals;
+
+namespace {
+
+double cpuMs() {
+#ifdef Q_OS_UNIX
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+#else
+    return 0;
+#endif
+}
+
+// What the refresh of each bridge starts with: the status request, all at once.
+QCoro::Task<int> bareBatch(QStringList addresses) {
+    std::vector<QCoro::Task<std::optional<QString>>> asks;
+    AskOptions options;
+    options.total = 3s;
+    for (const QString &a : addresses)
+        asks.push_back(Qx7d(a).ask(QStringLiteral("SRsZ"), options));
+    int answered = 0;
+    for (auto &ask : asks)
+        answered += DeviceStatus::parse(co_await ask).has_value() ? 1 : 0;
+    co_return answered;
+}
+
+struct Figures {
+    std::vector<double> wall, cpu;
+    double medianOf(std::vector<double> v) const {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    }
+};
+
+template <typename Run> Figures measure(int rounds, Run run) {
+    Figures f;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        const double c0 = cpuMs();
+        run();
+        QCoreApplication::processEvents(); // the redraw's paint
+        f.cpu.push_back(cpuMs() - c0);
+        f.wall.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    BenchStore::setSafeEnvironment();
+    QApplication app(argc, argv);
+    Qx7dApp::setUp(app);
+    const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+    const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+
+    SimProcess sim;
+    if (!sim.start({QStringLiteral("--count"), QString::number(count), QStringLiteral("--power"),
+                    QStringLiteral("on")})) {
+        std::fprintf(stderr, "the simulator did not start\n");
+        return 1;
+    }
+    QTemporaryDir appData;
+    qputenv("APPDATA", appData.path().toUtf8());
+    if (!BenchStore::write(appData.path(), sim.addresses(), QStringLiteral("qx7d-b"))) {
+        std::fprintf(stderr, "cannot write the registry\n");
+        return 1;
+    }
+
+    Qx7dApp qx7d;
+    HomePage *home = qx7d.home();
+    qx7d.show();
+    // The first batch, started by the load, also asks every bridge for its key once.
+    if (!QTest::qWaitForWindowExposed(qx7d.window()) ||
+        !QTest::qWaitFor([home] { return home->batchCount() > 0 && !home->state().polling; },
+                         60000)) {
+        std::fprintf(stderr, "the home screen did not finish its first batch\n");
+        return 1;
+    }
+    QCoro::waitFor(home->poll());
+
+    const Figures batch = measure(rounds, [home] { QCoro::waitFor(home->poll()); });
+    const qsizetype answered = qsizetype(home->state().answered.size());
+    const Figures bare = measure(rounds, [&sim] { QCoro::waitFor(bareBatch(sim.addresses())); });
+
+    std::printf("%d simulated bridges, %lld answered; median of %d batches\n", count,
+                qlonglong(answered), rounds);
+    std::printf("%-22s %10s %10s\n", "", "wall ms", "cpu ms");
+    std::printf("%-22s %10.1f %10.1f\n", "home batch", batch.medianOf(batch.wall),
+                batch.medianOf(batch.cpu));
+    std::printf("%-22s %10.1f %10.1f\n", "bare status requests", bare.medianOf(bare.wall),
+                bare.medianOf(bare.cpu));
+    std::printf("%-22s %10.2f %10.2f\n", "home / bare",
+                batch.medianOf(batch.wall) / bare.medianOf(bare.wall),
+                batch.medianOf(batch.cpu) / bare.medianOf(bare.cpu));
+    return 0;
+}
