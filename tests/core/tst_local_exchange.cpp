@@ -6,6 +6,8 @@
 #include "silent_listener.h"
 
 #include <QCoroTask>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -25,9 +27,87 @@ QString rawOption(const QString &command, const QByteArray &body)
 
 } // namespace
 
+// Answers every connection with the given bytes, then closes it: responses that
+// the bridge simulator's HTTP server would never send.
+class CannedServer : public QObject {
+public:
+    explicit CannedServer(QByteArray response) : _response(std::move(response))
+    {
+        _server.listen(QHostAddress::LocalHost);
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = _server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    socket->write(_response);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(_server.serverPort()); }
+
+private:
+    QTcpServer _server;
+    QByteArray _response;
+};
+
 class TestLocalExchange : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void responseForms_data()
+    {
+        QTest::addColumn<QByteArray>("response");
+        QTest::addColumn<bool>("reached");
+        QTest::addColumn<QString>("answer");
+
+        QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                               "3\r\nSW@\r\n2;x=y\r\nVZ\r\n0\r\n\r\n")
+                                 << true << QStringLiteral("SW@VZ");
+        QTest::newRow("until close") << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nSW@VZ")
+                                     << true << QStringLiteral("SW@VZ");
+        QTest::newRow("HTTP/1.0 with length")
+            << QByteArray("HTTP/1.0 200 OK\r\ncontent-length: 5\r\n\r\nSW@VZ") << true
+            << QStringLiteral("SW@VZ");
+        QTest::newRow("504 with a body") << QByteArray("HTTP/1.1 504 Gateway Timeout\r\nContent-Length: 3\r\n\r\nabc")
+                                         << true << QString();
+        QTest::newRow("not HTTP") << QByteArray("HELLO\r\n\r\n") << false << QString();
+        QTest::newRow("status not three digits") << QByteArray("HTTP/1.1 2000 OK\r\n\r\nx") << false << QString();
+        QTest::newRow("header without colon") << QByteArray("HTTP/1.1 200 OK\r\nbroken\r\n\r\nx")
+                                              << false << QString();
+        QTest::newRow("body shorter than its length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nSW@VZ") << false << QString();
+        QTest::newRow("length over the cap")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 4097\r\n\r\n") << false << QString();
+        QTest::newRow("chunk over the cap")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nFFFFFFFF\r\nx") << false
+            << QString();
+        QTest::newRow("unfinished chunks")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nSW@\r\n") << false
+            << QString();
+        QTest::newRow("other transfer coding")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\nx") << false << QString();
+        QTest::newRow("until close, over the cap")
+            << QByteArray("HTTP/1.1 200 OK\r\n\r\n") + QByteArray(LocalExchange::maxBody + 1, 'x') << false
+            << QString();
+        QTest::newRow("head without end") << QByteArray("HTTP/1.1 200 OK\r\n") + QByteArray(20000, 'h')
+                                          << false << QString();
+        QTest::newRow("closed before the head") << QByteArray() << false << QString();
+    }
+
+    void responseForms()
+    {
+        QFETCH(QByteArray, response);
+        QFETCH(bool, reached);
+        QFETCH(QString, answer);
+        CannedServer server(response);
+        const LocalReply reply = exchange(server.address(), QStringLiteral("SR@VZ"), 1500ms, 2000ms);
+        QCOMPARE(reply.reached, reached);
+        QCOMPARE(reply.answer.has_value(), reached && !answer.isEmpty());
+        if (reply.answer)
+            QCOMPARE(*reply.answer, answer);
+    }
+
     void statuses_data()
     {
         QTest::addColumn<QStringList>("simArgs");
@@ -120,19 +200,20 @@ private Q_SLOTS:
         QVERIFY(!reply.reached);
     }
 
-    // More exchanges with one bridge than the network manager runs at once: the
-    // extra ones wait for their turn instead of running out their bounds unsent.
+    // Many exchanges with one bridge at once: every one is carried out on its own
+    // connection, none waits behind another until its bounds run out.
     void manyExchangesWithOneBridge()
     {
+        constexpr int kMany = 20;
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--head-delay"), QStringLiteral("1000")}));
         std::vector<QCoro::Task<LocalReply>> tasks;
-        for (int i = 0; i < 3 * LocalExchange::maxPerHost; ++i)
+        for (int i = 0; i < kMany; ++i)
             tasks.push_back(LocalExchange::run(sim.address(), QStringLiteral("SR@VZ"), 800ms, 1500ms));
         int reached = 0;
         for (auto &task : tasks)
             reached += QCoro::waitFor(std::move(task)).reached ? 1 : 0;
-        QCOMPARE(reached, 3 * LocalExchange::maxPerHost);
+        QCOMPARE(reached, kMany);
     }
 
     // The stages have separate bounds: a head that comes late and a body that comes
