@@ -2,6 +2,8 @@
 
 #include "sim_listen_address.h"
 
+#include <QRandomGenerator>
+
 namespace {
 
 constexpr int maxAttempts = 200;
@@ -12,6 +14,23 @@ std::vector<std::unique_ptr<QTcpServer>>
 ListenerBlock::open(const QHostAddress &address, quint16 firstPort, int count, QString *error) {
     if (firstPort != 0) {
         return _openFrom(address, firstPort, count, error);
+    }
+    if (count > 1) {
+        // A block is searched below the usual ephemeral range (32768 and up): after
+        // a busy run thousands of client ports there linger in TIME_WAIT and leave
+        // no long run of free ports.
+        for (int attempt = 0; attempt < maxAttempts; ++attempt) {
+            const int highest = 32767 - count + 1;
+            if (highest < 20000)
+                break;
+            const auto port =
+                static_cast<quint16>(QRandomGenerator::global()->bounded(20000, highest + 1));
+            QString ignored;
+            auto block = _openFrom(address, port, count, &ignored);
+            if (!block.empty()) {
+                return block;
+            }
+        }
     }
     // Let the system pick a free first port, then try to take the ports after it;
     // when one of them is taken, give everything back and start elsewhere.
