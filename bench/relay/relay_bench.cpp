@@ -161,9 +161,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_relay: qx7d-sim did not start\n");
         return 1;
     }
-    qputenv("QX7D_RELAY_HOST", "127.0.0.1");
-    qputenv("QX7D_RELAY_PORT", QByteArray::number(broker.port()));
-    qputenv("QX7D_RELAY_CERT", broker.certificatePath().toUtf8());
+    broker.useAsRelay();
 
     Figures ourTotal;
     Figures libTotal;

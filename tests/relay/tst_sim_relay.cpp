@@ -36,9 +36,7 @@ class TestSimRelay : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(_broker.start());
-        qputenv("QX7D_RELAY_HOST", "127.0.0.1");
-        qputenv("QX7D_RELAY_PORT", QByteArray::number(_broker.port()));
-        qputenv("QX7D_RELAY_CERT", _broker.certificatePath().toUtf8());
+        _broker.useAsRelay();
     }
 
     void init() {

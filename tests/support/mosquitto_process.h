@@ -10,8 +10,7 @@
 //
 //   MosquittoProcess broker;
 //   QVERIFY(broker.start());                 // anonymous access on
-//   qputenv("QX7D_RELAY_PORT", QByteArray::number(broker.port()));
-//   qputenv("QX7D_RELAY_CERT", broker.certificatePath().toUtf8());
+//   broker.useAsRelay();                     // this process's relay is now the broker
 //
 // stop() and start() again keep the port and the certificate.
 class MosquittoProcess {
@@ -28,6 +27,8 @@ public:
     bool isRunning() const;
 
     quint16 port() const { return _port; }
+    // Points this process's relay settings (QX7D_RELAY_HOST, _PORT, _CERT) at the broker.
+    void useAsRelay() const;
     QString certificatePath() const;
     QString keyPath() const;
     // Everything the broker has logged so far (it logs every client it accepts).

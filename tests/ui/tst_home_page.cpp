@@ -302,9 +302,7 @@ private slots:
             QSKIP("this qx7d-sim has no relay side");
         MosquittoProcess broker;
         QVERIFY(broker.start());
-        qputenv("QX7D_RELAY_HOST", "127.0.0.1");
-        qputenv("QX7D_RELAY_PORT", QByteArray::number(broker.port()));
-        qputenv("QX7D_RELAY_CERT", broker.certificatePath().toUtf8());
+        broker.useAsRelay();
         SimProcess far;
         QVERIFY(far.start({"--name", "qx7d-far", "--key", "0123456789ab", "--no-http", "--relay",
                            QStringLiteral("127.0.0.1:%1").arg(broker.port()), "--relay-cert",
