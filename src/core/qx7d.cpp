@@ -116,12 +116,6 @@ QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link)
     co_return names;
 }
 
-QCoro::Task<LocalReply> runLocal(Qx7d link, QString command, std::chrono::milliseconds connect,
-                                 std::chrono::milliseconds total)
-{
-    co_return co_await LocalExchange::run(link.ip, command, connect, total);
-}
-
 } // namespace
 
 Qx7d::Qx7d(QString ip, std::optional<QString> cloudId)
@@ -133,26 +127,26 @@ QCoro::Task<std::optional<QString>> Qx7d::ask(QString command, AskOptions option
 {
     if (cloudId && !options.localOnly)
         return _askRouted(std::move(command), options);
-    return _askLocalPath(std::move(command), options);
-}
-
-QCoro::Task<std::optional<QString>> Qx7d::_askLocalPath(QString command, AskOptions options) const
-{
     return _localPath(ip, std::move(command), options);
 }
 
-QCoro::Task<std::optional<QString>> Qx7d::_localPath(QString ip, QString command,
-                                                     AskOptions options)
+QCoro::Task<LocalReply> Qx7d::_localStep(QString ip, QString command, AskOptions options)
 {
     const LocalReply reply =
         co_await LocalExchange::run(ip, command, options.connect, options.total);
     if (reply.reached) {
         _localFailed.remove(ip);
         _viaCloud[ip] = false;
-        co_return reply.answer;
+    } else {
+        _localFailed[ip] = Clock::now();
     }
-    _localFailed[ip] = Clock::now();
-    co_return std::nullopt;
+    co_return reply;
+}
+
+QCoro::Task<std::optional<QString>> Qx7d::_localPath(QString ip, QString command,
+                                                     AskOptions options)
+{
+    co_return (co_await _localStep(std::move(ip), std::move(command), options)).answer;
 }
 
 QCoro::Task<std::optional<QString>> Qx7d::_askRouted(QString command, AskOptions options) const
@@ -165,13 +159,9 @@ QCoro::Task<std::optional<QString>> Qx7d::_routed(Qx7d link, QString command, As
     const QString ip = link.ip;
     const auto last = lastLocalFailure(ip);
     if (!last) {
-        const LocalReply reply = co_await link._askLocal(command, options.connect, options.total);
-        if (reply.reached) {
-            _localFailed.remove(ip);
-            _viaCloud[ip] = false;
+        const LocalReply reply = co_await _localStep(ip, command, options);
+        if (reply.reached)
             co_return reply.answer;
-        }
-        _localFailed[ip] = Clock::now();
     } else if (Clock::now() - *last >= localRetryAfter) {
         // The new time keeps every other call of the next 20 s from probing too.
         _localFailed[ip] = Clock::now();
@@ -195,7 +185,8 @@ QCoro::Task<void> Qx7d::_probe(Qx7d link, AskOptions options)
 QCoro::Task<LocalReply> Qx7d::_askLocal(QString command, std::chrono::milliseconds connect,
                                         std::chrono::milliseconds total) const
 {
-    return runLocal(*this, std::move(command), connect, total);
+    // The exchange takes its arguments by value: this link may be gone before it ends.
+    return LocalExchange::run(ip, std::move(command), connect, total);
 }
 
 bool Qx7d::viaCloud() const

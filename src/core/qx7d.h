@@ -70,15 +70,18 @@ public:
     static void resetTablesForTest();
 
 private:
+    // One local exchange, without touching the tables.
     QCoro::Task<LocalReply> _askLocal(QString command, std::chrono::milliseconds connect,
                                       std::chrono::milliseconds total) const;
 
-    // The local path alone, with its table updates.
-    QCoro::Task<std::optional<QString>> _askLocalPath(QString command, AskOptions options) const;
-    // The path of a link with a cloud identity (local first, then the relay).
-    QCoro::Task<std::optional<QString>> _askRouted(QString command, AskOptions options) const;
+    // One local exchange and its table updates: a bridge that answered clears the
+    // failure and the relay flag, one that did not records the failure time.
+    static QCoro::Task<LocalReply> _localStep(QString ip, QString command, AskOptions options);
+    // The local path alone.
     static QCoro::Task<std::optional<QString>> _localPath(QString ip, QString command,
                                                           AskOptions options);
+    // The path of a link with a cloud identity (local first, then the relay).
+    QCoro::Task<std::optional<QString>> _askRouted(QString command, AskOptions options) const;
     // Routing of a link with a cloud identity, and the background probe of the local
     // path that it starts at most once per 20 s per address.
     static QCoro::Task<std::optional<QString>> _routed(Qx7d link, QString command,
