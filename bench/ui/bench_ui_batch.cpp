@@ -5,6 +5,7 @@
 //   bench_ui_batch [bridges] [rounds]      default 200 bridges, 10 rounds
 
 #include "bench_store.h"
+#include "first_paint.h"
 #include "home_page.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
@@ -18,23 +19,12 @@
 #include <cstdio>
 #include <vector>
 
-#ifdef Q_OS_UNIX
-#include <sys/resource.h>
-#endif
-
 using namespace std::chrono_literals;
 
 namespace {
 
 double cpuMs() {
-#ifdef Q_OS_UNIX
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-#else
-    return 0;
-#endif
+    return FirstPaint::cpuMs();
 }
 
 // What the refresh of each bridge starts with: the status request, all at once.

@@ -1,5 +1,6 @@
 // qx7dctl as a technician's script runs it, against the simulator.
 
+#include "ctl_process.h"
 #include "sim_process.h"
 
 #include <QJsonDocument>
@@ -21,19 +22,10 @@ Run ctl(const QStringList &arguments, const QByteArray &input = {})
     // A registry of its own, so no saved bridge of this machine's user can stand
     // for a TARGET.
     static QTemporaryDir appData;
-    QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("APPDATA"), appData.path());
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(QX7D_CTL_PATH), arguments);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
-        process.kill();
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const CtlRun run = runCtl(arguments, environment, input);
+    return {run.code, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
 
 } // namespace

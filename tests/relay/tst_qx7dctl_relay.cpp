@@ -1,6 +1,7 @@
 // qx7dctl reaching a saved remote-ready bridge through a real mosquitto over TLS when
 // the bridge's HTTP side is off.
 
+#include "ctl_process.h"
 #include "mosquitto_process.h"
 #include "sim_process.h"
 
@@ -14,11 +15,6 @@
 
 namespace {
 
-struct CtlRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 } // namespace
 
@@ -42,16 +38,7 @@ class TestQx7dctlRelay : public QObject {
         env.insert(QStringLiteral("QX7D_RELAY_HOST"), QStringLiteral("127.0.0.1"));
         env.insert(QStringLiteral("QX7D_RELAY_PORT"), QString::number(_broker.port()));
         env.insert(QStringLiteral("QX7D_RELAY_CERT"), pinnedCertificate);
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(QX7D_CTL_PATH), arguments);
-        CtlRun run;
-        if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-            return run;
-        run.code = process.exitCode();
-        run.out = process.readAllStandardOutput();
-        run.err = process.readAllStandardError();
-        return run;
+        return runCtl(arguments, env);
     }
 
 private Q_SLOTS:

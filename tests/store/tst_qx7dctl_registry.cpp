@@ -1,3 +1,4 @@
+#include "ctl_process.h"
 #include "device_list_text.h"
 #include "device_store.h"
 #include "sim_process.h"
@@ -11,24 +12,10 @@
 
 namespace {
 
-struct CtlRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // Runs qx7dctl with the test's APPDATA.
 CtlRun ctl(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(QX7D_CTL_PATH), arguments);
-    CtlRun run;
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.code = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runCtl(arguments);
 }
 
 // A loopback port with nothing listening on it.
