@@ -4,8 +4,8 @@
 
 #include "clock.h"
 #include "device_panel.h"
-#include "panel_transition.h"
 #include "paint_counter.h"
+#include "panel_transition.h"
 #include "seg_row.h"
 
 #include <QApplication>

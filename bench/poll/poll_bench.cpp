@@ -21,16 +21,14 @@ namespace {
 
 constexpr int kRounds = 20;
 
-double cpuSeconds(int who)
-{
+double cpuSeconds(int who) {
     rusage usage{};
     getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-int threadCount()
-{
+int threadCount() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -41,8 +39,7 @@ int threadCount()
     return -1;
 }
 
-QCoro::Task<int> pollAll(QStringList addresses)
-{
+QCoro::Task<int> pollAll(QStringList addresses) {
     std::vector<QCoro::Task<std::optional<DeviceStatus>>> tasks;
     tasks.reserve(size_t(addresses.size()));
     for (const QString &address : addresses)
@@ -60,8 +57,7 @@ struct Figures {
     int failures = 0;
 };
 
-Figures benchLinks(const QStringList &addresses)
-{
+Figures benchLinks(const QStringList &addresses) {
     Figures f;
     int peak = threadCount();
     QTimer sampler;
@@ -81,12 +77,11 @@ Figures benchLinks(const QStringList &addresses)
     return f;
 }
 
-Figures benchCurl(const QStringList &addresses)
-{
+Figures benchCurl(const QStringList &addresses) {
     Figures f;
-    QStringList args{QStringLiteral("--silent"), QStringLiteral("--parallel"),
+    QStringList args{QStringLiteral("--silent"),       QStringLiteral("--parallel"),
                      QStringLiteral("--parallel-max"), QString::number(addresses.size()),
-                     QStringLiteral("--noproxy"), QStringLiteral("*")};
+                     QStringLiteral("--noproxy"),      QStringLiteral("*")};
     for (const QString &address : addresses)
         args << QStringLiteral("http://%1/c?q=SRsZ").arg(address) << QStringLiteral("-o")
              << QStringLiteral("/dev/null");
@@ -107,8 +102,7 @@ Figures benchCurl(const QStringList &addresses)
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)

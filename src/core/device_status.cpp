@@ -6,8 +6,7 @@ constexpr qsizetype kMinLength = 18;
 
 // Reads one field the way the bridge's answers are read: surrounding white space
 // and one leading sign are allowed, everything else must be digits of the radix.
-std::optional<qint64> readField(QStringView field, int base)
-{
+std::optional<qint64> readField(QStringView field, int base) {
     field = field.trimmed();
     bool negative = false;
     if (!field.isEmpty() && (field.front() == u'+' || field.front() == u'-')) {
@@ -31,8 +30,7 @@ std::optional<qint64> readField(QStringView field, int base)
 
 } // namespace
 
-std::optional<DeviceStatus> DeviceStatus::parse(const std::optional<QString> &answer)
-{
+std::optional<DeviceStatus> DeviceStatus::parse(const std::optional<QString> &answer) {
     if (!answer)
         return std::nullopt;
     const QString &s = *answer;

@@ -2,18 +2,15 @@
 
 #include "store_file.h"
 
-void DeviceStore::addObserver(std::function<void()> observer)
-{
+void DeviceStore::addObserver(std::function<void()> observer) {
     _observers.append(std::move(observer));
 }
 
-QString DeviceStore::storeFile()
-{
+QString DeviceStore::storeFile() {
     return StoreFile::location();
 }
 
-QString DeviceStore::trimmedNick(const QString &text)
-{
+QString DeviceStore::trimmedNick(const QString &text) {
     // QChar::isSpace covers Unicode white space but not the byte order mark.
     const auto isBlank = [](QChar c) { return c.isSpace() || c.unicode() == 0xFEFF; };
     qsizetype begin = 0;
@@ -25,8 +22,7 @@ QString DeviceStore::trimmedNick(const QString &text)
     return text.mid(begin, end - begin);
 }
 
-QCoro::Task<void> DeviceStore::load()
-{
+QCoro::Task<void> DeviceStore::load() {
     _devices.clear();
     _unreadFile.reset();
     const QString path = storeFile();
@@ -38,8 +34,7 @@ QCoro::Task<void> DeviceStore::load()
     co_return;
 }
 
-QCoro::Task<SavedDevicePtr> DeviceStore::addOrUpdate(QString ip, QString name, QString version)
-{
+QCoro::Task<SavedDevicePtr> DeviceStore::addOrUpdate(QString ip, QString name, QString version) {
     SavedDevicePtr found;
     if (!name.isEmpty()) {
         for (const SavedDevicePtr &d : std::as_const(_devices)) {
@@ -74,22 +69,19 @@ QCoro::Task<SavedDevicePtr> DeviceStore::addOrUpdate(QString ip, QString name, Q
     co_return found;
 }
 
-QCoro::Task<void> DeviceStore::setKey(SavedDevicePtr device, QString key)
-{
+QCoro::Task<void> DeviceStore::setKey(SavedDevicePtr device, QString key) {
     if (device->key == key)
         co_return;
     device->key = key;
     co_await _save();
 }
 
-QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick)
-{
+QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick) {
     device->nick = trimmedNick(nick);
     co_await _save();
 }
 
-QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device)
-{
+QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device) {
     _devices.removeOne(device);
     co_await _save();
 }
@@ -97,15 +89,13 @@ QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device)
 // The write runs to its end without yielding to the event loop, so saves are
 // carried out one after another in the order they began, and the file ends up
 // holding the list as of the latest save.
-QCoro::Task<void> DeviceStore::_save()
-{
+QCoro::Task<void> DeviceStore::_save() {
     _write();
     _notify();
     co_return;
 }
 
-bool DeviceStore::_write()
-{
+bool DeviceStore::_write() {
     const QString path = storeFile();
     if (_unreadFile) {
         // Writing now would drop what the last load could not read: keep that file.
@@ -116,8 +106,7 @@ bool DeviceStore::_write()
     return StoreFile::write(path, StoreFile::encode(_devices));
 }
 
-void DeviceStore::_notify()
-{
+void DeviceStore::_notify() {
     // A copy: an observer may register another one while being called.
     const QList<std::function<void()>> observers = _observers;
     for (const auto &observer : observers)

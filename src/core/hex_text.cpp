@@ -4,8 +4,7 @@
 
 namespace {
 
-int hexDigit(QChar c)
-{
+int hexDigit(QChar c) {
     const char16_t u = c.unicode();
     if (u >= u'0' && u <= u'9')
         return u - u'0';
@@ -18,13 +17,11 @@ int hexDigit(QChar c)
 
 } // namespace
 
-QString toHex(const QString &text)
-{
+QString toHex(const QString &text) {
     return QString::fromLatin1(text.toUtf8().toHex().toUpper());
 }
 
-QString fromHex(QStringView hex, bool *ok)
-{
+QString fromHex(QStringView hex, bool *ok) {
     if (ok)
         *ok = true;
     QByteArray bytes;

@@ -11,8 +11,7 @@ constexpr qsizetype kMaxHead = 8192;
 
 HttpExchange::HttpExchange(std::chrono::milliseconds connectBound,
                            std::chrono::milliseconds stageBound, qint64 maxBody)
-    : _stageBound(stageBound), _maxBody(maxBody)
-{
+    : _stageBound(stageBound), _maxBody(maxBody) {
     _socket.setProxy(QNetworkProxy::NoProxy);
     // Qt stops reading from the network once this much waits unread.
     _socket.setReadBufferSize(kMaxHead + maxBody + 64);
@@ -33,16 +32,14 @@ HttpExchange::HttpExchange(std::chrono::milliseconds connectBound,
 }
 
 void HttpExchange::start(const QString &host, quint16 port, const QByteArray &hostHeader,
-                         const QByteArray &target)
-{
+                         const QByteArray &target) {
     _request = "GET " + target + " HTTP/1.1\r\nHost: " + hostHeader +
                "\r\nUser-Agent: qx7d/" QX7D_VERSION "\r\nConnection: close\r\n\r\n";
     _stageTimer.start();
     _socket.connectToHost(host, port);
 }
 
-void HttpExchange::_onConnected()
-{
+void HttpExchange::_onConnected() {
     if (_stage != Stage::Connecting)
         return;
     _stage = Stage::Head;
@@ -51,8 +48,7 @@ void HttpExchange::_onConnected()
     _socket.write(_request);
 }
 
-void HttpExchange::_onReadyRead()
-{
+void HttpExchange::_onReadyRead() {
     if (_stage == Stage::Done)
         return;
     // Never hold more than a head and a capped body, whatever the peer sends.
@@ -79,8 +75,7 @@ void HttpExchange::_onReadyRead()
         _finish(false);
 }
 
-void HttpExchange::_onClosed()
-{
+void HttpExchange::_onClosed() {
     if (_stage == Stage::Done)
         return;
     if (_socket.bytesAvailable() > 0)
@@ -93,8 +88,7 @@ void HttpExchange::_onClosed()
     _finish(false);
 }
 
-bool HttpExchange::_parseHead(qsizetype headEnd)
-{
+bool HttpExchange::_parseHead(qsizetype headEnd) {
     const QList<QByteArray> lines = _buffer.left(headEnd).split('\n');
     // "HTTP/1.1 200 OK"
     const QList<QByteArray> statusLine = lines.first().trimmed().split(' ');
@@ -124,8 +118,7 @@ bool HttpExchange::_parseHead(qsizetype headEnd)
     return true;
 }
 
-bool HttpExchange::_bodyComplete()
-{
+bool HttpExchange::_bodyComplete() {
     switch (_framing) {
     case Framing::Length:
         if (_buffer.size() < _contentLength)
@@ -166,8 +159,7 @@ bool HttpExchange::_bodyComplete()
     }
 }
 
-void HttpExchange::_finish(bool answered)
-{
+void HttpExchange::_finish(bool answered) {
     if (_stage == Stage::Done)
         return;
     _stage = Stage::Done;

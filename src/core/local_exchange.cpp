@@ -10,8 +10,7 @@ namespace {
 // The address goes into the URL as typed. Only a plain host with an optional port
 // is accepted, so that an address can never change the path, the query or the
 // credentials of the request.
-std::optional<QUrl> commandUrl(const QString &ip, const QString &command)
-{
+std::optional<QUrl> commandUrl(const QString &ip, const QString &command) {
     const QString text = QStringLiteral("http://") + ip + QStringLiteral("/c?q=") + command;
     QUrl url(text, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host().isEmpty() ||
@@ -25,8 +24,7 @@ std::optional<QUrl> commandUrl(const QString &ip, const QString &command)
 
 QCoro::Task<LocalReply> LocalExchange::run(QString ip, QString command,
                                            std::chrono::milliseconds connect,
-                                           std::chrono::milliseconds total)
-{
+                                           std::chrono::milliseconds total) {
     const auto url = commandUrl(ip, command);
     if (!url)
         co_return LocalReply{};

@@ -5,6 +5,6 @@
 
 // The result of one local HTTP exchange with a bridge.
 struct LocalReply {
-    bool reached = false;           // the bridge answered 200 or 504
-    std::optional<QString> answer;  // the body, only with 200
+    bool reached = false;          // the bridge answered 200 or 504
+    std::optional<QString> answer; // the body, only with 200
 };

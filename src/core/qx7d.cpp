@@ -17,8 +17,7 @@ std::chrono::milliseconds Qx7d::routersBusyWait{700};
 namespace {
 
 std::optional<QString> captured(const QRegularExpression &re, const std::optional<QString> &answer,
-                                int group = 1)
-{
+                                int group = 1) {
     if (!answer)
         return std::nullopt;
     const auto m = re.match(*answer);
@@ -29,35 +28,29 @@ std::optional<QString> captured(const QRegularExpression &re, const std::optiona
 
 // Operations are written as free coroutines that take the link by value, so the
 // coroutine never refers to a caller's link object that may already be gone.
-QCoro::Task<std::optional<DeviceStatus>> askStatus(Qx7d link, QString command)
-{
+QCoro::Task<std::optional<DeviceStatus>> askStatus(Qx7d link, QString command) {
     co_return DeviceStatus::parse(co_await link.ask(command));
 }
 
-QCoro::Task<std::optional<QString>> askVersion(Qx7d link, std::chrono::milliseconds connect)
-{
+QCoro::Task<std::optional<QString>> askVersion(Qx7d link, std::chrono::milliseconds connect) {
     const auto answer = co_await link.ask(QStringLiteral("SR@VZ"), {.connect = connect});
     co_return captured(AnswerPatterns::version(), answer);
 }
 
-QCoro::Task<std::optional<QString>> askName(Qx7d link)
-{
+QCoro::Task<std::optional<QString>> askName(Qx7d link) {
     co_return captured(AnswerPatterns::name(), co_await link.ask(QStringLiteral("SR@NZ")));
 }
 
-QCoro::Task<std::optional<QString>> askKey(Qx7d link)
-{
+QCoro::Task<std::optional<QString>> askKey(Qx7d link) {
     const auto answer = co_await link.ask(QStringLiteral("SR@KZ"), {.localOnly = true});
     co_return captured(AnswerPatterns::key(), answer);
 }
 
-QCoro::Task<std::optional<WifiInfo>> askWifi(Qx7d link)
-{
+QCoro::Task<std::optional<WifiInfo>> askWifi(Qx7d link) {
     co_return WifiInfo::parse(co_await link.ask(QStringLiteral("SR@IZ")));
 }
 
-QCoro::Task<std::optional<QString>> askSavedRouter(Qx7d link)
-{
+QCoro::Task<std::optional<QString>> askSavedRouter(Qx7d link) {
     const auto hex =
         captured(AnswerPatterns::savedRouter(), co_await link.ask(QStringLiteral("SR@WZ")));
     if (!hex)
@@ -65,14 +58,12 @@ QCoro::Task<std::optional<QString>> askSavedRouter(Qx7d link)
     co_return fromHex(*hex);
 }
 
-QCoro::Task<bool> askExactly(Qx7d link, QString command, QString expected, AskOptions options)
-{
+QCoro::Task<bool> askExactly(Qx7d link, QString command, QString expected, AskOptions options) {
     const auto answer = co_await link.ask(command, options);
-    co_return answer && *answer == expected;
+    co_return answer &&*answer == expected;
 }
 
-QCoro::Task<void> wait(std::chrono::milliseconds duration)
-{
+QCoro::Task<void> wait(std::chrono::milliseconds duration) {
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
@@ -80,8 +71,7 @@ QCoro::Task<void> wait(std::chrono::milliseconds duration)
     co_await timer;
 }
 
-QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link)
-{
+QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link) {
     const QString busy = QStringLiteral("SW@LbZ");
     std::optional<QString> answer;
     for (int request = 1;; ++request) {
@@ -119,19 +109,15 @@ QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link)
 } // namespace
 
 Qx7d::Qx7d(QString ip, std::optional<QString> cloudId)
-    : ip(std::move(ip)), cloudId(std::move(cloudId))
-{
-}
+    : ip(std::move(ip)), cloudId(std::move(cloudId)) {}
 
-QCoro::Task<std::optional<QString>> Qx7d::ask(QString command, AskOptions options) const
-{
+QCoro::Task<std::optional<QString>> Qx7d::ask(QString command, AskOptions options) const {
     if (cloudId && !options.localOnly)
         return _askRouted(std::move(command), options);
     return _localPath(ip, std::move(command), options);
 }
 
-QCoro::Task<LocalReply> Qx7d::_localStep(QString ip, QString command, AskOptions options)
-{
+QCoro::Task<LocalReply> Qx7d::_localStep(QString ip, QString command, AskOptions options) {
     const LocalReply reply =
         co_await LocalExchange::run(ip, command, options.connect, options.total);
     if (reply.reached) {
@@ -144,18 +130,15 @@ QCoro::Task<LocalReply> Qx7d::_localStep(QString ip, QString command, AskOptions
 }
 
 QCoro::Task<std::optional<QString>> Qx7d::_localPath(QString ip, QString command,
-                                                     AskOptions options)
-{
+                                                     AskOptions options) {
     co_return (co_await _localStep(std::move(ip), std::move(command), options)).answer;
 }
 
-QCoro::Task<std::optional<QString>> Qx7d::_askRouted(QString command, AskOptions options) const
-{
+QCoro::Task<std::optional<QString>> Qx7d::_askRouted(QString command, AskOptions options) const {
     return _routed(*this, std::move(command), options);
 }
 
-QCoro::Task<std::optional<QString>> Qx7d::_routed(Qx7d link, QString command, AskOptions options)
-{
+QCoro::Task<std::optional<QString>> Qx7d::_routed(Qx7d link, QString command, AskOptions options) {
     const QString ip = link.ip;
     const auto last = lastLocalFailure(ip);
     if (!last) {
@@ -174,8 +157,7 @@ QCoro::Task<std::optional<QString>> Qx7d::_routed(Qx7d link, QString command, As
     co_return answer.text;
 }
 
-QCoro::Task<void> Qx7d::_probe(Qx7d link, AskOptions options)
-{
+QCoro::Task<void> Qx7d::_probe(Qx7d link, AskOptions options) {
     const LocalReply reply =
         co_await link._askLocal(QStringLiteral("SR@VZ"), options.connect, options.total);
     if (reply.reached)
@@ -183,94 +165,77 @@ QCoro::Task<void> Qx7d::_probe(Qx7d link, AskOptions options)
 }
 
 QCoro::Task<LocalReply> Qx7d::_askLocal(QString command, std::chrono::milliseconds connect,
-                                        std::chrono::milliseconds total) const
-{
+                                        std::chrono::milliseconds total) const {
     // The exchange takes its arguments by value: this link may be gone before it ends.
     return LocalExchange::run(ip, std::move(command), connect, total);
 }
 
-bool Qx7d::viaCloud() const
-{
+bool Qx7d::viaCloud() const {
     return _viaCloud.value(ip, false);
 }
 
-std::optional<Clock::Duration> Qx7d::lastLocalFailure(const QString &ip)
-{
+std::optional<Clock::Duration> Qx7d::lastLocalFailure(const QString &ip) {
     const auto it = _localFailed.constFind(ip);
     if (it == _localFailed.constEnd())
         return std::nullopt;
     return *it;
 }
 
-void Qx7d::resetTablesForTest()
-{
+void Qx7d::resetTablesForTest() {
     _localFailed.clear();
     _viaCloud.clear();
 }
 
-QString Qx7d::useCommand(qint64 mask)
-{
+QString Qx7d::useCommand(qint64 mask) {
     return QStringLiteral("SWf") +
            QStringLiteral("%1").arg(mask & 0xFF, 2, 16, QLatin1Char('0')).toUpper() + u'Z';
 }
 
-QString Qx7d::saveRouterCommand(const QString &network, const QString &password)
-{
+QString Qx7d::saveRouterCommand(const QString &network, const QString &password) {
     return QStringLiteral("SW@W") + toHex(network) + u',' + toHex(password) + u'Z';
 }
 
-QCoro::Task<std::optional<DeviceStatus>> Qx7d::status() const
-{
+QCoro::Task<std::optional<DeviceStatus>> Qx7d::status() const {
     return askStatus(*this, QStringLiteral("SRsZ"));
 }
 
-QCoro::Task<std::optional<DeviceStatus>> Qx7d::power(bool on) const
-{
+QCoro::Task<std::optional<DeviceStatus>> Qx7d::power(bool on) const {
     return askStatus(*this, on ? QStringLiteral("SWPZ") : QStringLiteral("SWFZ"));
 }
 
-QCoro::Task<std::optional<DeviceStatus>> Qx7d::setUse(qint64 mask) const
-{
+QCoro::Task<std::optional<DeviceStatus>> Qx7d::setUse(qint64 mask) const {
     return askStatus(*this, useCommand(mask));
 }
 
-QCoro::Task<std::optional<QString>> Qx7d::version(std::chrono::milliseconds connect) const
-{
+QCoro::Task<std::optional<QString>> Qx7d::version(std::chrono::milliseconds connect) const {
     return askVersion(*this, connect);
 }
 
-QCoro::Task<std::optional<QString>> Qx7d::name() const
-{
+QCoro::Task<std::optional<QString>> Qx7d::name() const {
     return askName(*this);
 }
 
-QCoro::Task<std::optional<QString>> Qx7d::key() const
-{
+QCoro::Task<std::optional<QString>> Qx7d::key() const {
     return askKey(*this);
 }
 
-QCoro::Task<std::optional<WifiInfo>> Qx7d::wifi() const
-{
+QCoro::Task<std::optional<WifiInfo>> Qx7d::wifi() const {
     return askWifi(*this);
 }
 
-QCoro::Task<std::optional<QString>> Qx7d::savedRouter() const
-{
+QCoro::Task<std::optional<QString>> Qx7d::savedRouter() const {
     return askSavedRouter(*this);
 }
 
-QCoro::Task<bool> Qx7d::saveRouter(QString network, QString password) const
-{
+QCoro::Task<bool> Qx7d::saveRouter(QString network, QString password) const {
     return askExactly(*this, saveRouterCommand(network, password), QStringLiteral("SW@WZ"),
                       {.total = 6s});
 }
 
-QCoro::Task<bool> Qx7d::rescan() const
-{
+QCoro::Task<bool> Qx7d::rescan() const {
     return askExactly(*this, QStringLiteral("SW@FZ"), QStringLiteral("SW@FZ"), {});
 }
 
-QCoro::Task<std::optional<QStringList>> Qx7d::routers() const
-{
+QCoro::Task<std::optional<QStringList>> Qx7d::routers() const {
     return askRouters(*this);
 }

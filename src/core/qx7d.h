@@ -44,8 +44,8 @@ public:
     QCoro::Task<std::optional<DeviceStatus>> status() const;
     QCoro::Task<std::optional<DeviceStatus>> power(bool on) const;
     QCoro::Task<std::optional<DeviceStatus>> setUse(qint64 mask) const;
-    QCoro::Task<std::optional<QString>> version(
-        std::chrono::milliseconds connect = std::chrono::milliseconds{1500}) const;
+    QCoro::Task<std::optional<QString>>
+    version(std::chrono::milliseconds connect = std::chrono::milliseconds{1500}) const;
     QCoro::Task<std::optional<QString>> name() const;
     QCoro::Task<std::optional<QString>> key() const;
     QCoro::Task<std::optional<WifiInfo>> wifi() const;

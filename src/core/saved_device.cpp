@@ -7,8 +7,7 @@ struct Member {
     QString SavedDevice::*field;
 };
 
-const QList<Member> &members()
-{
+const QList<Member> &members() {
     static const QList<Member> list{
         {QStringLiteral("ip"), &SavedDevice::ip},
         {QStringLiteral("name"), &SavedDevice::name},
@@ -21,8 +20,7 @@ const QList<Member> &members()
 
 } // namespace
 
-QString SavedDevice::title() const
-{
+QString SavedDevice::title() const {
     if (!nick.isEmpty())
         return nick;
     if (!name.isEmpty())
@@ -30,20 +28,17 @@ QString SavedDevice::title() const
     return QStringLiteral("QX7D");
 }
 
-bool SavedDevice::remoteReady() const
-{
+bool SavedDevice::remoteReady() const {
     return !name.isEmpty() && !key.isEmpty();
 }
 
-Qx7d SavedDevice::link() const
-{
+Qx7d SavedDevice::link() const {
     if (remoteReady())
         return Qx7d(ip, name + QLatin1Char('-') + key);
     return Qx7d(ip);
 }
 
-const QStringList &SavedDevice::jsonKeys()
-{
+const QStringList &SavedDevice::jsonKeys() {
     static const QStringList keys = [] {
         QStringList list;
         for (const Member &m : members())
@@ -53,16 +48,14 @@ const QStringList &SavedDevice::jsonKeys()
     return keys;
 }
 
-QJsonObject SavedDevice::toJson() const
-{
+QJsonObject SavedDevice::toJson() const {
     QJsonObject object;
     for (const Member &m : members())
         object.insert(m.key, this->*m.field);
     return object;
 }
 
-std::optional<SavedDevice> SavedDevice::fromJson(const QJsonObject &object)
-{
+std::optional<SavedDevice> SavedDevice::fromJson(const QJsonObject &object) {
     SavedDevice device;
     for (const Member &m : members()) {
         const QJsonValue value = object.value(m.key);

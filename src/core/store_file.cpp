@@ -17,11 +17,10 @@ constexpr auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 // The standard JSON escape of one character: the short form where JSON has one,
 // else \u and four lower-case hex digits.
-void appendEscape(QByteArray &out, char16_t c)
-{
+void appendEscape(QByteArray &out, char16_t c) {
     static constexpr std::pair<char16_t, const char *> shortForms[] = {
         {u'"', "\\\""}, {u'\\', "\\\\"}, {u'\b', "\\b"}, {u'\f', "\\f"},
-        {u'\n', "\\n"}, {u'\r', "\\r"},     {u'\t', "\\t"}};
+        {u'\n', "\\n"}, {u'\r', "\\r"},  {u'\t', "\\t"}};
     for (const auto &[character, escape] : shortForms) {
         if (c == character) {
             out += escape;
@@ -37,8 +36,7 @@ void appendEscape(QByteArray &out, char16_t c)
 // A JSON string: the quotation mark, the backslash and the control codes are
 // escaped; everything else is written as UTF-8. A lone surrogate has no UTF-8
 // form, so it is escaped too, which keeps the file valid UTF-8.
-void appendString(QByteArray &out, const QString &text)
-{
+void appendString(QByteArray &out, const QString &text) {
     out += '"';
     qsizetype plainStart = 0;
     auto flushPlain = [&](qsizetype end) {
@@ -62,8 +60,7 @@ void appendString(QByteArray &out, const QString &text)
     out += '"';
 }
 
-bool isUtf8(const QByteArray &bytes)
-{
+bool isUtf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(bytes);
     return !decoder.hasError();
@@ -71,8 +68,7 @@ bool isUtf8(const QByteArray &bytes)
 
 } // namespace
 
-QString StoreFile::location()
-{
+QString StoreFile::location() {
     QString base = qEnvironmentVariable("APPDATA");
     // An empty value counts as unset: it would put the file at the file system's root.
     if (base.isEmpty()) {
@@ -89,8 +85,7 @@ QString StoreFile::location()
            QStringLiteral("devices.json");
 }
 
-QByteArray StoreFile::encode(const QList<SavedDevicePtr> &devices)
-{
+QByteArray StoreFile::encode(const QList<SavedDevicePtr> &devices) {
     QByteArray out = "[";
     for (qsizetype d = 0; d < devices.size(); ++d) {
         if (d > 0)
@@ -111,8 +106,7 @@ QByteArray StoreFile::encode(const QList<SavedDevicePtr> &devices)
     return out;
 }
 
-StoreFile::ReadResult StoreFile::read(const QString &path)
-{
+StoreFile::ReadResult StoreFile::read(const QString &path) {
     ReadResult result;
     if (path.isEmpty() || !QFileInfo::exists(path))
         return result;
@@ -140,8 +134,7 @@ StoreFile::ReadResult StoreFile::read(const QString &path)
     return result;
 }
 
-bool StoreFile::write(const QString &path, const QByteArray &bytes)
-{
+bool StoreFile::write(const QString &path, const QByteArray &bytes) {
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     QSaveFile file(path);
@@ -157,8 +150,7 @@ bool StoreFile::write(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-bool StoreFile::keepCopy(const QString &path)
-{
+bool StoreFile::keepCopy(const QString &path) {
     if (!QFileInfo::exists(path))
         return true;
     const QString base = path + QStringLiteral(".broken");

@@ -2,8 +2,7 @@
 
 #include "answer_patterns.h"
 
-std::optional<WifiInfo> WifiInfo::parse(const std::optional<QString> &answer)
-{
+std::optional<WifiInfo> WifiInfo::parse(const std::optional<QString> &answer) {
     if (!answer)
         return std::nullopt;
     const auto m = AnswerPatterns::wifi().match(*answer);

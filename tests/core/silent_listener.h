@@ -11,8 +11,7 @@
 // queue, so the kernel drops every further SYN and a client's connect() hangs.
 class SilentListener {
 public:
-    SilentListener()
-    {
+    SilentListener() {
         _listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -29,8 +28,7 @@ public:
         }
         ::usleep(100 * 1000); // let both handshakes settle into the queue
     }
-    ~SilentListener()
-    {
+    ~SilentListener() {
         for (int filler : _fillers)
             ::close(filler);
         ::close(_listener);

@@ -8,8 +8,7 @@ Q_DECLARE_METATYPE(Pattern)
 class TestAnswerPatterns : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void match_data()
-    {
+    void match_data() {
         QTest::addColumn<Pattern>("pattern");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("matches");
@@ -35,24 +34,27 @@ private Q_SLOTS:
         row("key", &key, QStringLiteral("SW@KQX7D-00AF,0123456789abZ"), true,
             QStringLiteral("0123456789ab"));
         row("key upper-case digit", &key, QStringLiteral("SW@KQX7D-00AF,0123456789aBZ"), false);
-        row("key lower-case word digits", &key, QStringLiteral("SW@KQX7D-00af,0123456789abZ"), false);
+        row("key lower-case word digits", &key, QStringLiteral("SW@KQX7D-00af,0123456789abZ"),
+            false);
         row("key 11 digits", &key, QStringLiteral("SW@KQX7D-00AF,0123456789aZ"), false);
         row("wifi", &wifi, QStringLiteral("SW@I3,connected to LabZ"), true, QStringLiteral("3"));
         row("wifi two digits", &wifi, QStringLiteral("SW@I12,xZ"), false);
         row("wifi empty text", &wifi, QStringLiteral("SW@I0,Z"), true, QStringLiteral("0"));
         row("wifi non-ascii digit", &wifi, QStringLiteral("SW@I\u0663,xZ"), false);
-        row("saved router", &savedRouter, QStringLiteral("SW@W4142Z"), true, QStringLiteral("4142"));
+        row("saved router", &savedRouter, QStringLiteral("SW@W4142Z"), true,
+            QStringLiteral("4142"));
         row("saved router none", &savedRouter, QStringLiteral("SW@WZ"), true, QString());
         row("saved router lower case", &savedRouter, QStringLiteral("SW@W4a42Z"), false);
         row("routers first", &routersFirst, QStringLiteral("SW@L3,41Z"), true, QStringLiteral("3"));
-        row("routers first no name", &routersFirst, QStringLiteral("SW@L0,Z"), true, QStringLiteral("0"));
+        row("routers first no name", &routersFirst, QStringLiteral("SW@L0,Z"), true,
+            QStringLiteral("0"));
         row("routers first busy", &routersFirst, QStringLiteral("SW@LbZ"), false);
-        row("routers next", &routersNext, QStringLiteral("SW@L7,4142Z"), true, QStringLiteral("4142"));
+        row("routers next", &routersNext, QStringLiteral("SW@L7,4142Z"), true,
+            QStringLiteral("4142"));
         row("routers next no number", &routersNext, QStringLiteral("SW@L,41Z"), false);
     }
 
-    void match()
-    {
+    void match() {
         QFETCH(Pattern, pattern);
         QFETCH(QString, answer);
         QFETCH(bool, matches);

@@ -5,8 +5,7 @@
 class TestDeviceStatus : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void parse_data()
-    {
+    void parse_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<qint64>("power");
@@ -21,8 +20,8 @@ private Q_SLOTS:
         };
         row("18 symbols", QStringLiteral("SWs..201802300150Z"), true, 2, 0x01, 0x80, 230, 150);
         row("17 symbols", QStringLiteral("SWs..20180230015Z"), false);
-        row("longer, tail ignored", QStringLiteral("SWs..4A5FF1231234anything goes hereZ"), true,
-            4, 0xA5, 0xFF, 123, 1234);
+        row("longer, tail ignored", QStringLiteral("SWs..4A5FF1231234anything goes hereZ"), true, 4,
+            0xA5, 0xFF, 123, 1234);
         row("lower-case mask", QStringLiteral("SWs..1ff000000000Z"), true, 1, 255, 0, 0, 0);
         row("letter as power", QStringLiteral("SWs..x01802300150Z"), false);
         row("mask not hex", QStringLiteral("SWs..2G1802300150Z"), false);
@@ -37,8 +36,7 @@ private Q_SLOTS:
         row("empty", QString(), false);
     }
 
-    void parse()
-    {
+    void parse() {
         QFETCH(QString, answer);
         QFETCH(bool, valid);
         const auto status = DeviceStatus::parse(answer);

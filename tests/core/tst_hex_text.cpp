@@ -5,8 +5,7 @@
 class TestHexText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void toHex_data()
-    {
+    void toHex_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("hex");
         QTest::newRow("ascii") << QStringLiteral("AB") << QStringLiteral("4142");
@@ -16,15 +15,13 @@ private Q_SLOTS:
         QTest::newRow("hangul") << QStringLiteral("\uD55C") << QStringLiteral("ED959C");
         QTest::newRow("comma and space") << QStringLiteral("a, b") << QStringLiteral("612C2062");
     }
-    void toHex()
-    {
+    void toHex() {
         QFETCH(QString, text);
         QFETCH(QString, hex);
         QCOMPARE(::toHex(text), hex);
     }
 
-    void fromHex_data()
-    {
+    void fromHex_data() {
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("text");
         QTest::newRow("ascii") << QStringLiteral("4142") << QStringLiteral("AB");
@@ -33,11 +30,10 @@ private Q_SLOTS:
         QTest::newRow("odd length, malformed") << QStringLiteral("C3A") << QStringLiteral("\uFFFD");
         QTest::newRow("one digit") << QStringLiteral("4") << QString();
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("round trip hangul") << QStringLiteral("ED959CEAB5AD")
-                                           << QStringLiteral("\uD55C\uAD6D");
+        QTest::newRow("round trip hangul")
+            << QStringLiteral("ED959CEAB5AD") << QStringLiteral("\uD55C\uAD6D");
     }
-    void fromHex()
-    {
+    void fromHex() {
         QFETCH(QString, hex);
         QFETCH(QString, text);
         bool ok = false;
@@ -45,8 +41,7 @@ private Q_SLOTS:
         QVERIFY(ok);
     }
 
-    void fromHexRejectsNonHexPair()
-    {
+    void fromHexRejectsNonHexPair() {
         bool ok = true;
         QCOMPARE(::fromHex(u"41G2", &ok), QString());
         QVERIFY(!ok);

@@ -1,8 +1,8 @@
 // The device link's operations and its per-address tables, against the simulator.
 
 #include "qx7d.h"
-#include "sim_process.h"
 #include "silent_listener.h"
+#include "sim_process.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -11,19 +11,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <typename T> T wait(QCoro::Task<T> &&task)
-{
+template <typename T> T wait(QCoro::Task<T> &&task) {
     return QCoro::waitFor(std::move(task));
 }
 
-QString raw(const QString &command, const QByteArray &answer)
-{
+QString raw(const QString &command, const QByteArray &answer) {
     return command + u'=' + QString::fromLatin1(answer.toHex());
 }
 
 QCoro::Task<void> versionThenRecord(Qx7d link, std::chrono::milliseconds connect, QString label,
-                                    QStringList *order)
-{
+                                    QStringList *order) {
     co_await link.version(connect);
     order->append(label);
 }
@@ -33,14 +30,12 @@ QCoro::Task<void> versionThenRecord(Qx7d link, std::chrono::milliseconds connect
 class TestQx7d : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init()
-    {
+    void init() {
         Qx7d::resetTablesForTest();
         Qx7d::routersBusyWait = 1ms;
     }
 
-    void statusAndOrders()
-    {
+    void statusAndOrders() {
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--power"), QStringLiteral("off"),
                            QStringLiteral("--power-delay"), QStringLiteral("0")}));
@@ -68,8 +63,7 @@ private Q_SLOTS:
         QVERIFY(status->powerState == 3 || status->powerState == 4);
     }
 
-    void useCommand_data()
-    {
+    void useCommand_data() {
         QTest::addColumn<qint64>("mask");
         QTest::addColumn<QString>("command");
         QTest::newRow("5") << qint64(5) << QStringLiteral("SWf05Z");
@@ -79,28 +73,25 @@ private Q_SLOTS:
         QTest::newRow("0") << qint64(0) << QStringLiteral("SWf00Z");
         QTest::newRow("negative") << qint64(-1) << QStringLiteral("SWfFFZ");
     }
-    void useCommand()
-    {
+    void useCommand() {
         QFETCH(qint64, mask);
         QFETCH(QString, command);
         QCOMPARE(Qx7d::useCommand(mask), command);
     }
 
-    void saveRouterCommand()
-    {
+    void saveRouterCommand() {
         QCOMPARE(Qx7d::saveRouterCommand(QStringLiteral("AB"), QString()),
                  QStringLiteral("SW@W4142,Z"));
         QCOMPARE(Qx7d::saveRouterCommand(QStringLiteral("\u00E9"), QStringLiteral("p w")),
                  QStringLiteral("SW@WC3A9,702077Z"));
     }
 
-    void identityQueries()
-    {
+    void identityQueries() {
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--name"), QStringLiteral("QX7D-1A2B"),
-                           QStringLiteral("--version"), QStringLiteral("2.0.1"),
-                           QStringLiteral("--key"), QStringLiteral("0123456789ab"),
-                           QStringLiteral("--router"), QStringLiteral("\uC2A4\uD29C\uB514\uC624")}));
+        QVERIFY(sim.start(
+            {QStringLiteral("--name"), QStringLiteral("QX7D-1A2B"), QStringLiteral("--version"),
+             QStringLiteral("2.0.1"), QStringLiteral("--key"), QStringLiteral("0123456789ab"),
+             QStringLiteral("--router"), QStringLiteral("\uC2A4\uD29C\uB514\uC624")}));
         const Qx7d link(sim.address());
         QCOMPARE(wait(link.version()), std::optional<QString>(QStringLiteral("2.0.1")));
         QCOMPARE(wait(link.name()), std::optional<QString>(QStringLiteral("QX7D-1A2B")));
@@ -111,28 +102,32 @@ private Q_SLOTS:
     }
 
     // Answers from the bridge, and what each operation makes of them.
-    void answerForms_data()
-    {
+    void answerForms_data() {
         QTest::addColumn<QString>("command");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("present");
         QTest::addColumn<QString>("value");
 
-        QTest::newRow("version empty") << QStringLiteral("SR@VZ") << QByteArray("SW@Vqx7d Z") << true << QString();
-        QTest::newRow("version no space") << QStringLiteral("SR@VZ") << QByteArray("SW@Vqx7dZ") << false << QString();
-        QTest::newRow("name empty") << QStringLiteral("SR@NZ") << QByteArray("SW@NZ") << false << QString();
-        QTest::newRow("name Latin-1") << QStringLiteral("SR@NZ") << QByteArray("SW@N\xC4\xE9Z") << true
-                                      << QStringLiteral("\u00C4\u00E9");
-        QTest::newRow("key upper case") << QStringLiteral("SR@KZ") << QByteArray("SW@KQX7D-1A2B,0123456789AbZ")
-                                        << false << QString();
-        QTest::newRow("router none stored") << QStringLiteral("SR@WZ") << QByteArray("SW@WZ") << true << QString();
+        QTest::newRow("version empty")
+            << QStringLiteral("SR@VZ") << QByteArray("SW@Vqx7d Z") << true << QString();
+        QTest::newRow("version no space")
+            << QStringLiteral("SR@VZ") << QByteArray("SW@Vqx7dZ") << false << QString();
+        QTest::newRow("name empty")
+            << QStringLiteral("SR@NZ") << QByteArray("SW@NZ") << false << QString();
+        QTest::newRow("name Latin-1") << QStringLiteral("SR@NZ") << QByteArray("SW@N\xC4\xE9Z")
+                                      << true << QStringLiteral("\u00C4\u00E9");
+        QTest::newRow("key upper case")
+            << QStringLiteral("SR@KZ") << QByteArray("SW@KQX7D-1A2B,0123456789AbZ") << false
+            << QString();
+        QTest::newRow("router none stored")
+            << QStringLiteral("SR@WZ") << QByteArray("SW@WZ") << true << QString();
         QTest::newRow("router utf-8") << QStringLiteral("SR@WZ") << QByteArray("SW@WC3A9Z") << true
                                       << QStringLiteral("\u00E9");
-        QTest::newRow("router line break") << QStringLiteral("SR@WZ") << QByteArray("SW@W41Z\n") << false << QString();
+        QTest::newRow("router line break")
+            << QStringLiteral("SR@WZ") << QByteArray("SW@W41Z\n") << false << QString();
     }
 
-    void answerForms()
-    {
+    void answerForms() {
         QFETCH(QString, command);
         QFETCH(QByteArray, answer);
         QFETCH(bool, present);
@@ -154,8 +149,7 @@ private Q_SLOTS:
             QCOMPARE(*result, value);
     }
 
-    void confirmations_data()
-    {
+    void confirmations_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<bool>("confirmed");
         QTest::newRow("exact") << QByteArray("SW@WZ") << true;
@@ -164,20 +158,18 @@ private Q_SLOTS:
         QTest::newRow("other") << QByteArray("SW@FZ") << false;
     }
 
-    void confirmations()
-    {
+    void confirmations() {
         QFETCH(QByteArray, answer);
         QFETCH(bool, confirmed);
         SimProcess sim;
-        QVERIFY(sim.start({QStringLiteral("--raw"),
-                           raw(Qx7d::saveRouterCommand(QStringLiteral("Lab"), QStringLiteral("pw")),
-                               answer)}));
+        QVERIFY(sim.start(
+            {QStringLiteral("--raw"),
+             raw(Qx7d::saveRouterCommand(QStringLiteral("Lab"), QStringLiteral("pw")), answer)}));
         QCOMPARE(wait(Qx7d(sim.address()).saveRouter(QStringLiteral("Lab"), QStringLiteral("pw"))),
                  confirmed);
     }
 
-    void saveRouterStoresThePair()
-    {
+    void saveRouterStoresThePair() {
         SimProcess sim;
         QVERIFY(sim.start());
         const Qx7d link(sim.address());
@@ -187,8 +179,7 @@ private Q_SLOTS:
         QVERIFY(wait(link.rescan()));
     }
 
-    void noAnswerFromAClosedPort()
-    {
+    void noAnswerFromAClosedPort() {
         SimProcess sim;
         QVERIFY(sim.start());
         const Qx7d link(sim.address());
@@ -199,28 +190,29 @@ private Q_SLOTS:
         QVERIFY(!wait(link.routers()));
     }
 
-    void routers_data()
-    {
+    void routers_data() {
         QTest::addColumn<int>("busy");
         QTest::addColumn<QString>("networks");
         QTest::addColumn<bool>("present");
         QTest::addColumn<QStringList>("names");
 
         QTest::newRow("none") << 0 << QString() << true << QStringList();
-        QTest::newRow("one empty name") << 0 << QStringLiteral(",") << true << QStringList{QString()};
+        QTest::newRow("one empty name")
+            << 0 << QStringLiteral(",") << true << QStringList{QString()};
         QTest::newRow("empty names after the first are skipped")
-            << 0 << QStringLiteral("A,,B") << true << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+            << 0 << QStringLiteral("A,,B") << true
+            << QStringList{QStringLiteral("A"), QStringLiteral("B")};
         QTest::newRow("first name empty")
             << 0 << QStringLiteral(",A") << true << QStringList{QString(), QStringLiteral("A")};
-        QTest::newRow("utf-8 names") << 0 << QStringLiteral("\uBB34\uB300,Caf\u00E9") << true
-                                     << QStringList{QStringLiteral("\uBB34\uB300"), QStringLiteral("Caf\u00E9")};
+        QTest::newRow("utf-8 names")
+            << 0 << QStringLiteral("\uBB34\uB300,Caf\u00E9") << true
+            << QStringList{QStringLiteral("\uBB34\uB300"), QStringLiteral("Caf\u00E9")};
         QTest::newRow("39 busy answers") << 39 << QStringLiteral("A,B") << true
                                          << QStringList{QStringLiteral("A"), QStringLiteral("B")};
         QTest::newRow("40 busy answers") << 40 << QStringLiteral("A,B") << false << QStringList();
     }
 
-    void routers()
-    {
+    void routers() {
         QFETCH(int, busy);
         QFETCH(QString, networks);
         QFETCH(bool, present);
@@ -234,8 +226,7 @@ private Q_SLOTS:
             QCOMPARE(*result, names);
     }
 
-    void routersBadFirstAnswer_data()
-    {
+    void routersBadFirstAnswer_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("count beyond 64 bits") << QByteArray("SW@L99999999999999999999,41Z");
         QTest::newRow("count no survey reaches") << QByteArray("SW@L99999999999,41Z");
@@ -244,8 +235,7 @@ private Q_SLOTS:
         QTest::newRow("no comma") << QByteArray("SW@L141Z");
     }
 
-    void routersBadFirstAnswer()
-    {
+    void routersBadFirstAnswer() {
         QFETCH(QByteArray, answer);
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--raw"), raw(QStringLiteral("SR@L0Z"), answer)}));
@@ -253,8 +243,7 @@ private Q_SLOTS:
     }
 
     // The number inside a later list answer is not compared with the index asked.
-    void routersIgnoreTheIndexInAnswers()
-    {
+    void routersIgnoreTheIndexInAnswers() {
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--raw"), raw(QStringLiteral("SR@L0Z"), "SW@L2,41Z"),
                            QStringLiteral("--raw"), raw(QStringLiteral("SR@L1Z"), "SW@L9,42Z")}));
@@ -263,8 +252,7 @@ private Q_SLOTS:
     }
 
     // saveRouter waits 6 s per stage where every other order waits 4 s.
-    void saveRouterWaitsLonger()
-    {
+    void saveRouterWaitsLonger() {
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--head-delay"), QStringLiteral("4600")}));
         const Qx7d link(sim.address());
@@ -276,21 +264,21 @@ private Q_SLOTS:
 
     // version passes its own connection bound through: a bridge that never takes
     // the connection costs that bound, not the default one.
-    void versionConnectBound()
-    {
+    void versionConnectBound() {
         SilentListener silent;
         QVERIFY(silent.isValid());
         QStringList order;
         // Both start together; the one with the shorter bound must end first.
-        auto longer = versionThenRecord(Qx7d(silent.address()), 1500ms, QStringLiteral("default"), &order);
-        auto shorter = versionThenRecord(Qx7d(silent.address()), 200ms, QStringLiteral("short"), &order);
+        auto longer =
+            versionThenRecord(Qx7d(silent.address()), 1500ms, QStringLiteral("default"), &order);
+        auto shorter =
+            versionThenRecord(Qx7d(silent.address()), 200ms, QStringLiteral("short"), &order);
         QCoro::waitFor(std::move(longer));
         QCoro::waitFor(std::move(shorter));
         QCOMPARE(order, (QStringList{QStringLiteral("short"), QStringLiteral("default")}));
     }
 
-    void tablesAfterFailureAnd504()
-    {
+    void tablesAfterFailureAnd504() {
         SimProcess sim;
         QVERIFY(sim.start());
         const QString address = sim.address();
@@ -312,16 +300,14 @@ private Q_SLOTS:
         QVERIFY(!Qx7d::lastLocalFailure(address));
     }
 
-    void status404IsALocalFailure()
-    {
+    void status404IsALocalFailure() {
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--status-404")}));
         QVERIFY(!wait(Qx7d(sim.address()).status()));
         QVERIFY(Qx7d::lastLocalFailure(sim.address()));
     }
 
-    void linksOfOneAddressShareTheTables()
-    {
+    void linksOfOneAddressShareTheTables() {
         SimProcess sim;
         QVERIFY(sim.start());
         const QString address = sim.address();
@@ -338,8 +324,7 @@ private Q_SLOTS:
         QVERIFY(!Qx7d::lastLocalFailure(QStringLiteral("localhost:%1").arg(port)));
     }
 
-    void temporaryLinkMayBeDropped()
-    {
+    void temporaryLinkMayBeDropped() {
         SimProcess sim;
         QVERIFY(sim.start());
         auto task = Qx7d(sim.address()).status(); // the link is gone before the answer

@@ -17,8 +17,7 @@ struct Run {
     QString err;
 };
 
-Run ctl(const QStringList &arguments, const QByteArray &input = {})
-{
+Run ctl(const QStringList &arguments, const QByteArray &input = {}) {
     // A registry of its own, so no saved bridge of this machine's user can stand
     // for a TARGET.
     static QTemporaryDir appData;
@@ -33,23 +32,22 @@ Run ctl(const QStringList &arguments, const QByteArray &input = {})
 class TestQx7dctl : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(_sim.start({QStringLiteral("--power"), QStringLiteral("on"),
-                                              QStringLiteral("--active"), QStringLiteral("01"),
-                                              QStringLiteral("--use"), QStringLiteral("81"),
-                                              QStringLiteral("--volts"), QStringLiteral("230"),
-                                              QStringLiteral("--centi-amps"), QStringLiteral("150"),
-                                              QStringLiteral("--name"), QStringLiteral("QX7D-0001"),
-                                              QStringLiteral("--networks"), QStringLiteral("Hall,\uBB34\uB300")})); }
+    void initTestCase() {
+        QVERIFY(_sim.start(
+            {QStringLiteral("--power"), QStringLiteral("on"), QStringLiteral("--active"),
+             QStringLiteral("01"), QStringLiteral("--use"), QStringLiteral("81"),
+             QStringLiteral("--volts"), QStringLiteral("230"), QStringLiteral("--centi-amps"),
+             QStringLiteral("150"), QStringLiteral("--name"), QStringLiteral("QX7D-0001"),
+             QStringLiteral("--networks"), QStringLiteral("Hall,\uBB34\uB300")}));
+    }
 
-    void statusLine()
-    {
+    void statusLine() {
         const Run run = ctl({QStringLiteral("status"), _sim.address()});
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out, QStringLiteral("power on  active 01  use 81  230 V  1.50 A  345 W\n"));
     }
 
-    void statusJson()
-    {
+    void statusJson() {
         // Options may stand anywhere on the line.
         const Run run = ctl({QStringLiteral("status"), QStringLiteral("--json"), _sim.address()});
         QCOMPARE(run.code, 0);
@@ -61,32 +59,40 @@ private Q_SLOTS:
         QCOMPARE(o.value(QStringLiteral("via")).toString(), QStringLiteral("local"));
     }
 
-    void commands_data()
-    {
+    void commands_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("out");
 
         const QString t = QStringLiteral("TARGET");
-        QTest::newRow("name") << QStringList{QStringLiteral("name"), t} << 0 << QStringLiteral("QX7D-0001\n");
-        QTest::newRow("name json") << QStringList{QStringLiteral("--json"), QStringLiteral("name"), t} << 0
-                                   << QStringLiteral("{\"name\":\"QX7D-0001\"}\n");
-        QTest::newRow("routers json") << QStringList{QStringLiteral("routers"), t, QStringLiteral("--json")} << 0
-                                      << QStringLiteral("[\"Hall\",\"\uBB34\uB300\"]\n");
-        QTest::newRow("use hex") << QStringList{QStringLiteral("use"), t, QStringLiteral("0x03")} << 0
-                                 << QStringLiteral("power on  active 03  use 03  230 V  1.50 A  345 W\n");
-        QTest::newRow("rescan json") << QStringList{QStringLiteral("rescan"), t, QStringLiteral("--json")} << 0
-                                     << QStringLiteral("{\"ok\":true}\n");
-        QTest::newRow("use out of range") << QStringList{QStringLiteral("use"), t, QStringLiteral("256")} << 2 << QString();
-        QTest::newRow("power maybe") << QStringList{QStringLiteral("power"), t, QStringLiteral("maybe")} << 2 << QString();
-        QTest::newRow("unknown command") << QStringList{QStringLiteral("explode"), t} << 2 << QString();
-        QTest::newRow("unknown option") << QStringList{QStringLiteral("name"), t, QStringLiteral("--loud")} << 2 << QString();
+        QTest::newRow("name") << QStringList{QStringLiteral("name"), t} << 0
+                              << QStringLiteral("QX7D-0001\n");
+        QTest::newRow("name json")
+            << QStringList{QStringLiteral("--json"), QStringLiteral("name"), t} << 0
+            << QStringLiteral("{\"name\":\"QX7D-0001\"}\n");
+        QTest::newRow("routers json")
+            << QStringList{QStringLiteral("routers"), t, QStringLiteral("--json")} << 0
+            << QStringLiteral("[\"Hall\",\"\uBB34\uB300\"]\n");
+        QTest::newRow("use hex") << QStringList{QStringLiteral("use"), t, QStringLiteral("0x03")}
+                                 << 0
+                                 << QStringLiteral(
+                                        "power on  active 03  use 03  230 V  1.50 A  345 W\n");
+        QTest::newRow("rescan json")
+            << QStringList{QStringLiteral("rescan"), t, QStringLiteral("--json")} << 0
+            << QStringLiteral("{\"ok\":true}\n");
+        QTest::newRow("use out of range")
+            << QStringList{QStringLiteral("use"), t, QStringLiteral("256")} << 2 << QString();
+        QTest::newRow("power maybe")
+            << QStringList{QStringLiteral("power"), t, QStringLiteral("maybe")} << 2 << QString();
+        QTest::newRow("unknown command")
+            << QStringList{QStringLiteral("explode"), t} << 2 << QString();
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("name"), t, QStringLiteral("--loud")} << 2 << QString();
         QTest::newRow("missing target") << QStringList{QStringLiteral("status")} << 2 << QString();
         QTest::newRow("nothing") << QStringList{} << 2 << QString();
     }
 
-    void commands()
-    {
+    void commands() {
         QFETCH(QStringList, arguments);
         QFETCH(int, code);
         QFETCH(QString, out);
@@ -98,17 +104,17 @@ private Q_SLOTS:
             QVERIFY(run.err.contains(QLatin1String("usage")));
     }
 
-    void saveRouterReadsThePasswordFromInput()
-    {
-        const Run run = ctl({QStringLiteral("save-router"), _sim.address(), QStringLiteral("\uACF5\uC5F0\uC7A5")},
-                            QByteArray("secret pw\n"));
+    void saveRouterReadsThePasswordFromInput() {
+        const Run run = ctl(
+            {QStringLiteral("save-router"), _sim.address(), QStringLiteral("\uACF5\uC5F0\uC7A5")},
+            QByteArray("secret pw\n"));
         QCOMPARE(run.code, 0);
         QVERIFY(!run.out.contains(QLatin1String("secret")));
-        QCOMPARE(ctl({QStringLiteral("router"), _sim.address()}).out, QStringLiteral("\uACF5\uC5F0\uC7A5\n"));
+        QCOMPARE(ctl({QStringLiteral("router"), _sim.address()}).out,
+                 QStringLiteral("\uACF5\uC5F0\uC7A5\n"));
     }
 
-    void noAnswerExitsOne()
-    {
+    void noAnswerExitsOne() {
         SimProcess closed;
         QVERIFY(closed.start());
         const QString address = closed.address();
@@ -119,8 +125,7 @@ private Q_SLOTS:
         QVERIFY(run.err.contains(QLatin1String("no answer")));
     }
 
-    void stallingBridgeExitsOne()
-    {
+    void stallingBridgeExitsOne() {
         SimProcess stalling;
         QVERIFY(stalling.start({QStringLiteral("--stall-head")}));
         const Run run = ctl({QStringLiteral("version"), stalling.address()});

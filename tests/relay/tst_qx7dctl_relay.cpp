@@ -13,10 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 class TestQx7dctlRelay : public QObject {
     Q_OBJECT

@@ -9,8 +9,7 @@
 // Device lists written compactly for test tables: devices separated by ";", the
 // five fields of each by "|" in the order ip|name|nick|version|key (trailing
 // fields may be left out and are empty).
-inline QList<SavedDevicePtr> devicesFromText(const QString &text)
-{
+inline QList<SavedDevicePtr> devicesFromText(const QString &text) {
     QList<SavedDevicePtr> list;
     if (text.isEmpty())
         return list;
@@ -29,8 +28,7 @@ inline QList<SavedDevicePtr> devicesFromText(const QString &text)
     return list;
 }
 
-inline QString devicesToText(const QList<SavedDevicePtr> &list)
-{
+inline QString devicesToText(const QList<SavedDevicePtr> &list) {
     QStringList entries;
     for (const SavedDevicePtr &d : list) {
         QStringList f{d->ip, d->name, d->nick, d->version, d->key};

@@ -6,8 +6,7 @@
 #include <QCoroTask>
 #include <cstdio>
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     DeviceStore store;
     QCoro::waitFor(store.load());

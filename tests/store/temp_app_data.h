@@ -10,12 +10,10 @@
 // test never touches the user's real registry, and restores it afterwards.
 class TempAppData {
 public:
-    TempAppData() : _hadOld(qEnvironmentVariableIsSet("APPDATA")), _old(qgetenv("APPDATA"))
-    {
+    TempAppData() : _hadOld(qEnvironmentVariableIsSet("APPDATA")), _old(qgetenv("APPDATA")) {
         qputenv("APPDATA", QFile::encodeName(_dir.path()));
     }
-    ~TempAppData()
-    {
+    ~TempAppData() {
         if (_hadOld)
             qputenv("APPDATA", _old);
         else
@@ -30,13 +28,11 @@ public:
     QString storePath() const { return storeDir() + QStringLiteral("/devices.json"); }
 
     // The file's bytes; empty when it does not exist.
-    QByteArray storeBytes() const
-    {
+    QByteArray storeBytes() const {
         QFile file(storePath());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    bool writeStore(const QByteArray &bytes) const
-    {
+    bool writeStore(const QByteArray &bytes) const {
         QDir().mkpath(storeDir());
         QFile file(storePath());
         return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();

@@ -17,30 +17,26 @@ namespace {
 // Counts observer calls of one store.
 struct CallCounter {
     int calls = 0;
-    void attach(DeviceStore &store)
-    {
+    void attach(DeviceStore &store) {
         store.addObserver([this] { ++calls; });
     }
 };
 
 // Fills a store with the given devices by writing them as a file and loading it.
-void loadDevices(const TempAppData &app, DeviceStore &store, const QString &text)
-{
+void loadDevices(const TempAppData &app, DeviceStore &store, const QString &text) {
     QVERIFY(app.writeStore(StoreFile::encode(devicesFromText(text))));
     QCoro::waitFor(store.load());
     QCOMPARE(devicesToText(store.devices()), text);
 }
 
 // What a fresh store reads from the file now.
-QString reloaded()
-{
+QString reloaded() {
     DeviceStore other;
     QCoro::waitFor(other.load());
     return devicesToText(other.devices());
 }
 
-bool isUtf8(const QByteArray &bytes)
-{
+bool isUtf8(const QByteArray &bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder(bytes);
     return !decoder.hasError();
@@ -80,8 +76,7 @@ private slots:
     void derivedValues();
 };
 
-void TestDeviceStore::load_data()
-{
+void TestDeviceStore::load_data() {
     QTest::addColumn<bool>("exists");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("expected");
@@ -115,8 +110,7 @@ void TestDeviceStore::load_data()
     QTest::newRow("empty file") << true << QByteArray() << "";
 }
 
-void TestDeviceStore::load()
-{
+void TestDeviceStore::load() {
     QFETCH(bool, exists);
     QFETCH(QByteArray, file);
     QFETCH(QString, expected);
@@ -135,8 +129,7 @@ void TestDeviceStore::load()
     QCOMPARE(counter.calls, 1);
 }
 
-void TestDeviceStore::loadReplacesTheList()
-{
+void TestDeviceStore::loadReplacesTheList() {
     TempAppData app;
     DeviceStore store;
     loadDevices(app, store, "10.0.0.1|A;10.0.0.2|B");
@@ -145,8 +138,7 @@ void TestDeviceStore::loadReplacesTheList()
     QVERIFY(store.devices().isEmpty());
 }
 
-void TestDeviceStore::addOrUpdate_data()
-{
+void TestDeviceStore::addOrUpdate_data() {
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("name");
@@ -224,8 +216,7 @@ void TestDeviceStore::addOrUpdate_data()
         << "10.0.0.1|A;10.0.0.2" << 1;
 }
 
-void TestDeviceStore::addOrUpdate()
-{
+void TestDeviceStore::addOrUpdate() {
     QFETCH(QString, before);
     QFETCH(QString, ip);
     QFETCH(QString, name);
@@ -251,8 +242,7 @@ void TestDeviceStore::addOrUpdate()
     QCOMPARE(counter.calls, 1);
 }
 
-void TestDeviceStore::newDeviceTitle_data()
-{
+void TestDeviceStore::newDeviceTitle_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::newRow("named") << "B1"
@@ -261,8 +251,7 @@ void TestDeviceStore::newDeviceTitle_data()
                              << "QX7D";
 }
 
-void TestDeviceStore::newDeviceTitle()
-{
+void TestDeviceStore::newDeviceTitle() {
     QFETCH(QString, name);
     QFETCH(QString, title);
     TempAppData app;
@@ -273,8 +262,7 @@ void TestDeviceStore::newDeviceTitle()
     QCOMPARE(d->title(), title);
 }
 
-void TestDeviceStore::setKeyUnchangedWritesNothing()
-{
+void TestDeviceStore::setKeyUnchangedWritesNothing() {
     TempAppData app;
     DeviceStore store;
     CallCounter counter;
@@ -295,8 +283,7 @@ void TestDeviceStore::setKeyUnchangedWritesNothing()
     QCOMPARE(reloaded(), "10.0.0.1|B1||1.0|ba9876543210");
 }
 
-void TestDeviceStore::rename_data()
-{
+void TestDeviceStore::rename_data() {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("title");
@@ -328,8 +315,7 @@ void TestDeviceStore::rename_data()
                                   << "B1";
 }
 
-void TestDeviceStore::rename()
-{
+void TestDeviceStore::rename() {
     QFETCH(QString, given);
     QFETCH(QString, stored);
     QFETCH(QString, title);
@@ -349,8 +335,7 @@ void TestDeviceStore::rename()
     QCOMPARE(other.devices().at(0)->nick, stored);
 }
 
-void TestDeviceStore::remove()
-{
+void TestDeviceStore::remove() {
     TempAppData app;
     DeviceStore store;
     loadDevices(app, store, "10.0.0.1|A;10.0.0.2|B;10.0.0.3|C");
@@ -372,8 +357,7 @@ void TestDeviceStore::remove()
     QCOMPARE(counter.calls, 2);
 }
 
-void TestDeviceStore::observersAfterEveryLoadAndSave()
-{
+void TestDeviceStore::observersAfterEveryLoadAndSave() {
     TempAppData app;
     DeviceStore store;
     QStringList calls;
@@ -401,8 +385,7 @@ void TestDeviceStore::observersAfterEveryLoadAndSave()
     QCOMPARE(calls, expected);
 }
 
-void TestDeviceStore::failedSaveStillCallsObservers()
-{
+void TestDeviceStore::failedSaveStillCallsObservers() {
     TempAppData app;
     QFile blocker(app.path() + "/not-a-dir");
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -426,8 +409,7 @@ void TestDeviceStore::failedSaveStillCallsObservers()
     QCOMPARE(reloaded(), "10.0.0.1|A|N|1");
 }
 
-void TestDeviceStore::exampleFileBytes()
-{
+void TestDeviceStore::exampleFileBytes() {
     TempAppData app;
     DeviceStore store;
     QCoro::waitFor(store.addOrUpdate("192.168.0.23", "B1", "1.0"));
@@ -439,8 +421,7 @@ void TestDeviceStore::exampleFileBytes()
     QCOMPARE(app.storeBytes(), QByteArray("[]"));
 }
 
-void TestDeviceStore::stringEncoding_data()
-{
+void TestDeviceStore::stringEncoding_data() {
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QByteArray>("written");
 
@@ -459,8 +440,7 @@ void TestDeviceStore::stringEncoding_data()
         << QString("a") + QChar(0xD800) + "b" << QByteArray(R"("a\ud800b")");
 }
 
-void TestDeviceStore::stringEncoding()
-{
+void TestDeviceStore::stringEncoding() {
     QFETCH(QString, nick);
     QFETCH(QByteArray, written);
     TempAppData app;
@@ -479,8 +459,7 @@ void TestDeviceStore::stringEncoding()
     QCOMPARE(other.devices().at(0)->nick, nick);
 }
 
-void TestDeviceStore::overlappingSavesLeaveLatestList()
-{
+void TestDeviceStore::overlappingSavesLeaveLatestList() {
     TempAppData app;
     DeviceStore store;
     QCoro::waitFor(store.load());
@@ -509,8 +488,7 @@ void TestDeviceStore::overlappingSavesLeaveLatestList()
     QCOMPARE(reloaded(), devicesToText(store.devices()));
 }
 
-void TestDeviceStore::brokenFileIsKept_data()
-{
+void TestDeviceStore::brokenFileIsKept_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("read");
     QTest::addColumn<bool>("kept");
@@ -525,8 +503,7 @@ void TestDeviceStore::brokenFileIsKept_data()
                            << false;
 }
 
-void TestDeviceStore::brokenFileIsKept()
-{
+void TestDeviceStore::brokenFileIsKept() {
     QFETCH(QByteArray, file);
     QFETCH(QString, read);
     QFETCH(bool, kept);
@@ -555,8 +532,7 @@ void TestDeviceStore::brokenFileIsKept()
     QCOMPARE(files.filter(".broken").size(), kept ? 1 : 0);
 }
 
-void TestDeviceStore::brokenCopyNeverOverwritten()
-{
+void TestDeviceStore::brokenCopyNeverOverwritten() {
     TempAppData app;
     const QList<QByteArray> broken{"[1]", "{}", "[{\"ip\":false}]"};
     for (const QByteArray &bytes : broken) {
@@ -574,8 +550,7 @@ void TestDeviceStore::brokenCopyNeverOverwritten()
     QCOMPARE(reloaded(), "10.0.0.1|A||1");
 }
 
-void TestDeviceStore::fileIsOwnerOnly()
-{
+void TestDeviceStore::fileIsOwnerOnly() {
 #ifndef Q_OS_UNIX
     QSKIP("File permissions for group and others exist on Unix only");
 #else
@@ -604,8 +579,7 @@ void TestDeviceStore::fileIsOwnerOnly()
 #endif
 }
 
-void TestDeviceStore::locationFollowsAppData()
-{
+void TestDeviceStore::locationFollowsAppData() {
     TempAppData app;
     const QString expected = QDir::toNativeSeparators(app.path()) + QDir::separator() + "QX7D" +
                              QDir::separator() + "devices.json";
@@ -615,15 +589,13 @@ void TestDeviceStore::locationFollowsAppData()
     QVERIFY(QFile::exists(expected));
 }
 
-void TestDeviceStore::locationWithoutAppData_data()
-{
+void TestDeviceStore::locationWithoutAppData_data() {
     QTest::addColumn<bool>("setEmpty");
     QTest::newRow("unset") << false;
     QTest::newRow("set but empty") << true;
 }
 
-void TestDeviceStore::locationWithoutAppData()
-{
+void TestDeviceStore::locationWithoutAppData() {
     QFETCH(bool, setEmpty);
     TempAppData app; // restores APPDATA afterwards
     if (setEmpty)
@@ -657,8 +629,7 @@ void TestDeviceStore::locationWithoutAppData()
 #endif
 }
 
-void TestDeviceStore::derivedValues_data()
-{
+void TestDeviceStore::derivedValues_data() {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("title");
     QTest::addColumn<bool>("remoteReady");
@@ -674,8 +645,7 @@ void TestDeviceStore::derivedValues_data()
                                        << "Lab" << false << "";
 }
 
-void TestDeviceStore::derivedValues()
-{
+void TestDeviceStore::derivedValues() {
     QFETCH(QString, device);
     QFETCH(QString, title);
     QFETCH(bool, remoteReady);

@@ -13,26 +13,22 @@
 namespace {
 
 // Runs qx7dctl with the test's APPDATA.
-CtlRun ctl(const QStringList &arguments)
-{
+CtlRun ctl(const QStringList &arguments) {
     return runCtl(arguments);
 }
 
 // A loopback port with nothing listening on it.
-quint16 closedPort()
-{
+quint16 closedPort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     return server.serverPort();
 }
 
-void saveDevices(const TempAppData &app, const QString &text)
-{
+void saveDevices(const TempAppData &app, const QString &text) {
     QVERIFY(app.writeStore(StoreFile::encode(devicesFromText(text))));
 }
 
-QString reloaded()
-{
+QString reloaded() {
     DeviceStore store;
     QCoro::waitFor(store.load());
     return devicesToText(store.devices());
@@ -54,8 +50,7 @@ private slots:
     void commandsReachSavedBridges();
 };
 
-void TestQx7dctlRegistry::add_data()
-{
+void TestQx7dctlRegistry::add_data() {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("version");
@@ -66,8 +61,7 @@ void TestQx7dctlRegistry::add_data()
                                     << "2.1.0";
 }
 
-void TestQx7dctlRegistry::add()
-{
+void TestQx7dctlRegistry::add() {
     QFETCH(QStringList, simArguments);
     QFETCH(QString, name);
     QFETCH(QString, version);
@@ -88,8 +82,7 @@ void TestQx7dctlRegistry::add()
     QCOMPARE(app.storeBytes(), expected);
 }
 
-void TestQx7dctlRegistry::addWithoutAnswer()
-{
+void TestQx7dctlRegistry::addWithoutAnswer() {
     TempAppData app;
     const CtlRun run = ctl({"add", QString("127.0.0.1:%1").arg(closedPort())});
     QCOMPARE(run.code, 1);
@@ -97,8 +90,7 @@ void TestQx7dctlRegistry::addWithoutAnswer()
     QVERIFY(!QFile::exists(app.storePath()));
 }
 
-void TestQx7dctlRegistry::devices()
-{
+void TestQx7dctlRegistry::devices() {
     TempAppData app;
     saveDevices(app, "10.0.0.1|B1|Lab|1.0|0123456789ab;10.0.0.2||||0123456789ab;10.0.0.3|B3");
 
@@ -116,8 +108,7 @@ void TestQx7dctlRegistry::devices()
     QCOMPARE(lines[2].split('\t').first(), "B3");
 }
 
-void TestQx7dctlRegistry::renameAndRemove()
-{
+void TestQx7dctlRegistry::renameAndRemove() {
     TempAppData app;
     saveDevices(app, "10.0.0.1|A;10.0.0.2|B");
 
@@ -140,8 +131,7 @@ void TestQx7dctlRegistry::renameAndRemove()
     QCOMPARE(app.storeBytes(), QByteArray("[]"));
 }
 
-void TestQx7dctlRegistry::targetLookupOrder_data()
-{
+void TestQx7dctlRegistry::targetLookupOrder_data() {
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("after"); // the list after "rename TARGET new"
@@ -157,8 +147,7 @@ void TestQx7dctlRegistry::targetLookupOrder_data()
                                               << "10.0.0.1|A|new;10.0.0.2|B|X";
 }
 
-void TestQx7dctlRegistry::targetLookupOrder()
-{
+void TestQx7dctlRegistry::targetLookupOrder() {
     QFETCH(QString, saved);
     QFETCH(QString, target);
     QFETCH(QString, after);
@@ -168,16 +157,15 @@ void TestQx7dctlRegistry::targetLookupOrder()
     QCOMPARE(reloaded(), after);
 }
 
-void TestQx7dctlRegistry::commandsReachSavedBridges()
-{
+void TestQx7dctlRegistry::commandsReachSavedBridges() {
     TempAppData app;
     SimProcess first;
     SimProcess second;
     QVERIFY(first.start({"--name", "S1"}));
     QVERIFY(second.start({"--name", "S2"}));
     // A nickname that looks like the second bridge's address still means the first.
-    saveDevices(app, first.address() + "|S1|" + second.address() + ";" + second.address() +
-                         "|Alias");
+    saveDevices(app,
+                first.address() + "|S1|" + second.address() + ";" + second.address() + "|Alias");
 
     const QList<QPair<QString, QByteArray>> cases{
         {second.address(), "S1"}, // nickname before address

@@ -4,12 +4,12 @@
 #include "temp_app_data.h"
 
 #include <QCoroTask>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
@@ -23,8 +23,7 @@ private slots:
     void killedWhileSaving();
 };
 
-void TestStoreKill::killedWhileSaving()
-{
+void TestStoreKill::killedWhileSaving() {
     constexpr int deviceCount = 800; // about 70 kB, so a kill often lands mid-write
     constexpr int wantedKills = 300;
     constexpr qint64 budgetMs = 20000;

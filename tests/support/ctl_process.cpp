@@ -3,8 +3,7 @@
 #include <QProcess>
 
 CtlRun runCtl(const QStringList &arguments, const QProcessEnvironment &environment,
-              const QByteArray &input)
-{
+              const QByteArray &input) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QX7D_CTL_PATH), arguments);

@@ -113,8 +113,7 @@ QString MosquittoProcess::log() {
     return _log + (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString());
 }
 
-void MosquittoProcess::useAsRelay() const
-{
+void MosquittoProcess::useAsRelay() const {
     qputenv("QX7D_RELAY_HOST", "127.0.0.1");
     qputenv("QX7D_RELAY_PORT", QByteArray::number(_port));
     qputenv("QX7D_RELAY_CERT", certificatePath().toUtf8());

@@ -9,6 +9,6 @@ struct SimHttpFaults {
     bool stallAccept = false; // connections accepted, never read or answered
     bool stallHead = false;   // requests read, no response head ever sent
     bool stallBody = false;   // head and half of the body sent, then nothing
-    std::optional<std::chrono::milliseconds> slowBody; // pause between two body bytes
+    std::optional<std::chrono::milliseconds> slowBody;  // pause between two body bytes
     std::optional<std::chrono::milliseconds> headDelay; // wait before the response head
 };

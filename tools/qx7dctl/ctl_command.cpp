@@ -1,20 +1,18 @@
 #include "ctl_command.h"
 
-#include <QJsonDocument>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdio>
 
 namespace {
 
-QList<CtlCommand> &registry()
-{
+QList<CtlCommand> &registry() {
     static QList<CtlCommand> commands;
     return commands;
 }
 
-void writeLine(FILE *stream, const QString &line)
-{
+void writeLine(FILE *stream, const QString &line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
@@ -22,28 +20,23 @@ void writeLine(FILE *stream, const QString &line)
 
 } // namespace
 
-CtlRegistrar::CtlRegistrar(CtlCommand command)
-{
+CtlRegistrar::CtlRegistrar(CtlCommand command) {
     registry().append(std::move(command));
 }
 
-const QList<CtlCommand> &ctlCommands()
-{
+const QList<CtlCommand> &ctlCommands() {
     return registry();
 }
 
-void ctlOut(const QString &line)
-{
+void ctlOut(const QString &line) {
     writeLine(stdout, line);
 }
 
-void ctlErr(const QString &line)
-{
+void ctlErr(const QString &line) {
     writeLine(stderr, line);
 }
 
-void ctlJson(const QJsonValue &value)
-{
+void ctlJson(const QJsonValue &value) {
     QByteArray text;
     if (value.isObject())
         text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);

@@ -22,8 +22,8 @@ enum CtlExit { CtlOk = 0, CtlNoAnswer = 1, CtlUsage = 2 };
 
 struct CtlCommand {
     QString name;
-    QString usage;       // one line, e.g. "status TARGET"
-    QStringList flags;   // options the command accepts besides --json
+    QString usage;     // one line, e.g. "status TARGET"
+    QStringList flags; // options the command accepts besides --json
     int minArgs = 0;
     int maxArgs = 0;
     std::function<QCoro::Task<int>(CtlContext)> run;

@@ -9,20 +9,17 @@
 
 namespace {
 
-int noAnswer(const QString &target, const QString &what = QStringLiteral("no answer"))
-{
+int noAnswer(const QString &target, const QString &what = QStringLiteral("no answer")) {
     ctlErr(QStringLiteral("qx7dctl: %1 from %2").arg(what, target));
     return CtlNoAnswer;
 }
 
-QString via(const Qx7d &link)
-{
+QString via(const Qx7d &link) {
     return link.viaCloud() ? QStringLiteral("relay") : QStringLiteral("local");
 }
 
 int printStatus(const Qx7d &link, const std::optional<DeviceStatus> &status, bool json,
-                const QString &target)
-{
+                const QString &target) {
     if (!status)
         return noAnswer(target);
     if (json) {
@@ -33,15 +30,13 @@ int printStatus(const Qx7d &link, const std::optional<DeviceStatus> &status, boo
                             {QStringLiteral("centiAmps"), status->centiAmps},
                             {QStringLiteral("via"), via(link)}});
     } else {
-        ctlOut(statusLine(*status) +
-               (link.viaCloud() ? QStringLiteral("  (relay)") : QString()));
+        ctlOut(statusLine(*status) + (link.viaCloud() ? QStringLiteral("  (relay)") : QString()));
     }
     return CtlOk;
 }
 
 int printText(const std::optional<QString> &text, const QString &member, bool json,
-              const QString &target)
-{
+              const QString &target) {
     if (!text)
         return noAnswer(target);
     if (json)
@@ -51,8 +46,7 @@ int printText(const std::optional<QString> &text, const QString &member, bool js
     return CtlOk;
 }
 
-int printConfirmed(bool ok, bool json, const QString &target)
-{
+int printConfirmed(bool ok, bool json, const QString &target) {
     if (json)
         ctlJson(QJsonObject{{QStringLiteral("ok"), ok}});
     else if (ok)
@@ -62,8 +56,7 @@ int printConfirmed(bool ok, bool json, const QString &target)
     return CtlOk;
 }
 
-std::optional<qint64> parseMask(const QString &text)
-{
+std::optional<qint64> parseMask(const QString &text) {
     bool ok = false;
     const qint64 value = text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
                              ? text.mid(2).toLongLong(&ok, 16)
@@ -73,8 +66,7 @@ std::optional<qint64> parseMask(const QString &text)
     return value;
 }
 
-QString readPassword()
-{
+QString readPassword() {
     QFile input;
     if (!input.open(stdin, QIODevice::ReadOnly))
         return {};
@@ -86,22 +78,24 @@ QString readPassword()
     return text;
 }
 
-CtlCommand simple(QString name, QString usage,
-                  std::function<QCoro::Task<int>(CtlContext)> run)
-{
+CtlCommand simple(QString name, QString usage, std::function<QCoro::Task<int>(CtlContext)> run) {
     return CtlCommand{std::move(name), std::move(usage), {}, 1, 1, std::move(run)};
 }
 
-const CtlRegistrar statusCommand(simple(
-    QStringLiteral("status"), QStringLiteral("status TARGET"),
-    [](CtlContext c) -> QCoro::Task<int> {
-        const Qx7d link = ctlLink(c.args[0]);
-        const auto status = co_await link.status();
-        co_return printStatus(link, status, c.json(), c.args[0]);
-    }));
+const CtlRegistrar statusCommand(simple(QStringLiteral("status"), QStringLiteral("status TARGET"),
+                                        [](CtlContext c) -> QCoro::Task<int> {
+                                            const Qx7d link = ctlLink(c.args[0]);
+                                            const auto status = co_await link.status();
+                                            co_return printStatus(link, status, c.json(),
+                                                                  c.args[0]);
+                                        }));
 
 const CtlRegistrar powerCommand(CtlCommand{
-    QStringLiteral("power"), QStringLiteral("power TARGET on|off"), {}, 2, 2,
+    QStringLiteral("power"),
+    QStringLiteral("power TARGET on|off"),
+    {},
+    2,
+    2,
     [](CtlContext c) -> QCoro::Task<int> {
         const QString state = c.args[1];
         if (state != QLatin1String("on") && state != QLatin1String("off")) {
@@ -115,7 +109,11 @@ const CtlRegistrar powerCommand(CtlCommand{
     }});
 
 const CtlRegistrar useCommand(CtlCommand{
-    QStringLiteral("use"), QStringLiteral("use TARGET MASK       MASK in hex (0x81) or decimal, 0 to 255"), {}, 2, 2,
+    QStringLiteral("use"),
+    QStringLiteral("use TARGET MASK       MASK in hex (0x81) or decimal, 0 to 255"),
+    {},
+    2,
+    2,
     [](CtlContext c) -> QCoro::Task<int> {
         const auto mask = parseMask(c.args[1]);
         if (!mask) {
@@ -128,30 +126,31 @@ const CtlRegistrar useCommand(CtlCommand{
         co_return printStatus(link, status, c.json(), c.args[0]);
     }});
 
-const CtlRegistrar versionCommand(simple(
-    QStringLiteral("version"), QStringLiteral("version TARGET"),
-    [](CtlContext c) -> QCoro::Task<int> {
-        const auto text = co_await ctlLink(c.args[0]).version();
-        co_return printText(text, QStringLiteral("version"), c.json(), c.args[0]);
-    }));
+const CtlRegistrar
+    versionCommand(simple(QStringLiteral("version"), QStringLiteral("version TARGET"),
+                          [](CtlContext c) -> QCoro::Task<int> {
+                              const auto text = co_await ctlLink(c.args[0]).version();
+                              co_return printText(text, QStringLiteral("version"), c.json(),
+                                                  c.args[0]);
+                          }));
 
-const CtlRegistrar nameCommand(simple(
-    QStringLiteral("name"), QStringLiteral("name TARGET"),
-    [](CtlContext c) -> QCoro::Task<int> {
-        const auto text = co_await ctlLink(c.args[0]).name();
-        co_return printText(text, QStringLiteral("name"), c.json(), c.args[0]);
-    }));
+const CtlRegistrar nameCommand(simple(QStringLiteral("name"), QStringLiteral("name TARGET"),
+                                      [](CtlContext c) -> QCoro::Task<int> {
+                                          const auto text = co_await ctlLink(c.args[0]).name();
+                                          co_return printText(text, QStringLiteral("name"),
+                                                              c.json(), c.args[0]);
+                                      }));
 
-const CtlRegistrar keyCommand(simple(
-    QStringLiteral("key"), QStringLiteral("key TARGET            read over the local network only"),
-    [](CtlContext c) -> QCoro::Task<int> {
-        const auto text = co_await ctlLink(c.args[0]).key();
-        co_return printText(text, QStringLiteral("key"), c.json(), c.args[0]);
-    }));
+const CtlRegistrar
+    keyCommand(simple(QStringLiteral("key"),
+                      QStringLiteral("key TARGET            read over the local network only"),
+                      [](CtlContext c) -> QCoro::Task<int> {
+                          const auto text = co_await ctlLink(c.args[0]).key();
+                          co_return printText(text, QStringLiteral("key"), c.json(), c.args[0]);
+                      }));
 
 const CtlRegistrar wifiCommand(simple(
-    QStringLiteral("wifi"), QStringLiteral("wifi TARGET"),
-    [](CtlContext c) -> QCoro::Task<int> {
+    QStringLiteral("wifi"), QStringLiteral("wifi TARGET"), [](CtlContext c) -> QCoro::Task<int> {
         const auto info = co_await ctlLink(c.args[0]).wifi();
         if (!info)
             co_return noAnswer(c.args[0]);
@@ -163,39 +162,46 @@ const CtlRegistrar wifiCommand(simple(
         co_return CtlOk;
     }));
 
-const CtlRegistrar routerCommand(simple(
-    QStringLiteral("router"), QStringLiteral("router TARGET         the network stored in the bridge"),
-    [](CtlContext c) -> QCoro::Task<int> {
-        const auto text = co_await ctlLink(c.args[0]).savedRouter();
-        co_return printText(text, QStringLiteral("router"), c.json(), c.args[0]);
-    }));
+const CtlRegistrar
+    routerCommand(simple(QStringLiteral("router"),
+                         QStringLiteral("router TARGET         the network stored in the bridge"),
+                         [](CtlContext c) -> QCoro::Task<int> {
+                             const auto text = co_await ctlLink(c.args[0]).savedRouter();
+                             co_return printText(text, QStringLiteral("router"), c.json(),
+                                                 c.args[0]);
+                         }));
 
-const CtlRegistrar routersCommand(simple(
-    QStringLiteral("routers"), QStringLiteral("routers TARGET        the networks the bridge sees"),
-    [](CtlContext c) -> QCoro::Task<int> {
-        const auto names = co_await ctlLink(c.args[0]).routers();
-        if (!names)
-            co_return noAnswer(c.args[0]);
-        if (c.json()) {
-            ctlJson(QJsonArray::fromStringList(*names));
-        } else {
-            for (const QString &name : *names)
-                ctlOut(name);
-        }
-        co_return CtlOk;
-    }));
+const CtlRegistrar
+    routersCommand(simple(QStringLiteral("routers"),
+                          QStringLiteral("routers TARGET        the networks the bridge sees"),
+                          [](CtlContext c) -> QCoro::Task<int> {
+                              const auto names = co_await ctlLink(c.args[0]).routers();
+                              if (!names)
+                                  co_return noAnswer(c.args[0]);
+                              if (c.json()) {
+                                  ctlJson(QJsonArray::fromStringList(*names));
+                              } else {
+                                  for (const QString &name : *names)
+                                      ctlOut(name);
+                              }
+                              co_return CtlOk;
+                          }));
 
-const CtlRegistrar rescanCommand(simple(
-    QStringLiteral("rescan"), QStringLiteral("rescan TARGET         start a new network survey"),
-    [](CtlContext c) -> QCoro::Task<int> {
-        const bool ok = co_await ctlLink(c.args[0]).rescan();
-        co_return printConfirmed(ok, c.json(), c.args[0]);
-    }));
+const CtlRegistrar
+    rescanCommand(simple(QStringLiteral("rescan"),
+                         QStringLiteral("rescan TARGET         start a new network survey"),
+                         [](CtlContext c) -> QCoro::Task<int> {
+                             const bool ok = co_await ctlLink(c.args[0]).rescan();
+                             co_return printConfirmed(ok, c.json(), c.args[0]);
+                         }));
 
 const CtlRegistrar saveRouterCommand(CtlCommand{
     QStringLiteral("save-router"),
-    QStringLiteral("save-router TARGET NETWORK   password from standard input (empty: open network)"),
-    {}, 2, 2,
+    QStringLiteral(
+        "save-router TARGET NETWORK   password from standard input (empty: open network)"),
+    {},
+    2,
+    2,
     [](CtlContext c) -> QCoro::Task<int> {
         const QString password = readPassword();
         const bool ok = co_await ctlLink(c.args[0]).saveRouter(c.args[1], password);

@@ -8,8 +8,7 @@
 
 namespace {
 
-QString usageText()
-{
+QString usageText() {
     QString text = QStringLiteral("usage: qx7dctl [--json] COMMAND ARGS...\n\ncommands:\n");
     for (const CtlCommand &command : ctlCommands())
         text += QStringLiteral("  ") + command.usage + u'\n';
@@ -21,16 +20,14 @@ QString usageText()
     return text;
 }
 
-int usageError(const QString &why)
-{
+int usageError(const QString &why) {
     if (!why.isEmpty())
         ctlErr(QStringLiteral("qx7dctl: ") + why);
     ctlErr(usageText());
     return CtlUsage;
 }
 
-QCoro::Task<int> runCommand(QStringList arguments)
-{
+QCoro::Task<int> runCommand(QStringList arguments) {
     CtlContext context;
     QStringList positional;
     for (const QString &arg : arguments) {
@@ -66,16 +63,14 @@ QCoro::Task<int> runCommand(QStringList arguments)
     co_return co_await command->run(context);
 }
 
-QCoro::Task<void> runAndExit(QStringList arguments)
-{
+QCoro::Task<void> runAndExit(QStringList arguments) {
     const int code = co_await runCommand(std::move(arguments));
     QCoreApplication::exit(code);
 }
 
 } // namespace
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qx7dctl"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QX7D_VERSION));

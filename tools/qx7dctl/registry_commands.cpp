@@ -9,8 +9,7 @@
 namespace {
 
 SavedDevicePtr findBy(const QList<SavedDevicePtr> &devices, const QString &target,
-                      QString SavedDevice::*field)
-{
+                      QString SavedDevice::*field) {
     for (const SavedDevicePtr &d : devices) {
         if (!(d.get()->*field).isEmpty() && d.get()->*field == target)
             return d;
@@ -19,35 +18,30 @@ SavedDevicePtr findBy(const QList<SavedDevicePtr> &devices, const QString &targe
 }
 
 // The stored members of the devices, in the file's member order.
-QString storedForm(const QList<SavedDevicePtr> &devices)
-{
+QString storedForm(const QList<SavedDevicePtr> &devices) {
     return QString::fromUtf8(StoreFile::encode(devices));
 }
 
-QString dash(const QString &text)
-{
+QString dash(const QString &text) {
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
 // title, address, name, version, whether remote-ready; tab-separated.
-QString deviceLine(const SavedDevice &d)
-{
+QString deviceLine(const SavedDevice &d) {
     return QStringList{d.title(), dash(d.ip), dash(d.name), dash(d.version),
                        d.remoteReady() ? QStringLiteral("remote-ready")
                                        : QStringLiteral("local-only")}
         .join(u'\t');
 }
 
-void printDevice(const SavedDevicePtr &device, bool json)
-{
+void printDevice(const SavedDevicePtr &device, bool json) {
     if (json)
         ctlOut(storedForm({device}).mid(1).chopped(1));
     else
         ctlOut(deviceLine(*device));
 }
 
-int notSaved(const QString &target)
-{
+int notSaved(const QString &target) {
     ctlErr(QStringLiteral("qx7dctl: no saved bridge named or at ") + target);
     return CtlNoAnswer;
 }
@@ -130,8 +124,7 @@ const CtlRegistrar removeCommand(CtlCommand{
 
 } // namespace
 
-SavedDevicePtr ctlFindSaved(const QList<SavedDevicePtr> &devices, const QString &target)
-{
+SavedDevicePtr ctlFindSaved(const QList<SavedDevicePtr> &devices, const QString &target) {
     for (auto field : {&SavedDevice::nick, &SavedDevice::name, &SavedDevice::ip}) {
         if (SavedDevicePtr d = findBy(devices, target, field))
             return d;
@@ -139,8 +132,7 @@ SavedDevicePtr ctlFindSaved(const QList<SavedDevicePtr> &devices, const QString 
     return nullptr;
 }
 
-std::optional<Qx7d> ctlSavedLink(const QString &target)
-{
+std::optional<Qx7d> ctlSavedLink(const QString &target) {
     // Only reads: the devices the file holds up to any fault.
     const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
     for (auto field : {&SavedDevice::nick, &SavedDevice::name}) {

@@ -4,8 +4,7 @@
 
 namespace {
 
-QString powerText(qint64 state)
-{
+QString powerText(qint64 state) {
     switch (state) {
     case 1:
         return QStringLiteral("turning on");
@@ -20,14 +19,12 @@ QString powerText(qint64 state)
     }
 }
 
-QString hex2(qint64 mask)
-{
+QString hex2(qint64 mask) {
     return QStringLiteral("%1").arg(mask & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
 }
 
 // Hundredths as "1.50"; the sign stays in front.
-QString centiText(qint64 centi)
-{
+QString centiText(qint64 centi) {
     const qint64 magnitude = std::llabs(centi);
     return QStringLiteral("%1%2.%3")
         .arg(centi < 0 ? QStringLiteral("-") : QString())
@@ -36,8 +33,7 @@ QString centiText(qint64 centi)
 }
 
 // volts * centiAmps / 100, rounded half away from zero.
-qint64 watts(const DeviceStatus &status)
-{
+qint64 watts(const DeviceStatus &status) {
     const qint64 product = status.volts * status.centiAmps;
     const qint64 rounded = (std::llabs(product) + 50) / 100;
     return product < 0 ? -rounded : rounded;
@@ -45,8 +41,7 @@ qint64 watts(const DeviceStatus &status)
 
 } // namespace
 
-QString statusLine(const DeviceStatus &status)
-{
+QString statusLine(const DeviceStatus &status) {
     return QStringLiteral("power %1  active %2  use %3  %4 V  %5 A  %6 W")
         .arg(powerText(status.powerState), hex2(status.activeMask), hex2(status.useMask))
         .arg(status.volts)
