@@ -2,9 +2,7 @@
 
 #include "store_file.h"
 
-void DeviceStore::addObserver(std::function<void()> observer) {
-    _observers.append(std::move(observer));
-}
+DeviceStore::DeviceStore(QObject *parent) : QObject(parent) {}
 
 QString DeviceStore::storeFile() {
     return StoreFile::location();
@@ -30,7 +28,7 @@ QCoro::Task<void> DeviceStore::load() {
     _devices = std::move(result.devices);
     if (!result.complete)
         _unreadFile = path;
-    _notify();
+    emit changed();
     co_return;
 }
 
@@ -90,8 +88,9 @@ QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device) {
 // carried out one after another in the order they began, and the file ends up
 // holding the list as of the latest save.
 QCoro::Task<void> DeviceStore::_save() {
-    _write();
-    _notify();
+    if (!_write())
+        emit saveFailed();
+    emit changed();
     co_return;
 }
 
@@ -104,11 +103,4 @@ bool DeviceStore::_write() {
         _unreadFile.reset();
     }
     return StoreFile::write(path, StoreFile::encode(_devices));
-}
-
-void DeviceStore::_notify() {
-    // A copy: an observer may register another one while being called.
-    const QList<std::function<void()>> observers = _observers;
-    for (const auto &observer : observers)
-        observer();
 }

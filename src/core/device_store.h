@@ -4,20 +4,20 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <functional>
 #include <optional>
 
 // The registered bridges in the order they were added, kept in one JSON file.
-// Every change is written at once; observers are called after every load and save.
-class DeviceStore {
+// Every change is written at once. changed() is emitted after every load and every
+// save, whatever its outcome; a holder listens with a connection of its own, which
+// ends when the holder goes (or when it disconnects).
+class DeviceStore : public QObject {
+    Q_OBJECT
 public:
-    DeviceStore() = default;
-    DeviceStore(const DeviceStore &) = delete;
-    DeviceStore &operator=(const DeviceStore &) = delete;
+    explicit DeviceStore(QObject *parent = nullptr);
 
     const QList<SavedDevicePtr> &devices() const { return _devices; }
-    void addObserver(std::function<void()> observer);
 
     QCoro::Task<void> load();
     QCoro::Task<SavedDevicePtr> addOrUpdate(QString ip, QString name, QString version);
@@ -32,13 +32,18 @@ public:
     // and U+FEFF, as a nickname is stored.
     static QString trimmedNick(const QString &text);
 
+signals:
+    // After every load and every save, once, in the order the listeners connected.
+    void changed();
+    // A save could not write the file. The list in memory is kept as it is and the
+    // whole list is written again at the next change. Emitted before changed().
+    void saveFailed();
+
 private:
     QCoro::Task<void> _save();
     bool _write();
-    void _notify();
 
     QList<SavedDevicePtr> _devices;
-    QList<std::function<void()>> _observers;
     // A file that the last load could not read in full; it is copied aside before
     // the next save replaces it.
     std::optional<QString> _unreadFile;

@@ -17,8 +17,10 @@
 
 using namespace std::chrono_literals;
 
-HomePage::HomePage(QWidget *parent, std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
+HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
+                   std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
     : Screen(QStringLiteral("QX7D"), parent), _firstPoll(firstPoll) {
+    _state->store = std::move(store);
     topBar()->setTitleSuffix(QStringLiteral("  v" QX7D_VERSION), 15);
     auto *search = topBar()->addAction(Icons::Name::Search, QStringLiteral("기기 찾기"));
     search->setObjectName(QStringLiteral("searchAction"));
@@ -55,11 +57,7 @@ HomePage::HomePage(QWidget *parent, std::chrono::milliseconds pollInterval, Firs
 
     _redraw();
 
-    QPointer<HomePage> self(this);
-    _state->store.addObserver([self] {
-        if (self)
-            self->_redraw();
-    });
+    connect(_state->store.get(), &DeviceStore::changed, this, &HomePage::_redraw);
     _start();
     _timer.setInterval(pollInterval);
     connect(&_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -71,7 +69,7 @@ HomePage::~HomePage() = default;
 QCoro::Task<void> HomePage::_start() {
     QPointer<HomePage> self(this);
     auto state = _state;
-    co_await state->store.load();
+    co_await state->store->load();
     state->loaded = true;
     if (!self)
         co_return;
@@ -99,7 +97,7 @@ QCoro::Task<void> HomePage::poll() {
     auto state = _state;
     state->polling = true;
     ++_batches;
-    const QList<SavedDevicePtr> devices = state->store.devices();
+    const QList<SavedDevicePtr> devices = state->store->devices();
     try {
         std::vector<QCoro::Task<void>> refreshes;
         refreshes.reserve(devices.size());
@@ -134,7 +132,7 @@ QCoro::Task<void> HomePage::_refresh(std::shared_ptr<HomeState> state, SavedDevi
         state->keyAsked.insert(d);
         const std::optional<QString> key = co_await Qx7d(d->ip).key();
         if (key)
-            co_await state->store.setKey(d, *key);
+            co_await state->store->setKey(d, *key);
     }
 
     if (answered && link.viaCloud())
@@ -194,7 +192,7 @@ HomeEmptyView *HomePage::emptyView() {
 
 void HomePage::_redraw() {
     ++_redraws;
-    const QList<SavedDevicePtr> &devices = _state->store.devices();
+    const QList<SavedDevicePtr> &devices = _state->store->devices();
     _fab->setVisible(!devices.isEmpty());
     if (!_state->loaded) {
         _pages->setCurrentIndex(0);
@@ -215,7 +213,7 @@ void HomePage::_redraw() {
 }
 
 void HomePage::_syncCards() {
-    const QList<SavedDevicePtr> &devices = _state->store.devices();
+    const QList<SavedDevicePtr> &devices = _state->store->devices();
     bool same = devices.size() == _cards.size();
     for (qsizetype i = 0; same && i < devices.size(); ++i)
         same = _cards[i]->device() == devices[i];

@@ -24,7 +24,8 @@ class HomePage : public Screen {
     Q_OBJECT
 public:
     // Screens opened from here, supplied by the application.
-    using DeviceScreenFactory = std::function<Screen *(DeviceStore &, SavedDevicePtr)>;
+    using DeviceScreenFactory =
+        std::function<Screen *(std::shared_ptr<DeviceStore>, SavedDevicePtr)>;
     using SetupScreenFactory = std::function<Screen *()>;
 
     // When the first batch starts once the store has loaded: at once, or once the
@@ -32,12 +33,12 @@ public:
     // requests of the first batch are sent.
     enum class FirstPoll { AtLoad, AfterFirstPaint };
 
-    explicit HomePage(QWidget *parent = nullptr,
+    explicit HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent = nullptr,
                       std::chrono::milliseconds pollInterval = std::chrono::seconds(2),
                       FirstPoll firstPoll = FirstPoll::AtLoad);
     ~HomePage() override;
 
-    DeviceStore &store() { return _state->store; }
+    DeviceStore &store() { return *_state->store; }
     const HomeState &state() const { return *_state; }
 
     // Refreshes every saved bridge once, all at the same time, and redraws once when

@@ -3,6 +3,7 @@
 #include "device_status.h"
 #include "device_store.h"
 
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,7 +12,8 @@
 // objects, compared by identity. The state is shared with the refreshes under way, so
 // that a refresh finishing after the home screen has gone still has somewhere to write.
 struct HomeState {
-    DeviceStore store;
+    // The application's one store, shared with every screen that shows a saved bridge.
+    std::shared_ptr<DeviceStore> store;
     // Status from each bridge's latest finished refresh; none when it brought none.
     std::unordered_map<SavedDevicePtr, std::optional<DeviceStatus>> statuses;
     // Bridges that answered their latest refresh (status or version).

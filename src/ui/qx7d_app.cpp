@@ -1,6 +1,8 @@
 #include "qx7d_app.h"
 
+#include "device_store.h"
 #include "home_page.h"
+#include "screen.h"
 #include "screen_stack.h"
 #include "theme.h"
 
@@ -16,7 +18,9 @@ void Qx7dApp::setUp(QApplication &app) {
     Theme::apply(app);
 }
 
-Qx7dApp::Qx7dApp(QObject *parent) : QObject(parent), _window(std::make_unique<QWidget>()) {
+Qx7dApp::Qx7dApp(QObject *parent)
+    : QObject(parent), _store(std::make_shared<DeviceStore>()),
+      _window(std::make_unique<QWidget>()) {
     _window->setWindowTitle(QStringLiteral("QX7D"));
     _window->resize(440, 780);
     _window->setMinimumSize(320, 480);
@@ -24,11 +28,19 @@ Qx7dApp::Qx7dApp(QObject *parent) : QObject(parent), _window(std::make_unique<QW
     layout->setContentsMargins(0, 0, 0, 0);
     _screens = new ScreenStack(_window.get());
     layout->addWidget(_screens);
-    _home = new HomePage(_screens, std::chrono::seconds(2), HomePage::FirstPoll::AfterFirstPaint);
+    _home = new HomePage(_store, _screens, std::chrono::seconds(2),
+                         HomePage::FirstPoll::AfterFirstPaint);
     _screens->push(_home);
+    connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
 }
 
 Qx7dApp::~Qx7dApp() = default;
+
+void Qx7dApp::_onSaveFailed() {
+    // Nothing is lost: the list stays in memory and the next change writes it whole.
+    if (Screen *screen = _screens->top())
+        screen->showMessage(QStringLiteral("목록을 저장하지 못했습니다."), 4000);
+}
 
 void Qx7dApp::show() {
     _window->show();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+class DeviceStore;
 class HomePage;
 class QApplication;
 class QWidget;
@@ -22,9 +23,15 @@ public:
     QWidget *window() const { return _window.get(); }
     ScreenStack *screens() const { return _screens; }
     HomePage *home() const { return _home; }
+    const std::shared_ptr<DeviceStore> &store() const { return _store; }
     void show();
 
 private:
+    void _onSaveFailed();
+
+    // The registry of saved bridges, handed to every screen that shows one; it
+    // outlives the window so that work still under way at exit has it.
+    std::shared_ptr<DeviceStore> _store;
     std::unique_ptr<QWidget> _window;
     ScreenStack *_screens;
     HomePage *_home;

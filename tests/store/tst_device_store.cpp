@@ -18,7 +18,7 @@ namespace {
 struct CallCounter {
     int calls = 0;
     void attach(DeviceStore &store) {
-        store.addObserver([this] { ++calls; });
+        QObject::connect(&store, &DeviceStore::changed, [this] { ++calls; });
     }
 };
 
@@ -361,8 +361,9 @@ void TestDeviceStore::observersAfterEveryLoadAndSave() {
     TempAppData app;
     DeviceStore store;
     QStringList calls;
-    store.addObserver([&] { calls << "first:" + devicesToText(store.devices()); });
-    store.addObserver([&] { calls << "second"; });
+    QObject::connect(&store, &DeviceStore::changed,
+                     [&] { calls << "first:" + devicesToText(store.devices()); });
+    QObject::connect(&store, &DeviceStore::changed, [&] { calls << "second"; });
 
     QCoro::waitFor(store.load());
     const SavedDevicePtr d = QCoro::waitFor(store.addOrUpdate("10.0.0.1", "A", "1"));
@@ -395,17 +396,23 @@ void TestDeviceStore::failedSaveStillCallsObservers() {
     DeviceStore store;
     CallCounter counter;
     counter.attach(store);
+    QStringList order;
+    QObject::connect(&store, &DeviceStore::saveFailed, [&] { order << "failed"; });
+    QObject::connect(&store, &DeviceStore::changed, [&] { order << "changed"; });
     QCoro::waitFor(store.load());
     QCOMPARE(counter.calls, 1);
     const SavedDevicePtr d = QCoro::waitFor(store.addOrUpdate("10.0.0.1", "A", "1"));
     QCOMPARE(counter.calls, 2);
     QCOMPARE(store.devices().size(), 1);
     QVERIFY(store.devices().at(0) == d);
+    // The holders hear of the failure first, then of the change as after any save.
+    QCOMPARE(order, QStringList({"changed", "failed", "changed"}));
 
     // The next save that can write writes the whole list.
     qputenv("APPDATA", QFile::encodeName(app.path()));
     QCoro::waitFor(store.rename(d, "N"));
     QCOMPARE(counter.calls, 3);
+    QCOMPARE(order.count("failed"), 1);
     QCOMPARE(reloaded(), "10.0.0.1|A|N|1");
 }
 
@@ -464,7 +471,7 @@ void TestDeviceStore::overlappingSavesLeaveLatestList() {
     DeviceStore store;
     QCoro::waitFor(store.load());
     int calls = 0;
-    store.addObserver([&] { ++calls; });
+    QObject::connect(&store, &DeviceStore::changed, [&] { ++calls; });
 
     // Start many operations without waiting for any, as a scan's results and the
     // home poll's key may arrive together, then wait for them all.

@@ -86,7 +86,7 @@ class TestHomePage : public QObject {
     HomePage *makeHome(std::chrono::milliseconds interval = 1h) {
         _stack = std::make_unique<ScreenStack>();
         _stack->resize(440, 780);
-        _home = new HomePage(_stack.get(), interval);
+        _home = new HomePage(std::make_shared<DeviceStore>(), _stack.get(), interval);
         _stack->push(_home);
         _stack->show();
         return _home;
@@ -406,7 +406,7 @@ private slots:
         QVERIFY(waitLoaded());
         QPointer<Screen> opened;
         SavedDevicePtr shown;
-        _home->setDeviceScreenFactory([&](DeviceStore &, SavedDevicePtr d) {
+        _home->setDeviceScreenFactory([&](std::shared_ptr<DeviceStore>, SavedDevicePtr d) {
             shown = d;
             opened = new Screen(d->title());
             return opened.data();
@@ -436,7 +436,7 @@ private slots:
         makeHome();
         QVERIFY(waitLoaded());
         QPointer<Screen> opened;
-        _home->setDeviceScreenFactory([&](DeviceStore &, SavedDevicePtr d) {
+        _home->setDeviceScreenFactory([&](std::shared_ptr<DeviceStore>, SavedDevicePtr d) {
             opened = new Screen(d->title());
             return opened.data();
         });
@@ -479,7 +479,7 @@ private slots:
         makeHome();
         QVERIFY(waitLoaded());
         int opens = 0;
-        _home->setDeviceScreenFactory([&](DeviceStore &, SavedDevicePtr d) {
+        _home->setDeviceScreenFactory([&](std::shared_ptr<DeviceStore>, SavedDevicePtr d) {
             ++opens;
             return new Screen(d->title());
         });
