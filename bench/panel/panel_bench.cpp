@@ -3,10 +3,10 @@
 // Run with QT_QPA_PLATFORM=offscreen.
 
 #include "clock.h"
-#include "device_panel.h"
 #include "paint_counter.h"
-#include "panel_transition.h"
-#include "seg_row.h"
+#include "panel/device_panel.h"
+#include "panel/panel_transition.h"
+#include "panel/seg_row.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -10,7 +10,7 @@
 
 #include "bench_store.h"
 #include "first_paint.h"
-#include "home_page.h"
+#include "home/home_page.h"
 #include "qx7d_app.h"
 
 #include <QApplication>

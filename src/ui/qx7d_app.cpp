@@ -1,10 +1,10 @@
 #include "qx7d_app.h"
 
 #include "device_store.h"
-#include "home_page.h"
-#include "screen.h"
-#include "screen_stack.h"
-#include "theme.h"
+#include "home/home_page.h"
+#include "shell/screen.h"
+#include "shell/screen_stack.h"
+#include "style/theme.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -5,7 +5,7 @@
 
 #include "clock.h"
 #include "paint_counter.h"
-#include "panel_transition.h"
+#include "panel/panel_transition.h"
 
 #include <QCoreApplication>
 #include <QDir>

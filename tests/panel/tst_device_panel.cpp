@@ -1,7 +1,7 @@
-#include "device_panel.h"
+#include "panel/device_panel.h"
+#include "panel/panel_push_button.h"
+#include "panel/seg_row.h"
 #include "panel_probe.h"
-#include "panel_push_button.h"
-#include "seg_row.h"
 
 #include <QAccessible>
 #include <QApplication>

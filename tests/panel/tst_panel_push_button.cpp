@@ -1,5 +1,5 @@
+#include "panel/panel_push_button.h"
 #include "panel_probe.h"
-#include "panel_push_button.h"
 
 #include <QAccessible>
 #include <QApplication>

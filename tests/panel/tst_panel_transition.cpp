@@ -1,4 +1,4 @@
-#include "panel_transition.h"
+#include "panel/panel_transition.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "readout_text.h"
+#include "panel/readout_text.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
+#include "panel/seg_row.h"
 #include "panel_probe.h"
-#include "seg_row.h"
 
 #include <QAccessible>
 #include <QApplication>

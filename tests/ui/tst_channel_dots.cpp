@@ -1,6 +1,6 @@
-#include "channel_dots.h"
 #include "qx7d_app.h"
-#include "theme.h"
+#include "style/theme.h"
+#include "widgets/channel_dots.h"
 
 #include <QApplication>
 #include <QImage>

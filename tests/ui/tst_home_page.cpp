@@ -1,14 +1,14 @@
 #include "device_store.h"
-#include "floating_button.h"
-#include "home_device_card.h"
-#include "home_empty_view.h"
-#include "home_page.h"
+#include "home/home_device_card.h"
+#include "home/home_empty_view.h"
+#include "home/home_page.h"
 #include "mosquitto_process.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
-#include "screen_stack.h"
+#include "shell/screen_stack.h"
+#include "shell/top_bar.h"
 #include "sim_process.h"
-#include "top_bar.h"
+#include "widgets/floating_button.h"
 
 #include <QApplication>
 #include <QLabel>

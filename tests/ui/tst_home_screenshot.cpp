@@ -1,9 +1,9 @@
-#include "home_page.h"
-#include "modal_dialog.h"
+#include "home/home_page.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
+#include "shell/modal_dialog.h"
 #include "sim_process.h"
-#include "text_field.h"
+#include "widgets/text_field.h"
 
 #include <QApplication>
 #include <QDir>

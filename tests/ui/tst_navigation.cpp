@@ -1,10 +1,10 @@
-#include "modal_dialog.h"
 #include "qx7d_app.h"
-#include "screen.h"
-#include "screen_stack.h"
-#include "snackbar.h"
-#include "text_field.h"
-#include "top_bar.h"
+#include "shell/modal_dialog.h"
+#include "shell/screen.h"
+#include "shell/screen_stack.h"
+#include "shell/snackbar.h"
+#include "shell/top_bar.h"
+#include "widgets/text_field.h"
 
 #include <QApplication>
 #include <QInputMethodEvent>

@@ -1,11 +1,11 @@
-#include "device_panel.h"
+#include "panel/device_panel.h"
 
-#include "panel_led.h"
-#include "panel_push_button.h"
-#include "panel_stat.h"
-#include "panel_text.h"
-#include "readout_text.h"
-#include "seg_row.h"
+#include "panel/panel_led.h"
+#include "panel/panel_push_button.h"
+#include "panel/panel_stat.h"
+#include "panel/panel_text.h"
+#include "panel/readout_text.h"
+#include "panel/seg_row.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device_panel_inputs.h"
-#include "device_panel_layout.h"
+#include "panel/device_panel_inputs.h"
+#include "panel/device_panel_layout.h"
 
 #include <QWidget>
 #include <array>

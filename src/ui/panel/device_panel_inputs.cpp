@@ -1,4 +1,4 @@
-#include "device_panel_inputs.h"
+#include "panel/device_panel_inputs.h"
 
 DevicePanelInputs DevicePanelInputs::fromStatus(const std::optional<DeviceStatus> &status) {
     DevicePanelInputs inputs;

@@ -1,10 +1,10 @@
-#include "device_panel_layout.h"
+#include "panel/device_panel_layout.h"
 
-#include "panel_led.h"
-#include "panel_push_button.h"
-#include "panel_stat.h"
-#include "panel_text.h"
-#include "seg_row.h"
+#include "panel/panel_led.h"
+#include "panel/panel_push_button.h"
+#include "panel/panel_stat.h"
+#include "panel/panel_text.h"
+#include "panel/seg_row.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "panel_accessibility.h"
+#include "panel/panel_accessibility.h"
 
-#include "panel_push_button.h"
-#include "panel_push_button_accessible.h"
-#include "seg_row.h"
-#include "seg_row_accessible.h"
+#include "panel/panel_push_button.h"
+#include "panel/panel_push_button_accessible.h"
+#include "panel/seg_row.h"
+#include "panel/seg_row_accessible.h"
 
 #include <QAccessible>
 

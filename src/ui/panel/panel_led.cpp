@@ -1,4 +1,4 @@
-#include "panel_led.h"
+#include "panel/panel_led.h"
 
 #include <QPainter>
 #include <QRadialGradient>

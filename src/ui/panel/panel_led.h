@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel_transition.h"
+#include "panel/panel_transition.h"
 
 #include <QColor>
 #include <QObject>

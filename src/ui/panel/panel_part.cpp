@@ -1,4 +1,4 @@
-#include "panel_part.h"
+#include "panel/panel_part.h"
 
 PanelPart::PanelPart(QWidget *parent) : QWidget(parent) {}
 

@@ -1,6 +1,6 @@
-#include "panel_push_button.h"
+#include "panel/panel_push_button.h"
 
-#include "panel_accessibility.h"
+#include "panel/panel_accessibility.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

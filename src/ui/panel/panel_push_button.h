@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panel_part.h"
-#include "panel_transition.h"
+#include "panel/panel_part.h"
+#include "panel/panel_transition.h"
 
 #include <QColor>
 #include <functional>

@@ -1,6 +1,6 @@
-#include "panel_push_button_accessible.h"
+#include "panel/panel_push_button_accessible.h"
 
-#include "panel_push_button.h"
+#include "panel/panel_push_button.h"
 
 PanelPushButtonAccessible::PanelPushButtonAccessible(PanelPushButton *button)
     : QAccessibleWidget(button, QAccessible::Button) {}

@@ -1,6 +1,6 @@
-#include "panel_stat.h"
+#include "panel/panel_stat.h"
 
-#include "panel_text.h"
+#include "panel/panel_text.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "panel_led.h"
+#include "panel/panel_led.h"
 
 #include <QObject>
 #include <QRectF>

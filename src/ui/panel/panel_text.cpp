@@ -1,4 +1,4 @@
-#include "panel_text.h"
+#include "panel/panel_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "seg_painter.h"
+#include "panel/seg_painter.h"
 
 #include <QPainter>
 #include <array>

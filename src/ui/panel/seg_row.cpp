@@ -1,7 +1,7 @@
-#include "seg_row.h"
+#include "panel/seg_row.h"
 
-#include "panel_accessibility.h"
-#include "panel_text.h"
+#include "panel/panel_accessibility.h"
+#include "panel/panel_text.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "panel_part.h"
-#include "seg_painter.h"
+#include "panel/panel_part.h"
+#include "panel/seg_painter.h"
 
 // One line of the readout window: seven-segment digits followed by the unit letter,
 // both aligned to the right end and the bottom of the line. It repaints only when its

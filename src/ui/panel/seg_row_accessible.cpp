@@ -1,6 +1,6 @@
-#include "seg_row_accessible.h"
+#include "panel/seg_row_accessible.h"
 
-#include "seg_row.h"
+#include "panel/seg_row.h"
 
 SegRowAccessible::SegRowAccessible(SegRow *row) : QAccessibleWidget(row, QAccessible::StaticText) {}
 

@@ -1,11 +1,11 @@
-#include "home_page.h"
+#include "home/home_page.h"
 
-#include "busy_spinner.h"
-#include "floating_button.h"
-#include "home_device_card.h"
-#include "home_empty_view.h"
-#include "screen_stack.h"
-#include "top_bar.h"
+#include "home/home_device_card.h"
+#include "home/home_empty_view.h"
+#include "shell/screen_stack.h"
+#include "shell/top_bar.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/floating_button.h"
 
 #include <QBoxLayout>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "snackbar.h"
+#include "shell/snackbar.h"
 
-#include "theme.h"
+#include "style/theme.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "home_empty_view.h"
+#include "home/home_empty_view.h"
 
-#include "buttons.h"
-#include "icons.h"
-#include "theme.h"
+#include "style/icons.h"
+#include "style/theme.h"
+#include "widgets/buttons.h"
 
 #include <QBoxLayout>
 #include <QLabel>

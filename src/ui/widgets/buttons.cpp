@@ -1,6 +1,6 @@
-#include "buttons.h"
+#include "widgets/buttons.h"
 
-#include "theme.h"
+#include "style/theme.h"
 
 #include <QKeyEvent>
 #include <QPushButton>

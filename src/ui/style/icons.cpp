@@ -1,6 +1,6 @@
-#include "icons.h"
+#include "style/icons.h"
 
-#include "glyph_icon_engine.h"
+#include "style/glyph_icon_engine.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "channel_dots.h"
+#include "widgets/channel_dots.h"
 
-#include "theme.h"
+#include "style/theme.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "top_bar.h"
+#include "shell/top_bar.h"
 
-#include "buttons.h"
-#include "theme.h"
+#include "style/theme.h"
+#include "widgets/buttons.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "glyph_icon_engine.h"
+#include "style/glyph_icon_engine.h"
 
-#include "icons.h"
+#include "style/icons.h"
 
 #include <QPainter>
 #include <QPixmap>

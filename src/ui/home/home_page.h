@@ -1,7 +1,7 @@
 #pragma once
 
-#include "home_state.h"
-#include "screen.h"
+#include "home/home_state.h"
+#include "shell/screen.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "theme.h"
+#include "style/theme.h"
 
-#include "icons.h"
+#include "style/icons.h"
 
 #include <QApplication>
 #include <QPalette>

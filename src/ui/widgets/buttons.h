@@ -1,6 +1,6 @@
 #pragma once
 
-#include "icons.h"
+#include "style/icons.h"
 
 #include <QString>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "busy_spinner.h"
+#include "widgets/busy_spinner.h"
 
-#include "theme.h"
+#include "style/theme.h"
 
 #include <QPainter>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "text_field.h"
+#include "widgets/text_field.h"
 
-#include "theme.h"
+#include "style/theme.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "list_row.h"
+#include "widgets/list_row.h"
 
-#include "theme.h"
+#include "style/theme.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

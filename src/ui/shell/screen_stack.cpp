@@ -1,7 +1,7 @@
-#include "screen_stack.h"
+#include "shell/screen_stack.h"
 
-#include "screen.h"
-#include "top_bar.h"
+#include "shell/screen.h"
+#include "shell/top_bar.h"
 
 #include <QKeyEvent>
 #include <QToolButton>

@@ -1,4 +1,4 @@
-#include "card.h"
+#include "widgets/card.h"
 
 Card::Card(QWidget *parent, Level level) : QFrame(parent) {
     setProperty("card", level == Level::Low ? "true" : "high");

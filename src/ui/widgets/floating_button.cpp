@@ -1,6 +1,6 @@
-#include "floating_button.h"
+#include "widgets/floating_button.h"
 
-#include "theme.h"
+#include "style/theme.h"
 
 #include <QEvent>
 

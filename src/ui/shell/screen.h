@@ -1,6 +1,6 @@
 #pragma once
 
-#include "outcome.h"
+#include "shell/outcome.h"
 
 #include <QCoroTask>
 #include <QWidget>

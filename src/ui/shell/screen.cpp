@@ -1,8 +1,8 @@
-#include "screen.h"
+#include "shell/screen.h"
 
-#include "screen_stack.h"
-#include "snackbar.h"
-#include "top_bar.h"
+#include "shell/screen_stack.h"
+#include "shell/snackbar.h"
+#include "shell/top_bar.h"
 
 #include <QBoxLayout>
 

@@ -1,7 +1,7 @@
-#include "modal_dialog.h"
+#include "shell/modal_dialog.h"
 
-#include "buttons.h"
-#include "theme.h"
+#include "style/theme.h"
+#include "widgets/buttons.h"
 
 #include <QApplication>
 #include <QBoxLayout>

@@ -1,8 +1,8 @@
-#include "home_device_card.h"
+#include "home/home_device_card.h"
 
-#include "channel_dots.h"
-#include "icons.h"
-#include "theme.h"
+#include "style/icons.h"
+#include "style/theme.h"
+#include "widgets/channel_dots.h"
 
 #include <QKeyEvent>
 #include <QPainter>
