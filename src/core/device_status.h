@@ -1,5 +1,7 @@
 #pragma once
 
+#include "power_state.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <optional>
@@ -13,6 +15,9 @@ struct DeviceStatus {
     qint64 centiAmps = 0;
 
     static std::optional<DeviceStatus> parse(const std::optional<QString> &answer);
+
+    PowerState power() const { return powerStateOf(powerState); }
+    bool powered() const { return isPowered(power()); }
 
     bool operator==(const DeviceStatus &) const = default;
 };

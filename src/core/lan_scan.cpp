@@ -1,5 +1,6 @@
 #include "lan_scan.h"
 
+#include "diagnostics.h"
 #include "lan_scan_settings.h"
 #include "qx7d.h"
 
@@ -7,7 +8,6 @@
 #include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -40,9 +40,7 @@ bool usable(const QHostAddress &address) {
 }
 
 void reportEnumerationFailure(const QString &error) {
-    const QByteArray line = "qx7d: NetworkInterface.list failed: " + error.toUtf8() + '\n';
-    std::fputs(line.constData(), stdout);
-    std::fflush(stdout);
+    writeDiagnosticLine(QStringLiteral("qx7d: NetworkInterface.list failed: ") + error);
 }
 
 // Waits until the socket is connected (true) or has given up (false), at most

@@ -291,7 +291,7 @@ private slots:
         QCoro::waitFor(_home->poll());
         QVERIFY(_home->state().answered.contains(d));
         QCOMPARE(d->key, QString());
-        QVERIFY(!_home->state().keyAsked.contains(d));
+        QVERIFY(!_home->state().refresh.keyAsked(d));
     }
 
     void bridgeReachedThroughTheRelay() {
@@ -322,7 +322,7 @@ private slots:
         HomeDeviceCard *card = cardOf(d);
         QCOMPARE(card->placeText(), QStringLiteral("원격 연결 · qx7d-far"));
         QCOMPARE(card->statusText(), QStringLiteral("전원 켜짐"));
-        QVERIFY(!_home->state().keyAsked.contains(d));
+        QVERIFY(!_home->state().refresh.keyAsked(d));
         // The broker goes away with this test; later relay attempts stay on loopback.
         qputenv("QX7D_RELAY_PORT", QByteArray::number(unusedPort()));
         qunsetenv("QX7D_RELAY_CERT");

@@ -15,12 +15,10 @@
 #include <utility>
 #include <vector>
 
-using namespace std::chrono_literals;
-
 HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
                    std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
-    : Screen(QStringLiteral("QX7D"), parent), _firstPoll(firstPoll) {
-    _state->store = std::move(store);
+    : Screen(QStringLiteral("QX7D"), parent), _state(std::make_shared<HomeState>(std::move(store))),
+      _firstPoll(firstPoll) {
     topBar()->setTitleSuffix(QStringLiteral("  v" QX7D_VERSION), 15);
     auto *search = topBar()->addAction(Icons::Name::Search, QStringLiteral("기기 찾기"));
     search->setObjectName(QStringLiteral("searchAction"));
@@ -116,34 +114,8 @@ QCoro::Task<void> HomePage::poll() {
 }
 
 QCoro::Task<void> HomePage::_refresh(std::shared_ptr<HomeState> state, SavedDevicePtr d) {
-    const Qx7d link = d->link();
-    AskOptions options;
-    options.total = 3s;
-    const std::optional<DeviceStatus> status =
-        DeviceStatus::parse(co_await link.ask(QStringLiteral("SRsZ"), options));
-    bool answered = status.has_value();
-    if (!status)
-        answered = (co_await link.version()).has_value();
-
-    // A bridge reached locally tells its cloud key once per run, so that it can later
-    // be reached through the relay.
-    if (answered && !Qx7d(d->ip).viaCloud() && d->key.isEmpty() && !d->name.isEmpty() &&
-        !state->keyAsked.contains(d)) {
-        state->keyAsked.insert(d);
-        const std::optional<QString> key = co_await Qx7d(d->ip).key();
-        if (key)
-            co_await state->store->setKey(d, *key);
-    }
-
-    if (answered && link.viaCloud())
-        state->remote.insert(d);
-    else
-        state->remote.erase(d);
-    state->statuses[d] = status;
-    if (answered)
-        state->answered.insert(d);
-    else
-        state->answered.erase(d);
+    const BridgeReading reading = co_await state->refresh.refresh(d);
+    state->take(d, reading);
 }
 
 QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {

@@ -78,7 +78,7 @@ private:
     void _syncCards();
     void _onMenu(const QString &value);
 
-    std::shared_ptr<HomeState> _state = std::make_shared<HomeState>();
+    std::shared_ptr<HomeState> _state;
     QTimer _timer;
     QStackedWidget *_pages;
     BusySpinner *_spinner;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bridge_refresh.h"
 #include "device_status.h"
 #include "device_store.h"
 
@@ -12,17 +13,23 @@
 // objects, compared by identity. The state is shared with the refreshes under way, so
 // that a refresh finishing after the home screen has gone still has somewhere to write.
 struct HomeState {
+    explicit HomeState(std::shared_ptr<DeviceStore> store)
+        : store(std::move(store)), refresh(this->store) {}
+
     // The application's one store, shared with every screen that shows a saved bridge.
     std::shared_ptr<DeviceStore> store;
+    // How one bridge is refreshed; it remembers the bridges asked for their key.
+    BridgeRefresh refresh;
     // Status from each bridge's latest finished refresh; none when it brought none.
     std::unordered_map<SavedDevicePtr, std::optional<DeviceStatus>> statuses;
     // Bridges that answered their latest refresh (status or version).
     std::unordered_set<SavedDevicePtr> answered;
     // Bridges whose latest answer came through the relay.
     std::unordered_set<SavedDevicePtr> remote;
-    // Bridges asked for their cloud key during this run; only grows.
-    std::unordered_set<SavedDevicePtr> keyAsked;
     bool polling = false;
     bool deviceOpen = false;
     bool loaded = false;
+
+    // Takes what one refresh learned.
+    void take(const SavedDevicePtr &device, const BridgeReading &reading);
 };
