@@ -7,6 +7,7 @@
 #include "bench_store.h"
 #include "first_paint.h"
 #include "home/home_page.h"
+#include "home_page_probe.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
 #include "sim_process.h"
@@ -89,8 +90,9 @@ int main(int argc, char **argv) {
     qx7d.show();
     // The first batch, started by the load, also asks every bridge for its key once.
     if (!QTest::qWaitForWindowExposed(qx7d.window()) ||
-        !QTest::qWaitFor([home] { return home->batchCount() > 0 && !home->state().polling; },
-                         60000)) {
+        !QTest::qWaitFor(
+            [home] { return HomePageProbe(home).batches() > 0 && !home->state().polling; },
+            60000)) {
         std::fprintf(stderr, "the home screen did not finish its first batch\n");
         return 1;
     }

@@ -2,6 +2,7 @@
 #include "home/home_device_card.h"
 #include "home/home_empty_view.h"
 #include "home/home_page.h"
+#include "home_page_probe.h"
 #include "mosquitto_process.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
@@ -65,7 +66,7 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched == _home && event->type() == QEvent::Paint && batchesAtFirstPaint < 0)
-            batchesAtFirstPaint = _home->batchCount();
+            batchesAtFirstPaint = HomePageProbe(_home).batches();
         return false;
     }
 
@@ -105,7 +106,7 @@ class TestHomePage : public QObject {
     }
 
     HomeDeviceCard *cardOf(const SavedDevicePtr &d) {
-        for (HomeDeviceCard *card : _home->cards())
+        for (HomeDeviceCard *card : HomePageProbe(_home).cards())
             if (card->device() == d)
                 return card;
         return nullptr;
@@ -331,10 +332,10 @@ private slots:
     void emptyStoreShowsEmptyViewWithoutFloatingButton() {
         makeHome();
         QVERIFY(waitLoaded());
-        QVERIFY(_home->emptyView()->isVisible());
-        QVERIFY(!_home->floatingButton()->isVisible());
-        QVERIFY(_home->emptyView()->scanButton()->isVisible());
-        QVERIFY(_home->emptyView()->setupButton()->isVisible());
+        QVERIFY(HomePageProbe(_home).emptyView()->isVisible());
+        QVERIFY(!HomePageProbe(_home).floatingButton()->isVisible());
+        QVERIFY(HomePageProbe(_home).emptyView()->scanButton()->isVisible());
+        QVERIFY(HomePageProbe(_home).emptyView()->setupButton()->isVisible());
         auto *search = _home->findChild<QToolButton *>("searchAction");
         QVERIFY(search->isVisible() && search->isEnabled());
         QCOMPARE(search->toolTip(), QStringLiteral("기기 찾기"));
@@ -351,12 +352,12 @@ private slots:
         makeHome();
         QVERIFY(waitLoaded());
         const SavedDevicePtr d = add(closedAddress(), QString());
-        QVERIFY(_home->floatingButton()->isVisible());
-        QCOMPARE(_home->floatingButton()->text(), QStringLiteral("기기 찾기"));
-        QVERIFY(!_home->emptyView()->isVisible());
+        QVERIFY(HomePageProbe(_home).floatingButton()->isVisible());
+        QCOMPARE(HomePageProbe(_home).floatingButton()->text(), QStringLiteral("기기 찾기"));
+        QVERIFY(!HomePageProbe(_home).emptyView()->isVisible());
         QCoro::waitFor(_home->store().remove(d));
-        QVERIFY(!_home->floatingButton()->isVisible());
-        QVERIFY(_home->emptyView()->isVisible());
+        QVERIFY(!HomePageProbe(_home).floatingButton()->isVisible());
+        QVERIFY(HomePageProbe(_home).emptyView()->isVisible());
     }
 
     void oneRedrawPerBatch() {
@@ -367,9 +368,9 @@ private slots:
         QList<SavedDevicePtr> devices;
         for (const QString &address : sim.addresses())
             devices << add(address, QString());
-        const int before = _home->redrawCount();
+        const int before = HomePageProbe(_home).redraws();
         QCoro::waitFor(_home->poll());
-        QCOMPARE(_home->redrawCount(), before + 1);
+        QCOMPARE(HomePageProbe(_home).redraws(), before + 1);
         for (const SavedDevicePtr &d : devices)
             QCOMPARE(cardOf(d)->statusText(), QStringLiteral("전원 켜짐"));
     }
@@ -383,12 +384,12 @@ private slots:
         QList<int> countsAtEnd;
         connect(_home, &HomePage::batchFinished, this, [this, &countsAtEnd] {
             if (!_home->store().devices().isEmpty())
-                countsAtEnd << _home->batchCount();
+                countsAtEnd << HomePageProbe(_home).batches();
         });
         add(stalling.address(), QString());
         // A tick starts a batch that hangs on the bridge for the length of its bounds.
         QTRY_VERIFY(_home->state().polling);
-        const int started = _home->batchCount();
+        const int started = HomePageProbe(_home).batches();
         // A call while it runs returns at once and starts nothing.
         auto dropped = _home->poll();
         QVERIFY(dropped.isReady());
@@ -396,7 +397,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return countsAtEnd.size() >= 1; }, 20000));
         QCOMPARE(countsAtEnd.first(), started);
         // The first tick after the batch starts the next one.
-        QTRY_VERIFY(_home->batchCount() > started);
+        QTRY_VERIFY(HomePageProbe(_home).batches() > started);
     }
 
     void deviceScreenPausesPolling() {
@@ -419,13 +420,13 @@ private slots:
         QCOMPARE(_stack->top(), opened.data());
         QVERIFY(_home->state().deviceOpen);
 
-        const int before = _home->batchCount();
+        const int before = HomePageProbe(_home).batches();
         QCoro::waitFor(_home->poll());
-        QCOMPARE(_home->batchCount(), before);
+        QCOMPARE(HomePageProbe(_home).batches(), before);
 
         QTest::keyClick(opened, Qt::Key_Escape);
         QTRY_VERIFY(!_home->state().deviceOpen);
-        QCOMPARE(_home->batchCount(), before + 1);
+        QCOMPARE(HomePageProbe(_home).batches(), before + 1);
         QCOMPARE(_stack->top(), _home.data());
         QTRY_VERIFY(!_home->state().polling);
     }
@@ -442,14 +443,14 @@ private slots:
         });
         const SavedDevicePtr d = add(stalling.address(), QString());
         auto batch = _home->poll();
-        const int started = _home->batchCount();
+        const int started = HomePageProbe(_home).batches();
         QTest::mouseClick(cardOf(d), Qt::LeftButton);
         QVERIFY(opened);
         // Closed while the batch still runs: the poll on closing is dropped.
         QTest::keyClick(opened, Qt::Key_Escape);
         QTRY_VERIFY(!_home->state().deviceOpen);
         QVERIFY(_home->state().polling);
-        QCOMPARE(_home->batchCount(), started);
+        QCOMPARE(HomePageProbe(_home).batches(), started);
         // The batch still completes and updates the state.
         QCoro::waitFor(batch);
         QVERIFY(_home->state().statuses.contains(d));
@@ -471,7 +472,7 @@ private slots:
             order << QApplication::focusWidget();
         }
         QCOMPARE(order, (QList<QWidget *>{search, _home->findChild<QToolButton *>("menu"),
-                                          cardOf(d), _home->floatingButton()}));
+                                          cardOf(d), HomePageProbe(_home).floatingButton()}));
         QCOMPARE(cardOf(d)->accessibleName(), QStringLiteral("QX7D, 연결 안 됨"));
     }
 
@@ -501,17 +502,17 @@ private slots:
         Qx7dApp app;
         HomePage *home = app.home();
         QVERIFY(home->state().loaded);
-        QCOMPARE(home->batchCount(), 0);
+        QCOMPARE(HomePageProbe(home).batches(), 0);
         FirstPaintWatch watch(home);
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         QTRY_VERIFY(watch.batchesAtFirstPaint >= 0);
         QCOMPARE(watch.batchesAtFirstPaint, 0);
         QCoreApplication::sendPostedEvents();
-        QCOMPARE(home->batchCount(), 1);
+        QCOMPARE(HomePageProbe(home).batches(), 1);
         QTRY_VERIFY(!home->state().polling);
-        QCOMPARE(home->cards().size(), 1);
-        QCOMPARE(home->cards().first()->statusText(), QStringLiteral("연결 안 됨"));
+        QCOMPARE(HomePageProbe(home).cards().size(), 1);
+        QCOMPARE(HomePageProbe(home).cards().first()->statusText(), QStringLiteral("연결 안 됨"));
     }
 
     // Run under AddressSanitizer: a refresh that ends after the screen is gone writes

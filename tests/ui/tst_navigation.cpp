@@ -66,7 +66,7 @@ private slots:
         _stack->push(second);
         QVERIFY(second->topBar()->backButton()->isVisible());
         QVERIFY(!_stack->first()->topBar()->backButton()->isVisibleTo(_stack->first()));
-        QCOMPARE(second->topBar()->backButton()->accessibleName(), QStringLiteral("Back"));
+        QCOMPARE(second->topBar()->backButton()->accessibleName(), QStringLiteral("뒤로"));
         if (useEscape)
             QTest::keyClick(second, Qt::Key_Escape);
         else
@@ -213,8 +213,6 @@ private slots:
         QTest::keyClick(field.lineEdit(), Qt::Key_Return);
         QCOMPARE(submitted, 1);
         QCOMPARE(field.lineEdit()->placeholderText(), QStringLiteral("예: 1층 음향실"));
-        field.setMasked(true);
-        QCOMPARE(field.lineEdit()->echoMode(), QLineEdit::Password);
     }
 };
 

@@ -4,19 +4,19 @@
 #include "style/theme.h"
 #include "widgets/channel_dots.h"
 
-#include <QKeyEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace {
 
-constexpr int padLeft = 16;
-constexpr int padRight = 12;
-constexpr int padVertical = 12;
-constexpr int powerSize = 32;
-constexpr int chevronSize = 24;
-constexpr int gap = 16;
-constexpr int lineGap = 2;
+constexpr int kPadLeft = 16;
+constexpr int kPadRight = 12;
+constexpr int kPadVertical = 12;
+constexpr int kPowerSize = 32;
+constexpr int kChevronSize = 24;
+constexpr int kGap = 16;
+constexpr int kLineGap = 2;
 
 const QFont &titleFont() {
     static const QFont f = Theme::font(16, QFont::Bold);
@@ -28,36 +28,18 @@ const QFont &lineFont() {
     return f;
 }
 
-QString powerWord(qint64 state) {
-    switch (state) {
-    case 1:
-        return QStringLiteral("켜는 중");
-    case 2:
-        return QStringLiteral("켜짐");
-    case 3:
-        return QStringLiteral("끄는 중");
-    case 4:
-        return QStringLiteral("꺼짐");
-    default:
-        return QStringLiteral("알 수 없음");
-    }
-}
-
 } // namespace
 
 HomeDeviceCard::HomeDeviceCard(SavedDevicePtr device, QWidget *parent)
-    : QWidget(parent), _device(std::move(device)) {
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
+    : Pressable(parent), _device(std::move(device)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setState(std::nullopt, false, false);
 }
 
 QSize HomeDeviceCard::sizeHint() const {
     // The same for every card; a long list asks for it once per card and layout pass.
-    static const int height = padVertical * 2 + QFontMetrics(titleFont()).height() +
-                              2 * (lineGap + QFontMetrics(lineFont()).height());
+    static const int height = kPadVertical * 2 + QFontMetrics(titleFont()).height() +
+                              2 * (kLineGap + QFontMetrics(lineFont()).height());
     return QSize(320, height);
 }
 
@@ -84,9 +66,8 @@ HomeDeviceCard::Look HomeDeviceCard::statusLook(const std::optional<DeviceStatus
     if (!status)
         return answered ? Look{QStringLiteral("장비 응답 없음"), Theme::amber()}
                         : Look{QStringLiteral("연결 안 됨"), r.error};
-    const qint64 state = status->powerState;
-    const QColor color = state == 1 || state == 2 ? Theme::greenAccent() : r.onSurfaceVariant;
-    return Look{QStringLiteral("전원 ") + powerWord(state), color};
+    return Look{QStringLiteral("전원 ") + powerWord(status->power()),
+                Theme::powerColor(status->power())};
 }
 
 QString HomeDeviceCard::placeLine(const SavedDevice &device, bool remote) {
@@ -103,37 +84,32 @@ void HomeDeviceCard::paintEvent(QPaintEvent *) {
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 12, 12);
     p.fillPath(shape, r.surfaceContainerLow);
-    const double overlay = _pressed || hasFocus() ? 0.12 : underMouse() ? 0.08 : 0.0;
-    if (overlay > 0) {
-        QColor c = r.onSurface;
-        c.setAlphaF(overlay);
-        p.fillPath(shape, c);
-    }
+    paintStateLayer(p, shape);
 
-    p.setFont(Icons::font(powerSize));
+    p.setFont(Icons::font(kPowerSize));
     p.setPen(_look.color);
-    const QRect power(padLeft, (height() - powerSize) / 2, powerSize, powerSize);
+    const QRect power(kPadLeft, (height() - kPowerSize) / 2, kPowerSize, kPowerSize);
     p.drawText(power, Qt::AlignCenter, Icons::glyph(Icons::Name::Power));
-    p.setFont(Icons::font(chevronSize));
+    p.setFont(Icons::font(kChevronSize));
     p.setPen(r.onSurfaceVariant);
-    const QRect chevron(width() - padRight - chevronSize, (height() - chevronSize) / 2, chevronSize,
-                        chevronSize);
+    const QRect chevron(width() - kPadRight - kChevronSize, (height() - kChevronSize) / 2,
+                        kChevronSize, kChevronSize);
     p.drawText(chevron, Qt::AlignCenter, Icons::glyph(Icons::Name::ChevronRight));
 
-    const int left = padLeft + powerSize + gap;
-    const int textWidth = qMax(0, chevron.left() - gap - left);
+    const int left = kPadLeft + kPowerSize + kGap;
+    const int textWidth = qMax(0, chevron.left() - kGap - left);
     const QFontMetrics titleMetrics(titleFont()), lineMetrics(lineFont());
-    int y = padVertical;
+    int y = kPadVertical;
     p.setFont(titleFont());
     p.setPen(r.onSurface);
     p.drawText(left, y + titleMetrics.ascent(),
                titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
-    y += titleMetrics.height() + lineGap;
+    y += titleMetrics.height() + kLineGap;
     p.setFont(lineFont());
     p.setPen(r.onSurfaceVariant);
     p.drawText(left, y + lineMetrics.ascent(),
                lineMetrics.elidedText(_place, Qt::ElideRight, textWidth));
-    y += lineMetrics.height() + lineGap;
+    y += lineMetrics.height() + kLineGap;
     p.setPen(_look.color);
     p.drawText(left, y + lineMetrics.ascent(), _look.text);
     if (_status) {
@@ -143,52 +119,11 @@ void HomeDeviceCard::paintEvent(QPaintEvent *) {
     }
 }
 
-void HomeDeviceCard::mousePressEvent(QMouseEvent *event) {
-    if (event->button() == Qt::LeftButton) {
-        _pressed = true;
-        update();
-    }
-}
-
-void HomeDeviceCard::mouseReleaseEvent(QMouseEvent *event) {
-    if (event->button() != Qt::LeftButton || !_pressed)
-        return;
-    _pressed = false;
-    update();
-    if (rect().contains(event->position().toPoint()))
-        emit opened();
-}
-
-void HomeDeviceCard::keyPressEvent(QKeyEvent *event) {
-    switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-        emit opened();
-        return;
-    default:
-        QWidget::keyPressEvent(event);
-    }
-}
-
 bool HomeDeviceCard::event(QEvent *event) {
-    switch (event->type()) {
-    case QEvent::Polish:
-        // The card draws every pixel itself with the theme's fonts and colours, so the
-        // style has nothing to add; letting it look the card up against the style
-        // sheet would cost more than building the card, once per card in a long list.
+    // The card draws every pixel itself with the theme's fonts and colours, so the style
+    // has nothing to add; letting it look the card up against the style sheet would cost
+    // more than building the card, once per card in a long list.
+    if (event->type() == QEvent::Polish)
         return true;
-    case QEvent::HoverEnter:
-    case QEvent::HoverLeave:
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-        update();
-        break;
-    case QEvent::Leave:
-        _pressed = false;
-        break;
-    default:
-        break;
-    }
-    return QWidget::event(event);
+    return Pressable::event(event);
 }

@@ -3,17 +3,19 @@
 #include "device_status.h"
 #include "saved_device.h"
 
+#include "widgets/pressable.h"
+
 #include <QColor>
-#include <QWidget>
 #include <optional>
 
 // One saved bridge on the home list: a card with the power icon and the status in the
 // status colour, the bridge's title, where it is reached, its channel dots and a
-// chevron. A click, Enter or Space opens the bridge.
+// chevron. Activating it (a click, Enter, Space, a screen reader's press) opens the
+// bridge.
 //
 // The card is drawn as one widget, so that a list of hundreds of bridges stays cheap to
 // build and to redraw.
-class HomeDeviceCard : public QWidget {
+class HomeDeviceCard : public Pressable {
     Q_OBJECT
 public:
     HomeDeviceCard(SavedDevicePtr device, QWidget *parent = nullptr);
@@ -42,14 +44,8 @@ public:
 
     QSize sizeHint() const override;
 
-signals:
-    void opened();
-
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -58,5 +54,4 @@ private:
     QString _place;
     Look _look;
     std::optional<DeviceStatus> _status;
-    bool _pressed = false;
 };

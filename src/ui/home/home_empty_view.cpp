@@ -43,9 +43,7 @@ HomeEmptyView::HomeEmptyView(QWidget *parent) : QWidget(parent) {
     hint->setObjectName(QStringLiteral("emptyHint"));
     hint->setAlignment(Qt::AlignCenter);
     hint->setWordWrap(true);
-    QPalette p = hint->palette();
-    p.setColor(QPalette::WindowText, Theme::roles().onSurfaceVariant);
-    hint->setPalette(p);
+    Theme::tint(hint, Theme::roles().onSurfaceVariant);
     layout->addWidget(hint);
     layout->addSpacing(12);
 

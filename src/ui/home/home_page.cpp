@@ -3,12 +3,12 @@
 #include "home/home_device_card.h"
 #include "home/home_empty_view.h"
 #include "shell/screen_stack.h"
+#include "shell/still_shown.h"
 #include "shell/top_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/floating_button.h"
 
 #include <QBoxLayout>
-#include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -65,12 +65,13 @@ HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
 HomePage::~HomePage() = default;
 
 QCoro::Task<void> HomePage::_start() {
-    QPointer<HomePage> self(this);
+    const StillShown shown(this);
     auto state = _state;
     co_await state->store->load();
     state->loaded = true;
-    if (!self)
+    if (!shown)
         co_return;
+    HomePage *self = shown.get();
     self->_redraw();
     if (self->_firstPoll == FirstPoll::AfterFirstPaint)
         self->_pollAfterPaint = true;
@@ -91,7 +92,7 @@ QCoro::Task<void> HomePage::poll() {
     _pollAfterPaint = false;
     if (_state->polling || _state->deviceOpen)
         co_return;
-    QPointer<HomePage> self(this);
+    const StillShown shown(this);
     auto state = _state;
     state->polling = true;
     ++_batches;
@@ -107,9 +108,9 @@ QCoro::Task<void> HomePage::poll() {
         // A failed refresh ends the batch like a finished one.
     }
     state->polling = false;
-    if (self) {
-        self->_redraw();
-        emit self->batchFinished();
+    if (shown) {
+        shown->_redraw();
+        emit shown->batchFinished();
     }
 }
 
@@ -119,14 +120,14 @@ QCoro::Task<void> HomePage::_refresh(std::shared_ptr<HomeState> state, SavedDevi
 }
 
 QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {
-    QPointer<HomePage> self(this);
+    const StillShown shown(this);
     auto state = _state;
     state->deviceOpen = true;
     if (_deviceScreen && stack())
         co_await stack()->pushAndWait(_deviceScreen(state->store, device));
     state->deviceOpen = false;
-    if (self)
-        self->poll();
+    if (shown)
+        shown->poll();
 }
 
 void HomePage::openSetup() {
@@ -151,7 +152,7 @@ void HomePage::_onMenu(const QString &value) {
         openSetup();
 }
 
-HomeEmptyView *HomePage::emptyView() {
+HomeEmptyView *HomePage::_emptyView() {
     // Made when first shown: with bridges saved, the screen never needs it.
     if (!_empty) {
         _empty = new HomeEmptyView(_pages);
@@ -171,7 +172,7 @@ void HomePage::_redraw() {
         return;
     }
     if (devices.isEmpty()) {
-        _pages->setCurrentWidget(emptyView());
+        _pages->setCurrentWidget(_emptyView());
         return;
     }
     _syncCards();
@@ -202,7 +203,7 @@ void HomePage::_syncCards() {
         HomeDeviceCard *card = old.take(d.get());
         if (!card) {
             card = new HomeDeviceCard(d, _scroll->widget());
-            connect(card, &HomeDeviceCard::opened, this, [this, d] { openDevice(d); });
+            connect(card, &HomeDeviceCard::activated, this, [this, d] { openDevice(d); });
         }
         _list->insertWidget(cards.size(), card);
         cards.append(card);

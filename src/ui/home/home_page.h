@@ -60,19 +60,14 @@ signals:
     // A batch of poll() has ended and the screen has been redrawn.
     void batchFinished();
 
-public:
-    // How often the screen has been redrawn and how many batches have started.
-    int redrawCount() const { return _redraws; }
-    int batchCount() const { return _batches; }
-    QList<HomeDeviceCard *> cards() const { return _cards; }
-    HomeEmptyView *emptyView();
-    FloatingButton *floatingButton() const { return _fab; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    friend class HomePageProbe;
+
     QCoro::Task<void> _start();
+    HomeEmptyView *_emptyView();
     static QCoro::Task<void> _refresh(std::shared_ptr<HomeState> state, SavedDevicePtr device);
     void _redraw();
     void _syncCards();
@@ -89,6 +84,7 @@ private:
     FloatingButton *_fab;
     DeviceScreenFactory _deviceScreen;
     SetupScreenFactory _setupScreen;
+    // How often the screen has been redrawn and how many batches have started.
     int _redraws = 0;
     int _batches = 0;
     FirstPoll _firstPoll;

@@ -1,6 +1,7 @@
 #include "panel/panel_push_button.h"
 
 #include "panel/panel_accessibility.h"
+#include "widgets/activation_keys.h"
 
 #include <QAccessible>
 #include <QKeyEvent>
@@ -179,13 +180,8 @@ void PanelPushButton::mouseReleaseEvent(QMouseEvent *event) {
         tap();
 }
 
-bool PanelPushButton::_isPressKey(int key) {
-    return key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
-           key == Qt::Key_Select;
-}
-
 void PanelPushButton::keyPressEvent(QKeyEvent *event) {
-    if (!_isPressKey(event->key())) {
+    if (!isActivationKey(event->key())) {
         PanelPart::keyPressEvent(event);
         return;
     }
@@ -199,7 +195,7 @@ void PanelPushButton::keyPressEvent(QKeyEvent *event) {
 
 void PanelPushButton::keyReleaseEvent(QKeyEvent *event) {
     if (event->key() != _pressKey || event->isAutoRepeat()) {
-        if (_isPressKey(event->key()))
+        if (isActivationKey(event->key()))
             return;
         PanelPart::keyReleaseEvent(event);
         return;

@@ -65,7 +65,6 @@ private:
     void _setPressed(bool pressed);
     void _cancel();
     void _paintButton(QPainter &painter) const;
-    static bool _isPressKey(int key);
 
     QString _label;
     bool _toggled = false;

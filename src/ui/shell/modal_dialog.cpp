@@ -30,9 +30,7 @@ ModalDialog::ModalDialog(QWidget *over, const QString &title) : QWidget(over->wi
     layout->addWidget(_title);
     _text = new QLabel(_panel);
     _text->setWordWrap(true);
-    QPalette p = _text->palette();
-    p.setColor(QPalette::WindowText, Theme::roles().onSurfaceVariant);
-    _text->setPalette(p);
+    Theme::tint(_text, Theme::roles().onSurfaceVariant);
     _text->hide();
     layout->addWidget(_text);
     _contentLayout = new QVBoxLayout;
@@ -56,9 +54,14 @@ void ModalDialog::setContent(QWidget *content) {
 }
 
 QPushButton *ModalDialog::addButton(const QString &label, const QVariant &value, bool emphasised) {
+    QPushButton *b = addAction(label, emphasised);
+    connect(b, &QPushButton::clicked, this, [this, value] { finish(value); });
+    return b;
+}
+
+QPushButton *ModalDialog::addAction(const QString &label, bool emphasised) {
     QPushButton *b =
         emphasised ? Buttons::filled(label, std::nullopt, _panel) : Buttons::text(label, _panel);
-    connect(b, &QPushButton::clicked, this, [this, value] { finish(value); });
     _actions->addWidget(b);
     return b;
 }

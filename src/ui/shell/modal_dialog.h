@@ -26,12 +26,16 @@ public:
     void setContent(QWidget *content);
     // Adds an action button, left to right; pressing it closes the dialog with value.
     QPushButton *addButton(const QString &label, const QVariant &value, bool emphasised = false);
+    // Adds an action button that does nothing by itself; its owner connects it.
+    QPushButton *addAction(const QString &label, bool emphasised = false);
     void setDismissable(bool dismissable) { _dismissable = dismissable; }
     // The widget focused when the dialog opens.
     void setInitialFocus(QWidget *widget) { _initialFocus = widget; }
 
     QCoro::Task<std::optional<QVariant>> run();
     void finish(std::optional<QVariant> value);
+    // Finished with or without a value; it is deleted soon after.
+    bool isClosed() const { return _outcome.settled(); }
 
     // The dialog open over the given window, if any.
     static ModalDialog *openOver(QWidget *window);

@@ -16,9 +16,7 @@ Snackbar::Snackbar(QWidget *screen) : QFrame(screen) {
     layout->setContentsMargins(16, 14, 16, 14);
     _label = new QLabel(this);
     _label->setWordWrap(true);
-    QPalette p = _label->palette();
-    p.setColor(QPalette::WindowText, r.inverseOnSurface);
-    _label->setPalette(p);
+    Theme::tint(_label, r.inverseOnSurface);
     layout->addWidget(_label);
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, &QWidget::hide);

@@ -13,7 +13,7 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent) {
     _layout = new QHBoxLayout(this);
     _layout->setContentsMargins(4, 8, 4, 8);
     _layout->setSpacing(0);
-    _back = Buttons::icon(Icons::Name::ArrowBack, QStringLiteral("Back"), this);
+    _back = Buttons::icon(Icons::Name::ArrowBack, QStringLiteral("뒤로"), this);
     _back->setObjectName(QStringLiteral("back"));
     _back->hide();
     connect(_back, &QToolButton::clicked, this, &TopBar::backRequested);
@@ -41,9 +41,7 @@ QString TopBar::title() const {
 void TopBar::setTitleSuffix(const QString &suffix, int pixelSize) {
     _suffix->setText(suffix);
     _suffix->setFont(Theme::font(pixelSize));
-    QPalette p = _suffix->palette();
-    p.setColor(QPalette::WindowText, Theme::roles().onSurfaceVariant);
-    _suffix->setPalette(p);
+    Theme::tint(_suffix, Theme::roles().onSurfaceVariant);
     _suffix->setVisible(!suffix.isEmpty());
 }
 
@@ -60,7 +58,7 @@ QToolButton *TopBar::addAction(Icons::Name icon, const QString &tooltip) {
 
 QToolButton *TopBar::setMenu(const QList<QPair<QString, QString>> &items) {
     if (!_menu) {
-        _menu = Buttons::icon(Icons::Name::MoreVert, QStringLiteral("Show menu"), this);
+        _menu = Buttons::icon(Icons::Name::MoreVert, QStringLiteral("메뉴"), this);
         _menu->setObjectName(QStringLiteral("menu"));
         _menu->setPopupMode(QToolButton::InstantPopup);
         _layout->addWidget(_menu);

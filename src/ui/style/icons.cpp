@@ -1,6 +1,7 @@
 #include "style/icons.h"
 
 #include "style/glyph_icon_engine.h"
+#include "style/theme.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -46,14 +47,6 @@ QLabel *Icons::label(Name name, int pixelSize, const QColor &color, QWidget *par
     l->setFont(font(pixelSize));
     l->setFixedSize(pixelSize, pixelSize);
     l->setAlignment(Qt::AlignCenter);
-    setLabelColor(l, color);
+    Theme::tint(l, color);
     return l;
-}
-
-void Icons::setLabelColor(QLabel *label, const QColor &color) {
-    QPalette p = label->palette();
-    if (p.color(QPalette::WindowText) == color)
-        return;
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
 }

@@ -38,5 +38,4 @@ public:
     static QIcon icon(Name name, const QColor &color);
     // A label showing one icon of the given size and colour.
     static QLabel *label(Name name, int pixelSize, const QColor &color, QWidget *parent = nullptr);
-    static void setLabelColor(QLabel *label, const QColor &color);
 };

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QWidget>
 
 namespace {
 
@@ -34,6 +35,18 @@ QColor over(const QColor &base, const QColor &layer, double alpha) {
 }
 
 } // namespace
+
+QColor Theme::powerColor(PowerState state) {
+    return isPowered(state) ? greenAccent() : roles().onSurfaceVariant;
+}
+
+void Theme::tint(QWidget *widget, const QColor &color) {
+    QPalette p = widget->palette();
+    if (p.color(QPalette::WindowText) == color)
+        return;
+    p.setColor(QPalette::WindowText, color);
+    widget->setPalette(p);
+}
 
 const Theme::Roles &Theme::roles() {
     static const Roles r{
@@ -141,7 +154,7 @@ QProgressBar::chunk { background: %9; border-radius: 2px; }
 )")
                     .arg(css(r.inverseSurface), css(r.inverseOnSurface), css(r.outline),
                          css(r.surfaceContainerHigh), css(r.onSurface),
-                         css(over(r.surfaceContainerHigh, r.onSurface, 0.08)),
+                         css(over(r.surfaceContainerHigh, r.onSurface, hoverLayer)),
                          css(r.surfaceContainerLow), css(r.outline), css(r.primary))
                     .arg(css(r.onPrimary), css(r.surfaceContainerHighest));
 
@@ -167,11 +180,12 @@ QPushButton[kind="filled"]:disabled, QPushButton[kind="tonal"]:disabled { backgr
 QPushButton[kind="outlined"]:disabled { border-color: %11; color: %12; }
 QPushButton[kind="text"]:disabled { color: %12; }
 )")
-             .arg(css(r.primary), css(r.onPrimary), css(over(r.primary, r.onPrimary, 0.08)),
-                  css(over(r.primary, r.onPrimary, 0.12)), css(r.secondary),
+             .arg(css(r.primary), css(r.onPrimary), css(over(r.primary, r.onPrimary, hoverLayer)),
+                  css(over(r.primary, r.onPrimary, pressLayer)), css(r.secondary),
                   css(r.secondaryContainer), css(r.onSecondaryContainer),
-                  css(over(r.secondaryContainer, r.onSecondaryContainer, 0.08)), css(r.outline))
-             .arg(css(withAlpha(r.primary, 0.08)), disabledFill, disabledText);
+                  css(over(r.secondaryContainer, r.onSecondaryContainer, hoverLayer)),
+                  css(r.outline))
+             .arg(css(withAlpha(r.primary, hoverLayer)), disabledFill, disabledText);
 
     s += QStringLiteral(R"(
 QPushButton[kind="fab"] { background: %1; color: %2; border-radius: 16px; min-height: 56px;
@@ -188,8 +202,8 @@ QToolButton[kind="tonal"] { background: %7; }
 QToolButton:disabled { background: transparent; }
 )")
              .arg(css(r.primaryContainer), css(r.onPrimaryContainer),
-                  css(over(r.primaryContainer, r.onPrimaryContainer, 0.08)), css(r.secondary),
-                  css(withAlpha(r.onSurface, 0.08)), css(withAlpha(r.onSurface, 0.12)),
+                  css(over(r.primaryContainer, r.onPrimaryContainer, hoverLayer)), css(r.secondary),
+                  css(withAlpha(r.onSurface, hoverLayer)), css(withAlpha(r.onSurface, pressLayer)),
                   css(r.secondaryContainer));
     return s;
 }

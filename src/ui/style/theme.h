@@ -1,10 +1,13 @@
 #pragma once
 
+#include "power_state.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 // The application's one look: a dark Material Design 3 scheme generated from the seed
 // colour 0xFF2456C9 (tonal spot), the fonts, and the widget style sheet. Every colour
@@ -28,6 +31,18 @@ public:
     static QColor amber() { return QColor(0xFF, 0xC1, 0x07); }       // amber 500
     static QColor greenAccent() { return QColor(0x69, 0xF0, 0xAE); } // green accent 200
     static QColor greenA400() { return QColor(0x00, 0xE6, 0x76); }   // green accent 400
+
+    // Colour of a bridge's power state: green accent while turning on or on, the
+    // on-surface-variant colour otherwise.
+    static QColor powerColor(PowerState state);
+
+    // Opacity of the on-surface layer over a control under the pointer, and over one
+    // pressed or focused.
+    static constexpr double hoverLayer = 0.08;
+    static constexpr double pressLayer = 0.12;
+
+    // Sets the colour a label's (or any widget's) text is drawn in.
+    static void tint(QWidget *widget, const QColor &color);
 
     // The family used for all text: Noto Sans CJK KR on Linux, Malgun Gothic on Windows.
     static QString textFamily();

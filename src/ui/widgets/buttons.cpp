@@ -1,6 +1,7 @@
 #include "widgets/buttons.h"
 
 #include "style/theme.h"
+#include "widgets/activation_keys.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -14,8 +15,7 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (isEnterKey(static_cast<QKeyEvent *>(event)->key())) {
                 if (auto *b = qobject_cast<QAbstractButton *>(watched); b && b->isEnabled())
                     b->click();
                 return true;

@@ -12,16 +12,17 @@ TextField::TextField(const QString &label, const QString &hint, QWidget *parent)
     layout->setSpacing(4);
     _label = new QLabel(label, this);
     _label->setFont(Theme::font(12));
-    QPalette p = _label->palette();
-    p.setColor(QPalette::WindowText, Theme::roles().onSurfaceVariant);
-    _label->setPalette(p);
+    Theme::tint(_label, Theme::roles().onSurfaceVariant);
     _edit = new QLineEdit(this);
     _edit->setPlaceholderText(hint);
     _edit->setAccessibleName(label);
     _label->setBuddy(_edit);
     setFocusProxy(_edit);
     layout->addWidget(_label);
-    layout->addWidget(_edit);
+    _row = new QHBoxLayout;
+    _row->setSpacing(4);
+    _row->addWidget(_edit, 1);
+    layout->addLayout(_row);
     connect(_edit, &QLineEdit::returnPressed, this, &TextField::submitted);
 }
 
@@ -33,9 +34,6 @@ void TextField::setText(const QString &text) {
     _edit->setText(text);
 }
 
-void TextField::setMasked(bool masked) {
-    _edit->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
-    _edit->setInputMethodHints(masked ? Qt::ImhHiddenText | Qt::ImhNoPredictiveText |
-                                            Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData
-                                      : Qt::ImhNone);
+void TextField::addTrailing(QWidget *widget) {
+    _row->addWidget(widget, 0, Qt::AlignVCenter);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -16,8 +17,8 @@ public:
     QLineEdit *lineEdit() const { return _edit; }
     QString text() const;
     void setText(const QString &text);
-    // Shows the text as dots, and turns off suggestions.
-    void setMasked(bool masked);
+    // Puts a widget (an icon button) at the end of the field's line.
+    void addTrailing(QWidget *widget);
 
 signals:
     void submitted();
@@ -25,4 +26,5 @@ signals:
 private:
     QLabel *_label;
     QLineEdit *_edit;
+    QHBoxLayout *_row;
 };
