@@ -1,6 +1,17 @@
 #pragma once
 
 #include <QString>
+#include <QTest>
+
+// Skips the calling test where no silent listener can be made.
+#define QX7D_NEED_SILENT_LISTENER()                                                                \
+    do {                                                                                           \
+        if (!SilentListener::supported)                                                            \
+            QSKIP("a listener that never completes a handshake needs Linux's listen backlog");     \
+    } while (false)
+
+#ifdef QX7D_HAVE_SILENT_LISTENER
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +22,8 @@
 // queue, so the kernel drops every further SYN and a client's connect() hangs.
 class SilentListener {
 public:
+    static constexpr bool supported = true;
+
     SilentListener() {
         _listener = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -44,3 +57,15 @@ private:
     int _fillers[2] = {-1, -1};
     quint16 _port = 0;
 };
+
+#else
+
+// Other platforms complete or refuse such handshakes: there is nothing to listen with.
+class SilentListener {
+public:
+    static constexpr bool supported = false;
+    bool isValid() const { return false; }
+    QString address() const { return {}; }
+};
+
+#endif

@@ -191,6 +191,7 @@ private Q_SLOTS:
     // A connection that is never set up ends at the connection bound, however long
     // the stage bound is.
     void connectionBound() {
+        QX7D_NEED_SILENT_LISTENER();
         SilentListener silent;
         QVERIFY(silent.isValid());
         const LocalReply reply = exchange(silent.address(), QStringLiteral("SR@VZ"), 300ms, 600s);

@@ -265,6 +265,7 @@ private Q_SLOTS:
     // version passes its own connection bound through: a bridge that never takes
     // the connection costs that bound, not the default one.
     void versionConnectBound() {
+        QX7D_NEED_SILENT_LISTENER();
         SilentListener silent;
         QVERIFY(silent.isValid());
         QStringList order;

@@ -5,7 +5,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 MosquittoProcess::MosquittoProcess() {
     _haveCertificate = _dir.isValid() && makeCertificate(certificatePath(), keyPath());
@@ -52,8 +54,10 @@ bool MosquittoProcess::start(bool allowAnonymous, int readyTimeoutMs) {
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray text;
+#ifdef Q_OS_UNIX
     if (geteuid() == 0)
         text += "user root\n"; // else it cannot read the root-owned key
+#endif
     text += "per_listener_settings false\n";
     text += allowAnonymous ? "allow_anonymous true\n" : "allow_anonymous false\n";
     text += "persistence false\n";
