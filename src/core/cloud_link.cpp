@@ -55,7 +55,7 @@ void CloudLink::resetForTest() {
     pingInterval = 20000ms;
 }
 
-QString CloudLink::_b64(const QString &text) {
+QString CloudLink::pemBase64(const QString &text) {
     static const QRegularExpression armourAndSpace(QStringLiteral("-----[A-Z ]+-----|\\s"));
     QString bare = text;
     bare.remove(armourAndSpace);
@@ -207,9 +207,9 @@ void CloudLink::_listen(QSslSocket *socket, quint64 generation, QString pinned) 
                     return;
                 // Certificate pin: the server's certificate must be the configured one.
                 // An empty pin matches nothing, not even a server without a certificate.
-                const QString pin = _b64(pinned);
+                const QString pin = pemBase64(pinned);
                 const QString presented =
-                    _b64(QString::fromLatin1(socket->peerCertificate().toPem()));
+                    pemBase64(QString::fromLatin1(socket->peerCertificate().toPem()));
                 if (!pin.isEmpty() && presented == pin)
                     socket->ignoreSslErrors();
             });

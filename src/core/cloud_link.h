@@ -41,7 +41,7 @@ public:
     qsizetype pendingCount() const { return qsizetype(_pending.size()); }
 
     // The text of a PEM certificate without its armour lines and whitespace.
-    static QString _b64(const QString &text);
+    static QString pemBase64(const QString &text);
 
     // Time limits; tests shorten them.
     static std::chrono::milliseconds connectLimit;   // TCP connection
@@ -55,11 +55,10 @@ public:
 
     // Deletes every link, failing whatever waits on them, and restores the limits.
     static void resetForTest();
-    // For tests of stale socket events: the current socket, and a drop on demand.
-    QSslSocket *socketForTest() const { return _socket; }
-    void dropForTest() { _drop(); }
 
 private:
+    friend class CloudLinkProbe;
+
     explicit CloudLink(QString cloudId);
 
     QCoro::Task<bool> _open();

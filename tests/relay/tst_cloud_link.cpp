@@ -2,6 +2,7 @@
 // side of the broker.
 
 #include "cloud_link.h"
+#include "cloud_link_probe.h"
 #include "mosquitto_process.h"
 #include "relay_test_bridge.h"
 
@@ -96,7 +97,7 @@ private Q_SLOTS:
     void b64() {
         QFETCH(QString, text);
         QFETCH(QString, bare);
-        QCOMPARE(CloudLink::_b64(text), bare);
+        QCOMPARE(CloudLink::pemBase64(text), bare);
     }
 
     void pinnedCertificate_data() {
@@ -116,7 +117,7 @@ private Q_SLOTS:
 
         QString path = _broker.certificatePath();
         if (pin == "rewrapped") {
-            QByteArray body = CloudLink::_b64(QString::fromLatin1(pem)).toLatin1();
+            QByteArray body = CloudLink::pemBase64(QString::fromLatin1(pem)).toLatin1();
             QByteArray wrapped = "-----BEGIN CERTIFICATE-----\r\n";
             for (qsizetype i = 0; i < body.size(); i += 40)
                 wrapped += body.mid(i, 40) + "\r\n";
@@ -293,11 +294,11 @@ private Q_SLOTS:
         CloudLink *link = CloudLink::of(id);
         QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
 
-        QPointer<QSslSocket> old = link->socketForTest();
-        link->dropForTest();
+        QPointer<QSslSocket> old = CloudLinkProbe::socket(link);
+        CloudLinkProbe::drop(link);
         auto request = link->ask("SR@VZ"); // opens a new connection
         QVERIFY(old);
-        QVERIFY(link->socketForTest() && link->socketForTest() != old);
+        QVERIFY(CloudLinkProbe::socket(link) && CloudLinkProbe::socket(link) != old);
         emit old->errorOccurred(QAbstractSocket::RemoteHostClosedError);
         emit old->disconnected();
         emit old->readyRead();

@@ -4,6 +4,7 @@
 // every command with the command itself.
 
 #include "cloud_link.h"
+#include "cloud_link_probe.h"
 #include "mosquitto_process.h"
 #include "relay_fault_server.h"
 
@@ -129,7 +130,7 @@ private Q_SLOTS:
         _server->mode = Mode::Normal;
         CloudLink *link = CloudLink::of(nextIdentity());
         QVERIFY(wait(link->ask("A")).ok);
-        link->dropForTest();
+        CloudLinkProbe::drop(link);
         QVERIFY(wait(link->ask("B")).ok);
         QCOMPARE(_server->clientIds.size(), 2);
         QVERIFY(_server->clientIds.at(0) != _server->clientIds.at(1));

@@ -39,9 +39,9 @@ void RelayBridgeClient::_connect() {
     QSslSocket *socket = _socket;
     connect(socket, &QSslSocket::sslErrors, this, [this, socket] {
         // The broker's certificate must be the one given, as the application checks it.
-        const QString pin = CloudLink::_b64(_certificatePem);
+        const QString pin = CloudLink::pemBase64(_certificatePem);
         if (!pin.isEmpty() &&
-            CloudLink::_b64(QString::fromLatin1(socket->peerCertificate().toPem())) == pin)
+            CloudLink::pemBase64(QString::fromLatin1(socket->peerCertificate().toPem())) == pin)
             socket->ignoreSslErrors();
     });
     connect(socket, &QSslSocket::encrypted, this, [this] {
