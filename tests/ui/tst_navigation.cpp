@@ -6,6 +6,7 @@
 #include "shell/top_bar.h"
 #include "widgets/text_field.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -123,6 +124,18 @@ private slots:
         QVERIFY(screen->snackbar()->geometry().bottom() > screen->height() / 2);
         QTRY_VERIFY(!screen->snackbar()->isVisible());
         QCOMPARE(screen->snackbar()->text(), QString());
+    }
+
+    // For a screen reader the bar is an alert named by the message it shows, and a
+    // message that replaces another one renames it.
+    void transientMessageIsAnAlert() {
+        Screen *screen = _stack->top();
+        screen->showMessage(QStringLiteral("QX7D 2대를 찾았습니다."), 4000);
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(screen->snackbar());
+        QCOMPARE(bar->role(), QAccessible::AlertMessage);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("QX7D 2대를 찾았습니다."));
+        screen->showMessage(QStringLiteral("목록을 저장하지 못했습니다."), 4000);
+        QCOMPARE(bar->text(QAccessible::Name), QStringLiteral("목록을 저장하지 못했습니다."));
     }
 
     void dialogCloses_data() {

@@ -2,11 +2,41 @@
 
 #include "style/theme.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
 
+namespace {
+
+// An alert for assistive technology, named by its message: screen readers read an alert
+// out when it appears, as a sighted person notices the bar come up.
+class SnackbarAccessible : public QAccessibleWidget {
+public:
+    explicit SnackbarAccessible(Snackbar *bar)
+        : QAccessibleWidget(bar, QAccessible::AlertMessage) {}
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name)
+            return static_cast<Snackbar *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *snackbarFactory(const QString &, QObject *object) {
+    if (auto *bar = qobject_cast<Snackbar *>(object))
+        return new SnackbarAccessible(bar);
+    return nullptr;
+}
+
+} // namespace
+
 Snackbar::Snackbar(QWidget *screen) : QFrame(screen) {
+    static const bool installed = [] {
+        QAccessible::installFactory(snackbarFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     const auto &r = Theme::roles();
     setObjectName(QStringLiteral("snackbar"));
     setAttribute(Qt::WA_StyledBackground);
@@ -26,11 +56,17 @@ Snackbar::Snackbar(QWidget *screen) : QFrame(screen) {
 
 void Snackbar::showMessage(const QString &text, int durationMs) {
     _label->setText(text);
-    _label->setAccessibleName(text);
     _place();
+    _timer.start(durationMs);
+    if (isVisible()) {
+        // A new message over the one shown is announced like a new bar.
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
     show();
     raise();
-    _timer.start(durationMs);
 }
 
 QString Snackbar::text() const {
