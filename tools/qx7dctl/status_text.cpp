@@ -4,19 +4,20 @@
 
 namespace {
 
-QString powerText(qint64 state) {
-    switch (state) {
-    case 1:
+QString powerText(qint64 value) {
+    switch (powerStateOf(value)) {
+    case PowerState::TurningOn:
         return QStringLiteral("turning on");
-    case 2:
+    case PowerState::On:
         return QStringLiteral("on");
-    case 3:
+    case PowerState::TurningOff:
         return QStringLiteral("turning off");
-    case 4:
+    case PowerState::Off:
         return QStringLiteral("off");
-    default:
-        return QStringLiteral("unknown (%1)").arg(state);
+    case PowerState::Unknown:
+        break;
     }
+    return QStringLiteral("unknown (%1)").arg(value);
 }
 
 QString hex2(qint64 mask) {

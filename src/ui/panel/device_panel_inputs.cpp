@@ -6,7 +6,7 @@ DevicePanelInputs DevicePanelInputs::fromStatus(const std::optional<DeviceStatus
         return inputs;
     inputs.activeMask = status->activeMask;
     inputs.useMask = status->useMask;
-    inputs.powerOn = status->powerState == 1 || status->powerState == 2;
+    inputs.powerOn = status->powered();
     inputs.volts = status->volts;
     inputs.centiAmps = status->centiAmps;
     return inputs;
