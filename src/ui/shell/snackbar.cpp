@@ -1,6 +1,7 @@
 #include "shell/snackbar.h"
 
 #include "style/theme.h"
+#include "widgets/accessible_factory.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -23,20 +24,10 @@ public:
     }
 };
 
-QAccessibleInterface *snackbarFactory(const QString &, QObject *object) {
-    if (auto *bar = qobject_cast<Snackbar *>(object))
-        return new SnackbarAccessible(bar);
-    return nullptr;
-}
-
 } // namespace
 
 Snackbar::Snackbar(QWidget *screen) : QFrame(screen) {
-    static const bool installed = [] {
-        QAccessible::installFactory(snackbarFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessible<Snackbar, SnackbarAccessible>();
     const auto &r = Theme::roles();
     setObjectName(QStringLiteral("snackbar"));
     setAttribute(Qt::WA_StyledBackground);

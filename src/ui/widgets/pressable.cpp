@@ -1,6 +1,7 @@
 #include "widgets/pressable.h"
 
 #include "style/theme.h"
+#include "widgets/accessible_factory.h"
 #include "widgets/activation_keys.h"
 
 #include <QAccessible>
@@ -25,20 +26,10 @@ public:
     }
 };
 
-QAccessibleInterface *pressableFactory(const QString &, QObject *object) {
-    if (auto *p = qobject_cast<Pressable *>(object))
-        return new PressableAccessible(p);
-    return nullptr;
-}
-
 } // namespace
 
 Pressable::Pressable(QWidget *parent) : QWidget(parent) {
-    static const bool installed = [] {
-        QAccessible::installFactory(pressableFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    installAccessible<Pressable, PressableAccessible>();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
