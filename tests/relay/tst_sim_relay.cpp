@@ -5,6 +5,7 @@
 #include "mosquitto_process.h"
 #include "qx7d.h"
 #include "sim_process.h"
+#include "sim_request_log.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -105,6 +106,27 @@ private Q_SLOTS:
         const Qx7d link(sim.address(), cloudId);
         QCOMPARE(wait(link.status()).has_value(), answered);
         QCOMPARE(link.viaCloud(), answered);
+    }
+
+    // The request log tells the two paths apart; a silent command travels the relay
+    // and gets no answer there either.
+    void recordNamesThePath() {
+        SimRequestLog log;
+        SimProcess sim;
+        QVERIFY(sim.start(relayArguments() + log.arguments() + QStringList{"--silent", "SW@FZ"}));
+        QVERIFY(wait(Qx7d(sim.address()).status()));
+        QVERIFY(wait(CloudLink::of(cloudId)->ask(QStringLiteral("SR@NZ"))).ok);
+        CloudLink::requestLimit = 500ms;
+        QVERIFY(!wait(CloudLink::of(cloudId)->ask(QStringLiteral("SW@FZ"))).ok);
+
+        const auto entries = log.entries();
+        QVERIFY(entries);
+        QStringList seen;
+        for (const SimRequestLog::Entry &entry : *entries) {
+            QCOMPARE(entry.bridge, sim.address());
+            seen.append(entry.via + u' ' + entry.command);
+        }
+        QCOMPARE(seen, (QStringList{"http SRsZ", "relay SR@NZ", "relay SW@FZ"}));
     }
 };
 

@@ -4,8 +4,12 @@
 #include "answer_patterns.h"
 #include "device_status.h"
 #include "hex_text.h"
+#include "qx7d.h"
 #include "sim_process.h"
+#include "sim_request_log.h"
 
+#include <QCoroTask>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -39,9 +43,24 @@ private slots:
     void countServesConsecutivePorts();
     void stallModes_data();
     void stallModes();
+    void networkLists_data();
+    void networkLists();
+    void commandPatterns_data();
+    void commandPatterns();
+    void silentCommandsAreCarriedOut_data();
+    void silentCommandsAreCarriedOut();
+    void nameAsBytes_data();
+    void nameAsBytes();
+    void recordsEveryRequest();
+    void badOptions_data();
+    void badOptions();
+    void helpNamesTheTestPeerOptions();
 
 private:
     HttpResult get(const QString &address, const QString &command);
+    // The bytes a bridge sends for one request within `windowMs`, and whether it
+    // still holds the connection open at the end of that window.
+    QByteArray rawExchange(quint16 port, const QByteArray &target, int windowMs, bool *open);
     std::optional<DeviceStatus> status(const QString &address);
 
     QNetworkAccessManager _manager;
@@ -282,6 +301,218 @@ void TestQx7dSim::stallModes() {
     } else {
         QCOMPARE(received, QByteArray());
     }
+}
+
+QByteArray TestQx7dSim::rawExchange(quint16 port, const QByteArray &target, int windowMs,
+                                    bool *open) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(3000))
+        return {};
+    socket.write("GET " + target + " HTTP/1.1\r\nHost: sim\r\nConnection: close\r\n\r\n");
+    socket.waitForBytesWritten(3000);
+    QByteArray received;
+    QElapsedTimer window;
+    window.start();
+    while (window.elapsed() < windowMs && socket.state() == QAbstractSocket::ConnectedState) {
+        if (socket.waitForReadyRead(int(std::max<qint64>(1, windowMs - window.elapsed()))))
+            received += socket.readAll();
+    }
+    received += socket.readAll();
+    *open = socket.state() == QAbstractSocket::ConnectedState;
+    return received;
+}
+
+// The network lists the setup screens meet: Hangul, names of 32 bytes and more,
+// commas inside names, no network at all.
+void TestQx7dSim::networkLists_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("names");
+
+    const QString hangul = QStringLiteral("\uACF5\uC5F0\uC7A5 \uBB34\uB300 2.4G");
+    const QString bytes32 = QString(32, u'n');
+    const QString bytes40 = QStringLiteral("\uAC00").repeated(13) + u'x'; // 40 bytes in UTF-8
+    QTest::newRow("Hangul") << QStringList{"--networks", hangul} << QStringList{hangul};
+    QTest::newRow("32 and 40 bytes")
+        << QStringList{"--networks", bytes32 + u',' + bytes40} << QStringList{bytes32, bytes40};
+    QTest::newRow("commas inside names")
+        << QStringList{"--network", "Cafe, 2F", "--network", ",", "--network", "Hall"}
+        << QStringList{"Cafe, 2F", ",", "Hall"};
+    QTest::newRow("--networks then --network")
+        << QStringList{"--networks", "A,B", "--network", "C,D"} << QStringList{"A", "B", "C,D"};
+    QTest::newRow("no network") << QStringList{"--networks", ""} << QStringList{};
+}
+
+void TestQx7dSim::networkLists() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, names);
+    SimProcess sim;
+    QVERIFY(sim.start(arguments + QStringList{"--survey-busy", "0"}));
+    const auto first = AnswerPatterns::routersFirst().match(
+        QString::fromLatin1(get(sim.address(), "SR@L0Z").body));
+    QVERIFY(first.hasMatch());
+    QCOMPARE(first.captured(1).toInt(), int(names.size()));
+    if (names.isEmpty())
+        QCOMPARE(first.captured(2), QString());
+    // The whole list as the device link reads it.
+    const auto listed = QCoro::waitFor(Qx7d(sim.address()).routers());
+    QVERIFY(listed);
+    QCOMPARE(*listed, names);
+}
+
+// Fault options name commands exactly, by a prefix ending in "*", or all of them.
+void TestQx7dSim::commandPatterns_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("status");
+
+    const QStringList noList{"--status-504", "SR@L*"};
+    QTest::newRow("no list: first request") << noList << "SR@L0Z" << 504;
+    QTest::newRow("no list: a later index") << noList << "SR@L17Z" << 504;
+    QTest::newRow("no list: other queries answer") << noList << "SR@WZ" << 200;
+    QTest::newRow("no list: rescan answers") << noList << "SW@FZ" << 200;
+    const QStringList noSave{"--status-504", "SW@W*"};
+    QTest::newRow("save never confirmed") << noSave << "SW@W41,Z" << 504;
+    QTest::newRow("save prefix leaves the query") << noSave << "SR@WZ" << 200;
+    QTest::newRow("exact text only") << QStringList{"--status-504", "SR@L0"} << "SR@L0Z" << 200;
+}
+
+void TestQx7dSim::commandPatterns() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, command);
+    QFETCH(int, status);
+    SimProcess sim;
+    QVERIFY(sim.start(arguments));
+    QCOMPARE(get(sim.address(), command).status, status);
+}
+
+// A silent command is carried out, but the request never gets a response: the bridge
+// holds the connection until the client gives up.
+void TestQx7dSim::silentCommandsAreCarriedOut_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("surveyBusy");
+
+    QTest::newRow("save not confirmed, stored all the same")
+        << "SW@W*"
+        << "SW@W4C6162,7077Z"
+        << "SR@WZ" << QByteArray("SW@W4C6162Z") << 0;
+    // The one busy answer after start is used up first, so the busy answer at the
+    // end comes from the survey that the silent rescan started.
+    QTest::newRow("survey never acknowledged, started all the same")
+        << "SW@FZ"
+        << "SW@FZ"
+        << "SR@L0Z" << QByteArray("SW@LbZ") << 1;
+    QTest::newRow("no list at all") << "SR@L*"
+                                    << "SR@L0Z"
+                                    << "SR@WZ" << QByteArray("SW@WZ") << 0;
+}
+
+void TestQx7dSim::silentCommandsAreCarriedOut() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, command);
+    QFETCH(QString, query);
+    QFETCH(QByteArray, after);
+    QFETCH(int, surveyBusy);
+    SimProcess sim;
+    QVERIFY(sim.start({"--silent", pattern, "--survey-busy", QString::number(surveyBusy)}));
+    for (int i = 0; i < surveyBusy; ++i)
+        QCOMPARE(get(sim.address(), "SR@L0Z").body, "SW@LbZ");
+
+    bool open = false;
+    const QByteArray received = rawExchange(sim.port(), "/c?q=" + command.toLatin1(), 600, &open);
+    QCOMPARE(received, QByteArray());
+    QVERIFY(open);
+    const HttpResult result = get(sim.address(), query);
+    QCOMPARE(result.status, 200);
+    QCOMPARE(result.body, after);
+}
+
+void TestQx7dSim::nameAsBytes_data() {
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("escape sequence, bell, NUL")
+        << "1B5B324A07004E" << QByteArray("SW@N\x1B[2J\x07\x00NZ", 12);
+    QTest::newRow("not UTF-8") << "C3FF80" << QByteArray("SW@N\xC3\xFF\x80Z");
+    QTest::newRow("an address") << "3132372E302E302E313A3138383230"
+                                << QByteArray("SW@N127.0.0.1:18820Z");
+}
+
+void TestQx7dSim::nameAsBytes() {
+    QFETCH(QString, hex);
+    QFETCH(QByteArray, answer);
+    SimProcess sim;
+    QVERIFY(sim.start({"--name-hex", hex}));
+    QCOMPARE(get(sim.address(), "SR@NZ").body, answer);
+}
+
+// Every request is on record, over which path, to which bridge and when; nothing
+// else is.
+void TestQx7dSim::recordsEveryRequest() {
+    SimRequestLog log;
+    SimProcess sim;
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 before = clock.msecsSinceReference();
+    QVERIFY(sim.start(log.arguments() + QStringList{"--count", "2"}));
+    const QString save =
+        Qx7d::saveRouterCommand(QStringLiteral("\uBB34\uB300 5G"), QStringLiteral("p\u00E4ss w"));
+    QCOMPARE(get(sim.address(0), "SRsZ").status, 200);
+    QCOMPARE(get(sim.address(1), save).status, 200);
+    QCOMPARE(get(sim.address(0), "SR@L3Z").status, 200);
+    QNetworkRequest other(QUrl(QStringLiteral("http://%1/setup?a=b").arg(sim.address(1))));
+    std::unique_ptr<QNetworkReply> reply(_manager.get(other));
+    QVERIFY(QSignalSpy(reply.get(), &QNetworkReply::finished).wait(5000));
+    QElapsedTimer now;
+    now.start();
+    const qint64 after = now.msecsSinceReference();
+
+    const auto entries = log.entries();
+    QVERIFY(entries);
+    QCOMPARE(entries->size(), 4);
+    const QStringList bridges{sim.address(0), sim.address(1), sim.address(0), sim.address(1)};
+    const QStringList commands{"SRsZ", save, "SR@L3Z", "/setup?a=b"};
+    qint64 last = before;
+    for (int i = 0; i < 4; ++i) {
+        const SimRequestLog::Entry &entry = entries->at(i);
+        QCOMPARE(entry.bridge, bridges[i]);
+        QCOMPARE(entry.via, QStringLiteral("http"));
+        QCOMPARE(entry.command, commands[i]);
+        QVERIFY(entry.ms >= last && entry.ms <= after);
+        last = entry.ms;
+    }
+    QCOMPARE(log.commands(sim.address(1)), (QStringList{save, "/setup?a=b"}));
+}
+
+void TestQx7dSim::badOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("odd hex name") << QStringList{"--name-hex", "1B5"};
+    QTest::newRow("not hex") << QStringList{"--name-hex", "zz"};
+    QTest::newRow("record into a missing folder")
+        << QStringList{"--record", "/nonexistent-qx7d-folder/requests.log"};
+}
+
+void TestQx7dSim::badOptions() {
+    QFETCH(QStringList, arguments);
+    QProcess process;
+    process.start(SimProcess::executable(), arguments);
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardError().startsWith("qx7d-sim: "));
+}
+
+void TestQx7dSim::helpNamesTheTestPeerOptions() {
+    QProcess process;
+    process.start(SimProcess::executable(), {"--help"});
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString help = QString::fromUtf8(process.readAllStandardOutput());
+    for (const char *option : {"--network NAME", "--name-hex HEX", "--silent CMD|PREFIX*|all",
+                               "--status-504 CMD|PREFIX*|all", "--record FILE"})
+        QVERIFY2(help.contains(QLatin1String(option)), option);
+    QVERIFY(help.contains(QLatin1String("passwords")));
 }
 
 QTEST_MAIN(TestQx7dSim)

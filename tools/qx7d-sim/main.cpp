@@ -7,6 +7,7 @@
 #include "sim_bridge.h"
 #include "sim_http_server.h"
 #include "sim_options.h"
+#include "sim_record.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -41,6 +42,12 @@ int main(int argc, char *argv[]) {
         return 0;
     }
 
+    SimRecord record;
+    if (!options->recordPath.isEmpty() && !record.open(options->recordPath, &error)) {
+        printLine(stderr, QStringLiteral("qx7d-sim: %1").arg(error));
+        return 2;
+    }
+
     QuitOnSignal quitOnSignal;
     const int total = static_cast<int>(options->listen.size()) * options->count;
     std::vector<std::unique_ptr<SimBridge>> bridges;
@@ -53,10 +60,12 @@ int main(int argc, char *argv[]) {
             return 2;
         }
         for (auto &listener : listeners) {
-            lines.append(QStringLiteral("listening ") +
-                         SimListenAddress::text(listener->serverAddress(), listener->serverPort()));
+            const QString address =
+                SimListenAddress::text(listener->serverAddress(), listener->serverPort());
+            lines.append(QStringLiteral("listening ") + address);
             const int index = static_cast<int>(bridges.size());
             bridges.push_back(std::make_unique<SimBridge>(options->bridgeSettings(index, total)));
+            bridges.back()->setRecord(&record, address);
             if (relay->noHttp)
                 continue; // the listener closes: the port refuses connections
             servers.push_back(std::make_unique<SimHttpServer>(*bridges.back(), options->faults));

@@ -90,6 +90,7 @@ void RelayBridgeClient::_onData() {
 }
 
 void RelayBridgeClient::_onCommand(const QString &id, const QString &command) {
+    _bridge.note(u"relay", command);
     const std::optional<QByteArray> answer = _bridge.answer(command);
     if (_faults.disconnect) {
         _lost();

@@ -1,6 +1,7 @@
 #include "sim_bridge.h"
 
 #include "hex_text.h"
+#include "sim_record.h"
 
 #include <QRegularExpression>
 
@@ -41,7 +42,7 @@ std::optional<QByteArray> SimBridge::answer(const QString &command) {
     if (const auto raw = _settings.raw.constFind(command); raw != _settings.raw.cend()) {
         return *raw;
     }
-    if (!text || _settings.noAnswerAll || _settings.noAnswer.contains(command)) {
+    if (!text || _settings.noAnswer.contains(command) || staysSilent(command)) {
         return std::nullopt;
     }
     QByteArray body = text->toLatin1();
@@ -52,6 +53,16 @@ std::optional<QByteArray> SimBridge::answer(const QString &command) {
         body = sized(body, *_settings.bodyBytes);
     }
     return body;
+}
+
+void SimBridge::setRecord(SimRecord *record, QString address) {
+    _record = record;
+    _address = std::move(address);
+}
+
+void SimBridge::note(QStringView via, const QString &command) const {
+    if (_record)
+        _record->note(_address, via, command);
 }
 
 int SimBridge::powerState() {

@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+class SimRecord;
+
 // One simulated bridge with its HM-4SV equipment: it takes a command text and
 // gives the bytes of its answer. Nothing here knows about HTTP, so any transport
 // (the HTTP server, a relay client) can carry commands to it.
@@ -23,6 +25,14 @@ public:
     // status 504). An order takes effect even when its answer is replaced by a
     // fault setting.
     std::optional<QByteArray> answer(const QString &command);
+    // A command this bridge carries out but never answers: over HTTP the connection
+    // stays open and silent, over the relay nothing is published.
+    bool staysSilent(const QString &command) const { return _settings.silent.contains(command); }
+
+    // Where the bridge's requests are recorded, under the bridge's address.
+    void setRecord(SimRecord *record, QString address);
+    // Records one request that arrived over `via` ("http", "relay").
+    void note(QStringView via, const QString &command) const;
 
     const SimBridgeSettings &settings() const { return _settings; }
     int powerState();
@@ -44,6 +54,8 @@ private:
     void _finishTransition();
 
     SimBridgeSettings _settings;
+    SimRecord *_record = nullptr;
+    QString _address;
     int _powerState;
     Clock::Duration _transitionEnd{};
     quint8 _activeMask;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim_command_set.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -29,8 +31,8 @@ struct SimBridgeSettings {
     QString router;         // stored network name, empty: none stored
     QString routerPassword; // stored with it
 
-    QSet<QString> noAnswer; // commands answered with 504
-    bool noAnswerAll = false;
+    SimCommandSet noAnswer;         // commands answered with 504
+    SimCommandSet silent;           // commands read, carried out and never answered
     bool malformed = false;         // every answer gets a trailing line break
     bool ignoreUse = false;         // channel-use orders leave the use mask alone
     QHash<QString, QByteArray> raw; // command -> exact answer bytes

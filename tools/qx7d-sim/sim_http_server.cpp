@@ -40,15 +40,22 @@ void SimHttpServer::_holdConnections(QTcpServer *listener) {
 }
 
 bool SimHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {
+    const bool commandPath = request.url().path() == QStringLiteral("/c");
+    const QString command = request.query().queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+    _bridge.note(u"http", commandPath
+                              ? command
+                              : request.url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority));
     if (_faults.stallHead) {
         return true; // the connection stays open and silent
     }
-    if (_faults.status404 || request.url().path() != QStringLiteral("/c")) {
+    if (_faults.status404 || !commandPath) {
         missingHandler(request, socket);
         return true;
     }
-    const QString command = request.query().queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
     const std::optional<QByteArray> body = _bridge.answer(command);
+    if (_bridge.staysSilent(command)) {
+        return true; // carried out; the connection stays open until the client leaves
+    }
     if (!body) {
         QHttpServerResponse(textPlain, QByteArray(),
                             QHttpServerResponse::StatusCode::GatewayTimeout)

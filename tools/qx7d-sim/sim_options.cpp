@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -21,6 +22,9 @@ const OptionInfo optionInfos[] = {
      "N bridges per listen address on consecutive ports from PORT (port 0: a free block); "
      "with more than one bridge they are named NAME-1, NAME-2, ... and get KEY, KEY+1, ..."},
     {"name", "NAME", "bridge name (default qx7d-sim; empty gives the answer SW@NZ)"},
+    {"name-hex", "HEX",
+     "bridge name as the bytes of its answer, in hex (control characters, NUL, bytes that are "
+     "not UTF-8: 1B5B324A is ESC [ 2 J)"},
     {"no-name", nullptr, "no answer (504) to the name query"},
     {"version", "TEXT", "firmware version text (default 2.1.0)"},
     {"key", "KEY",
@@ -39,10 +43,19 @@ const OptionInfo optionInfos[] = {
     {"survey-busy", "N",
      "network list requests answered SW@LbZ after start and after each rescan (default 1)"},
     {"networks", "A,B,C",
-     "names found by the network survey (default QX7D-Home,Office 2.4G,Cafe-5G)"},
+     "names found by the network survey (default QX7D-Home,Office 2.4G,Cafe-5G; empty: the "
+     "bridge sees no network)"},
+    {"network", "NAME",
+     "one name found by the survey, taken whole (commas included); repeatable, in order; the "
+     "first replaces the default list, later ones and --networks add to it"},
     {"router", "NAME", "stored network name (default: none)"},
-    {"status-504", "CMD|all",
-     "answer this command (or every command) with status 504 (repeatable)"},
+    {"status-504", "CMD|PREFIX*|all",
+     "answer this command, every command that begins with PREFIX, or every command with "
+     "status 504 (repeatable; SR@L* : no network list, SW@W* : a save never confirmed)"},
+    {"silent", "CMD|PREFIX*|all",
+     "carry out such commands but never answer them: the HTTP connection stays open without "
+     "a response, the relay publishes nothing (repeatable; SW@FZ : a survey never "
+     "acknowledged)"},
     {"status-404", nullptr, "answer every request with status 404"},
     {"stall-accept", nullptr, "accept connections, never read or answer them"},
     {"stall-head", nullptr, "read requests, never send a response head"},
@@ -57,6 +70,11 @@ const OptionInfo optionInfos[] = {
      "command still takes effect"},
     {"body-bytes", "N",
      "pad or cut every answer to N bytes (filler before the final byte, so forms still match)"},
+    {"record", "FILE",
+     "append one line per request received to FILE: MS<tab>ADDR:PORT<tab>http|relay<tab>"
+     "COMMAND, MS the system's monotonic clock in milliseconds, COMMAND percent-encoded except "
+     "letters, digits and -._~@,/?=& (another path than /c: its target). This is a test peer: "
+     "passwords sent with a save (SW@W...) are recorded as they arrive, in their hex form"},
     {"help", nullptr, "this text"},
 };
 
@@ -135,6 +153,13 @@ bool apply(SimOptions &options, const QString &name, const QString &value, QStri
     }
     if (name == QStringLiteral("name")) {
         bridge.name = value;
+    } else if (name == QStringLiteral("name-hex")) {
+        static const QRegularExpression hexBytes(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
+        if (!hexBytes.match(value).hasMatch()) {
+            return bad(QStringLiteral("expected pairs of hex digits"));
+        }
+        // The answer carries the name byte for byte (SimBridge writes it as Latin-1).
+        bridge.name = QString::fromLatin1(QByteArray::fromHex(value.toLatin1()));
     } else if (name == QStringLiteral("no-name")) {
         bridge.answersName = false;
     } else if (name == QStringLiteral("version")) {
@@ -160,16 +185,26 @@ bool apply(SimOptions &options, const QString &name, const QString &value, QStri
         return setMs(bridge.powerDelay);
     } else if (name == QStringLiteral("survey-busy")) {
         return setNumber(bridge.surveyBusy, 0, 1000000);
-    } else if (name == QStringLiteral("networks")) {
-        bridge.networks = value.isEmpty() ? QStringList() : value.split(u',');
+    } else if (name == QStringLiteral("networks") || name == QStringLiteral("network")) {
+        if (!std::exchange(options.networksGiven, true)) {
+            bridge.networks.clear();
+        }
+        if (name == QStringLiteral("network")) {
+            bridge.networks.append(value);
+        } else if (!value.isEmpty()) {
+            bridge.networks.append(value.split(u','));
+        }
     } else if (name == QStringLiteral("router")) {
         bridge.router = value;
     } else if (name == QStringLiteral("status-504")) {
-        if (value == QStringLiteral("all")) {
-            bridge.noAnswerAll = true;
-        } else {
-            bridge.noAnswer.insert(value);
+        bridge.noAnswer.add(value);
+    } else if (name == QStringLiteral("silent")) {
+        bridge.silent.add(value);
+    } else if (name == QStringLiteral("record")) {
+        if (value.isEmpty()) {
+            return bad(QStringLiteral("expected a file name"));
         }
+        options.recordPath = value;
     } else if (name == QStringLiteral("status-404")) {
         faults.status404 = true;
     } else if (name == QStringLiteral("stall-accept")) {

@@ -15,7 +15,9 @@ struct SimOptions {
     int count = 1;
     SimBridgeSettings bridge; // the settings every bridge starts from
     SimHttpFaults faults;
+    QString recordPath; // empty: requests are not recorded
     bool help = false;
+    bool networksGiven = false; // the default network list has been replaced
 
     // Reads the arguments (without the program name); none with *error set when
     // they are not understood.
