@@ -93,6 +93,15 @@ QCoro::Task<QStringList> localAddresses() {
     const LanScanSettings settings = LanScanSettings::current();
     OrderedSet addresses;
 
+    if (settings.loopbackLocals) {
+        for (const QString &text : *settings.loopbackLocals) {
+            const QHostAddress address(text.trimmed());
+            if (address.protocol() == QAbstractSocket::IPv4Protocol && address.isLoopback())
+                addresses.add(address.toString());
+        }
+        co_return addresses.list();
+    }
+
     const InterfaceListing listing = settings.listInterfaces();
     for (const QHostAddress &address : listing.addresses) {
         if (usable(address))
@@ -114,7 +123,7 @@ QCoro::Task<QStringList> localAddresses() {
     co_return addresses.list();
 }
 
-QStringList scanCandidates(const QStringList &locals) {
+QStringList scanCandidates(const QStringList &locals, quint16 port) {
     OrderedSet candidates;
     for (const QString &local : locals) {
         const QStringList parts = local.split(u'.');
@@ -126,13 +135,20 @@ QStringList scanCandidates(const QStringList &locals) {
     }
     for (const QString &local : locals)
         candidates.remove(local);
-    return candidates.list();
+    QStringList list = candidates.list();
+    if (port != 80) {
+        const QString suffix = u':' + QString::number(port);
+        for (QString &candidate : list)
+            candidate += suffix;
+    }
+    return list;
 }
 
 QCoro::Task<ScanResult> findDevices(ScanProgress onProgress) {
+    const quint16 port = LanScanSettings::current().probePort;
     ScanResult result;
     result.locals = co_await localAddresses();
-    const QStringList candidates = scanCandidates(result.locals);
+    const QStringList candidates = scanCandidates(result.locals, port);
     const int total = int(candidates.size());
 
     auto batch = std::make_shared<Batch>();

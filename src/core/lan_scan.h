@@ -8,7 +8,8 @@
 #include <functional>
 
 // Finding bridges on the computer's own /24 networks. Both operations keep no state
-// between calls and never fail with an error; they read LanScanSettings::current().
+// between calls and never fail with an error; they read LanScanSettings::current(),
+// whose defaults are the computer's own interfaces and port 80.
 
 // Called after each batch of probes: probes finished so far, number of candidates.
 using ScanProgress = std::function<void(int done, int total)>;
@@ -27,5 +28,6 @@ QCoro::Task<QStringList> localAddresses();
 // version and then its name.
 QCoro::Task<ScanResult> findDevices(ScanProgress onProgress = {});
 
-// The addresses a scan from these local addresses probes, in probing order.
-QStringList scanCandidates(const QStringList &locals);
+// The addresses a scan from these local addresses probes, in probing order; with
+// another port than 80 each carries it after a colon.
+QStringList scanCandidates(const QStringList &locals, quint16 port = 80);

@@ -3,6 +3,7 @@
 
 #include "lan_scan.h"
 #include "lan_scan_settings.h"
+#include "sim_process.h"
 
 #include <QCoroTask>
 #include <QTcpServer>
@@ -88,6 +89,13 @@ private slots:
     void noAddressMeansNoProbe();
     void candidates_data();
     void candidates();
+    void loopbackLocalsReplaceTheComputersOwn_data();
+    void loopbackLocalsReplaceTheComputersOwn();
+    void probePortInCandidates_data();
+    void probePortInCandidates();
+    void settingsFromEnvironment_data();
+    void settingsFromEnvironment();
+    void scanOnLoopbackFindsBridgesAtTheirPort();
 
 private:
     quint16 _port = 0;
@@ -272,6 +280,130 @@ void TestLocalAddresses::candidates() {
         previousNetwork = network;
         previousHost = host;
     }
+}
+
+void TestLocalAddresses::loopbackLocalsReplaceTheComputersOwn_data() {
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("loopback kept in order, once")
+        << QStringList{"127.61.0.1", "127.62.0.1", "127.61.0.1"}
+        << QStringList{"127.61.0.1", "127.62.0.1"};
+    QTest::newRow("everything else dropped")
+        << QStringList{"192.168.0.7", " 127.61.0.9 ", "8.8.8.8", "::1", "10.0.0.5", "junk"}
+        << QStringList{"127.61.0.9"};
+    QTest::newRow("nothing on loopback") << QStringList{"192.168.0.7", "1.1.1.1"} << QStringList{};
+    QTest::newRow("empty") << QStringList{} << QStringList{};
+}
+
+void TestLocalAddresses::loopbackLocalsReplaceTheComputersOwn() {
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, expected);
+    // Were the interfaces listed or the resolvers tried, both would give an address.
+    int listed = 0;
+    LanScanSettings::current().listInterfaces = [&listed] {
+        ++listed;
+        return listing({"10.9.8.7"});
+    };
+    StandInResolver resolver;
+    QVERIFY(resolver.listen(LanScanSettings::current().resolvers.first(), _port));
+    LanScanSettings::current().loopbackLocals = given;
+
+    const QStringList locals = QCoro::waitFor(localAddresses());
+    QCOMPARE(locals, expected);
+    QCOMPARE(listed, 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(resolver.peers, QStringList{});
+}
+
+void TestLocalAddresses::probePortInCandidates_data() {
+    QTest::addColumn<QStringList>("locals");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("absent");
+
+    QTest::newRow("port 80 is not written") << QStringList{"192.168.0.7"} << 80 << "192.168.0.1"
+                                            << "192.168.0.254"
+                                            << "192.168.0.7";
+    QTest::newRow("another port follows each address")
+        << QStringList{"127.61.0.1"} << 18080 << "127.61.0.2:18080"
+        << "127.61.0.254:18080"
+        << "127.61.0.1:18080";
+}
+
+void TestLocalAddresses::probePortInCandidates() {
+    QFETCH(QStringList, locals);
+    QFETCH(int, port);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    QFETCH(QString, absent);
+
+    const QStringList candidates = scanCandidates(locals, quint16(port));
+    QCOMPARE(candidates.size(), 253);
+    QCOMPARE(candidates.first(), first);
+    QCOMPARE(candidates.last(), last);
+    QVERIFY(!candidates.contains(absent));
+}
+
+void TestLocalAddresses::settingsFromEnvironment_data() {
+    QTest::addColumn<QByteArray>("locals");
+    QTest::addColumn<QByteArray>("port");
+    QTest::addColumn<std::optional<QStringList>>("loopbackLocals");
+    QTest::addColumn<int>("probePort");
+
+    const std::optional<QStringList> none;
+    QTest::newRow("unset") << QByteArray() << QByteArray() << none << 80;
+    QTest::newRow("set") << QByteArray("127.61.0.1,,127.62.0.1") << QByteArray("18080")
+                         << std::optional<QStringList>(QStringList{"127.61.0.1", "127.62.0.1"})
+                         << 18080;
+    QTest::newRow("bad port") << QByteArray("127.61.0.1") << QByteArray("70000")
+                              << std::optional<QStringList>(QStringList{"127.61.0.1"}) << 80;
+}
+
+void TestLocalAddresses::settingsFromEnvironment() {
+    QFETCH(QByteArray, locals);
+    QFETCH(QByteArray, port);
+    QFETCH(std::optional<QStringList>, loopbackLocals);
+    QFETCH(int, probePort);
+
+    const auto set = [](const char *name, const QByteArray &value) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    };
+    set("QX7D_SCAN_LOCALS", locals);
+    set("QX7D_SCAN_PORT", port);
+    const LanScanSettings settings = LanScanSettings::fromEnvironment();
+    qunsetenv("QX7D_SCAN_LOCALS");
+    qunsetenv("QX7D_SCAN_PORT");
+    QCOMPARE(settings.loopbackLocals, loopbackLocals);
+    QCOMPARE(int(settings.probePort), probePort);
+}
+
+// The demo's way of scanning: bridges on loopback addresses of one /24, all on one port.
+void TestLocalAddresses::scanOnLoopbackFindsBridgesAtTheirPort() {
+    SimProcess first;
+    QVERIFY(first.start({"--listen", "127.61.0.30:0", "--name", "qx7d-3f"}));
+    const quint16 port = first.port();
+    SimProcess second;
+    QVERIFY(second.start({"--listen", QStringLiteral("127.61.0.4:%1").arg(port), "--no-name"}));
+    LanScanSettings &settings = LanScanSettings::current();
+    settings.loopbackLocals = QStringList{"127.61.0.1"};
+    settings.probePort = port;
+
+    QList<QPair<int, int>> calls;
+    const ScanResult result = QCoro::waitFor(findDevices([&calls](int done, int total) {
+        calls.append({done, total});
+    }));
+    const QString at = u':' + QString::number(port);
+    QCOMPARE(result.locals, QStringList{"127.61.0.1"});
+    QCOMPARE(result.probed, 253);
+    QCOMPARE(calls.size(), 8);
+    QCOMPARE(result.found, (QList<FoundDevice>{
+                               FoundDevice{"127.61.0.30" + at, "2.1.0", QStringLiteral("qx7d-3f")},
+                               FoundDevice{"127.61.0.4" + at, "2.1.0", std::nullopt}}));
 }
 
 QTEST_GUILESS_MAIN(TestLocalAddresses)
