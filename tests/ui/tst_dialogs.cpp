@@ -155,6 +155,18 @@ private slots:
         QCOMPARE(QCoro::waitFor(result), std::optional<QVariant>(QVariant(7)));
     }
 
+    // Work that a dialog starts when it is made may end before the dialog is shown.
+    void closedBeforeItRunsIsNeverShown() {
+        auto *dialog = new ModalDialog(_stack->top(), QStringLiteral("QX7D을 찾는 중"));
+        const QPointer<ModalDialog> alive(dialog);
+        dialog->finish(QVariant(3));
+        auto result = dialog->run();
+        QVERIFY(!dialog->isVisible());
+        QCOMPARE(ModalDialog::openOver(_window.get()), nullptr);
+        QCOMPARE(QCoro::waitFor(result), std::optional<QVariant>(QVariant(3)));
+        QTRY_VERIFY(!alive);
+    }
+
     // A screen the stack has closed is not shown any more, although it still exists
     // until the event loop deletes it.
     void stillShownEndsWhenClosedNotWhenDeleted() {

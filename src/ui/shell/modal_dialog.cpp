@@ -67,6 +67,9 @@ QPushButton *ModalDialog::addAction(const QString &label, bool emphasised) {
 }
 
 QCoro::Task<std::optional<QVariant>> ModalDialog::run() {
+    // Work that the dialog started when it was made may have closed it already.
+    if (_outcome.settled())
+        return _outcome.wait();
     _focusBefore = QApplication::focusWidget();
     setGeometry(parentWidget()->rect());
     show();
