@@ -19,6 +19,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class SnackbarProbe;
     void _place();
 
     QLabel *_label;
