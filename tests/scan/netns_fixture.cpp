@@ -1,5 +1,7 @@
 #include "netns_fixture.h"
 
+#include "fixture_namespace.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -13,7 +15,7 @@ namespace {
 
 // Names carry the process id, so that a later run can tell which namespaces a dead
 // run left behind, and a serial, so that one run can hold several fixtures.
-const QString prefix = QStringLiteral("qx7s");
+const QString &prefix = fixtureNamespacePrefix;
 std::atomic<int> nextSerial{0};
 
 QProcess *newProcess() {

@@ -11,21 +11,19 @@
 // slip can never scan a real network, and its resolver fallback points at loopback unless told
 // otherwise.
 
+#include "fixture_namespace.h"
 #include "lan_scan.h"
 #include "lan_scan_settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -67,21 +65,6 @@ QCoro::Task<void> run(bool localsOnly) {
     QCoreApplication::quit();
 }
 
-// True only inside a network namespace that the scan tests made (named "qx7s...").
-bool inTestNamespace() {
-    struct stat own {};
-    if (stat("/proc/self/ns/net", &own) != 0)
-        return false;
-    const QDir named(QStringLiteral("/run/netns"));
-    for (const QString &name : named.entryList({QStringLiteral("qx7s*")}, QDir::Files)) {
-        struct stat entry {};
-        if (stat(QFile::encodeName(named.filePath(name)).constData(), &entry) == 0 &&
-            entry.st_ino == own.st_ino && entry.st_dev == own.st_dev)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 int main(int argc, char **argv) {
@@ -94,7 +77,7 @@ int main(int argc, char **argv) {
     parser.addOptions({localsOnly, resolvers, resolverPort});
     parser.process(app);
 
-    if (!inTestNamespace()) {
+    if (!insideFixtureNamespace()) {
         std::fputs("qx7d-scan-runner: refusing to scan outside a test network namespace\n", stderr);
         return 3;
     }
