@@ -1,5 +1,7 @@
 #include "home/home_page.h"
 
+#include "find/add_flow.h"
+#include "find/scan_flow.h"
 #include "home/home_device_card.h"
 #include "home/home_empty_view.h"
 #include "shell/screen_stack.h"
@@ -136,13 +138,18 @@ void HomePage::openSetup() {
 }
 
 QCoro::Task<void> HomePage::scan() {
-    // The scan flow arrives with its dialog.
-    co_return;
+    return ScanFlow::run(_findHost());
 }
 
 QCoro::Task<void> HomePage::addByAddress() {
-    // The add flow arrives with its dialog.
-    co_return;
+    return AddFlow::run(_findHost());
+}
+
+FindHost HomePage::_findHost() {
+    return FindHost{StillShown<Screen>(this), _state->store, [home = QPointer<HomePage>(this)] {
+                        if (home)
+                            home->poll();
+                    }};
 }
 
 void HomePage::_onMenu(const QString &value) {

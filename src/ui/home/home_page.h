@@ -12,6 +12,7 @@
 
 class BusySpinner;
 class FloatingButton;
+struct FindHost;
 class HomeDeviceCard;
 class HomeEmptyView;
 class QScrollArea;
@@ -48,7 +49,11 @@ public:
     QCoro::Task<void> openDevice(SavedDevicePtr device);
     // Opens the Wi-Fi setup screen for a new bridge, without waiting for it.
     void openSetup();
+    // Finds bridges on the computer's networks behind a progress dialog and registers
+    // them; completes when the flow has ended.
     QCoro::Task<void> scan();
+    // Asks for an address and registers the bridge there; completes when the flow has
+    // ended.
     QCoro::Task<void> addByAddress();
 
     void setDeviceScreenFactory(DeviceScreenFactory factory) { _deviceScreen = std::move(factory); }
@@ -67,6 +72,8 @@ private:
     friend class HomePageProbe;
 
     QCoro::Task<void> _start();
+    // This screen, its store and its poll, for the find flows.
+    FindHost _findHost();
     HomeEmptyView *_emptyView();
     static QCoro::Task<void> _refresh(std::shared_ptr<HomeState> state, SavedDevicePtr device);
     void _redraw();

@@ -1,0 +1,34 @@
+#include "find/scan_dialog.h"
+
+#include "lan_scan.h"
+#include "shell/still_shown.h"
+
+ScanDialog::ScanDialog(QWidget *over)
+    : ProgressDialog(over, QStringLiteral("QX7D을 찾는 중"),
+                     QStringLiteral("같은 공유기에 연결된 QX7D을 찾고 있습니다.")) {
+    setObjectName(QStringLiteral("scanDialog"));
+    _scan();
+}
+
+QCoro::Task<std::optional<ScanResult>> ScanDialog::scan(QWidget *over) {
+    auto *dialog = new ScanDialog(over);
+    const std::optional<QVariant> value = co_await dialog->run();
+    if (!value)
+        co_return std::nullopt;
+    co_return value->value<ScanResult>();
+}
+
+QCoro::Task<void> ScanDialog::_scan() {
+    const StillShown shown(this);
+    const ScanResult result = co_await findDevices([shown](int done, int total) {
+        if (shown)
+            shown->_onProgress(done, total);
+    });
+    if (shown)
+        shown->finish(QVariant::fromValue(result));
+}
+
+void ScanDialog::_onProgress(int done, int total) {
+    setProgress(total == 0 ? 0.0 : double(done) / double(total));
+    ++_redraws;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "scan_result.h"
+#include "shell/progress_dialog.h"
+
+#include <QCoroTask>
+#include <optional>
+
+// The progress dialog of a LAN scan. Made, it starts the scan; it shows how far the scan
+// has come, redrawn once per reported batch of probes, and closes itself with the scan's
+// result. Nobody else closes it: it has no buttons, and neither Escape nor a click
+// outside it closes it.
+class ScanDialog : public ProgressDialog {
+    Q_OBJECT
+public:
+    explicit ScanDialog(QWidget *over);
+
+    // Shows a new scan dialog over the window of `over`; completes with the result once
+    // the scan has ended, or with none when the window went away first.
+    static QCoro::Task<std::optional<ScanResult>> scan(QWidget *over);
+
+private:
+    friend class ScanDialogProbe;
+
+    QCoro::Task<void> _scan();
+    void _onProgress(int done, int total);
+
+    // Redraws for reported batches.
+    int _redraws = 0;
+};
