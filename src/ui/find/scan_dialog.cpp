@@ -20,15 +20,18 @@ QCoro::Task<std::optional<ScanResult>> ScanDialog::scan(QWidget *over) {
 
 QCoro::Task<void> ScanDialog::_scan() {
     const StillShown shown(this);
-    const ScanResult result = co_await findDevices([shown](int done, int total) {
+    // Named, not a temporary of the co_await expression: g++ 12 destroys a lambda
+    // converted to a std::function argument there twice, and this one holds a QPointer.
+    const ScanProgress onProgress = [shown](int done, int total) {
         if (shown)
             shown->_onProgress(done, total);
-    });
+    };
+    const ScanResult result = co_await findDevices(onProgress);
     if (shown)
         shown->finish(QVariant::fromValue(result));
 }
 
 void ScanDialog::_onProgress(int done, int total) {
-    setProgress(total == 0 ? 0.0 : double(done) / double(total));
     ++_redraws;
+    setProgress(total == 0 ? 0.0 : double(done) / double(total));
 }
