@@ -2,6 +2,7 @@
 
 #include "device_store.h"
 #include "home/home_page.h"
+#include "lan_scan_settings.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen_stack.h"
 #include "shell/snackbar.h"
@@ -59,4 +60,19 @@ inline QString closedAddress() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     return QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+}
+
+// A /24 of loopback addresses for scans on loopback, one per test process.
+inline QString loopbackNetwork() {
+    return QStringLiteral("127.61.%1").arg(QCoreApplication::applicationPid() % 250 + 1);
+}
+
+// Scans of this process start from the given loopback addresses and probe the given
+// port; none gives a scan with nothing to probe. Nothing ever leaves loopback: only
+// loopback bases are kept, and with them the interfaces and the resolvers are not asked.
+inline void scanOnLoopback(const QStringList &bases = {}, quint16 port = 80) {
+    LanScanSettings &settings = LanScanSettings::current();
+    settings = LanScanSettings{};
+    settings.loopbackLocals = bases;
+    settings.probePort = port;
 }
