@@ -56,7 +56,8 @@ private slots:
         qputenv("QX7D_RELAY_HOST", "127.0.0.1");
         qputenv("QX7D_RELAY_PORT", "9");
         const QString n = loopbackNetwork();
-        QVERIFY(_slow.start({"--listen", n + ".9:0", "--malformed", "--head-delay", "800"}));
+        // In the last batch, so that the dialog stays up after the first report.
+        QVERIFY(_slow.start({"--listen", n + ".250:0", "--malformed", "--head-delay", "800"}));
         _port = _slow.port();
         QVERIFY(_bridge.start({"--listen", QStringLiteral("%1.20:%2").arg(n).arg(_port), "--name",
                                "qx7d-1f", "--no-key"}));
@@ -209,7 +210,7 @@ private slots:
     // bar; nothing to press.
     void scanDialogControls() {
         auto flow = _f->home->scan();
-        auto *dialog = qobject_cast<ScanDialog *>(_f->dialog());
+        const QPointer<ScanDialog> dialog = qobject_cast<ScanDialog *>(_f->dialog());
         QVERIFY(dialog);
         QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(dialog)->child(0);
         QCOMPARE(panel->text(QAccessible::Name), QStringLiteral("QX7D을 찾는 중"));
@@ -233,7 +234,8 @@ private slots:
         QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(dialog->bar());
         QVERIFY(bar->valueInterface());
         // Once a batch is reported, the bar tells how far the scan has come.
-        QTRY_VERIFY(dialog->progress() > 0);
+        QTRY_VERIFY(dialog && dialog->progress() > 0);
+        QVERIFY(dialog && !dialog->isClosed());
         QCOMPARE(bar->valueInterface()->currentValue().toInt(), dialog->bar()->value());
         QCOMPARE(bar->valueInterface()->maximumValue().toInt(), dialog->bar()->maximum());
         QCoro::waitFor(flow);

@@ -53,10 +53,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         QTRY_VERIFY(app.home()->state().loaded);
         auto flow = app.home()->scan();
-        auto *dialog = qobject_cast<ScanDialog *>(ModalDialog::openOver(app.window()));
+        const QPointer<ScanDialog> dialog =
+            qobject_cast<ScanDialog *>(ModalDialog::openOver(app.window()));
         QVERIFY(dialog);
         // Six batches done; the seventh waits for the late bridge.
-        QTRY_VERIFY(dialog->progress() > 0.7);
+        QTRY_VERIFY(dialog && dialog->progress() > 0.7);
+        QVERIFY(dialog && !dialog->isClosed());
         save(app.window(), QStringLiteral("scan-dialog.png"));
         QCoro::waitFor(flow);
         // The refresh that follows the scan, then the list with the message under it.
