@@ -226,7 +226,8 @@ int main(int argc, char **argv) {
     const QJsonObject out = parser.isSet(scan) ? runScan(home, &stack, parser.isSet(tryClosing))
                                                : runAdd(home, &stack, parser.value(add));
     // The refresh that ends a flow runs to its end too, so that nothing is left in flight.
-    QTest::qWaitFor([home] { return !home->state().polling; }, 15000);
+    if (!QTest::qWaitFor([home] { return !home->state().polling; }, 15000))
+        std::fputs("qx7d-find-runner: the last refresh did not end\n", stderr);
     const QByteArray line = QJsonDocument(out).toJson(QJsonDocument::Compact) + '\n';
     std::fputs(line.constData(), stdout);
     std::fflush(stdout);
