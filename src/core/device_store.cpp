@@ -1,8 +1,28 @@
 #include "device_store.h"
 
+#include "registry_lock.h"
+#include "store_change.h"
 #include "store_file.h"
+#include "store_watcher.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A reader waits less than a writer: the file is only ever replaced whole, so
+// reading without the lock gives a complete file too. The lock spares a writer
+// on Windows, whose replace fails while the file is open.
+constexpr std::chrono::milliseconds readWaitBound = 1s;
+
+} // namespace
 
 DeviceStore::DeviceStore(QObject *parent) : QObject(parent) {}
+
+DeviceStore::~DeviceStore() = default;
 
 QString DeviceStore::storeFile() {
     return StoreFile::location();
@@ -22,85 +42,143 @@ QString DeviceStore::trimmedNick(const QString &text) {
 
 QCoro::Task<void> DeviceStore::load() {
     _devices.clear();
-    _unreadFile.reset();
+    _pending.clear();
+    QPointer<DeviceStore> self(this);
     const QString path = storeFile();
-    StoreFile::ReadResult result = StoreFile::read(path);
-    _devices = std::move(result.devices);
-    if (!result.complete)
-        _unreadFile = path;
+    RegistryLock lock(path);
+    if (QFileInfo::exists(path))
+        co_await lock.acquire(readWaitBound);
+    if (!self)
+        co_return;
+    const StoreFile::ReadResult read = StoreFile::read(path);
+    lock.release();
+    _devices = read.devices;
+    _snapshot.reset(_devices);
+    _seenExists = read.exists;
+    _seenBytes = read.bytes;
     emit changed();
-    co_return;
+}
+
+QCoro::Task<void> DeviceStore::reload() {
+    QPointer<DeviceStore> self(this);
+    const bool seen = co_await _sync(false);
+    if (seen && self)
+        emit self->changed();
+}
+
+void DeviceStore::watch() {
+    if (_watcher)
+        return;
+    _watcher = std::make_unique<StoreWatcher>();
+    connect(_watcher.get(), &StoreWatcher::fileChanged, this, [this] { reload(); });
 }
 
 QCoro::Task<SavedDevicePtr> DeviceStore::addOrUpdate(QString ip, QString name, QString version) {
-    SavedDevicePtr found;
-    if (!name.isEmpty()) {
-        for (const SavedDevicePtr &d : std::as_const(_devices)) {
-            if (d->name == name) {
-                found = d;
-                break;
-            }
-        }
-    }
-    if (!found) {
-        for (const SavedDevicePtr &d : std::as_const(_devices)) {
-            if (d->ip == ip && (d->name.isEmpty() || name.isEmpty())) {
-                found = d;
-                break;
-            }
-        }
-    }
-    if (!found) {
-        found = std::make_shared<SavedDevice>();
-        found->ip = ip;
-        found->name = name;
-        found->version = version;
-        _devices.append(found);
-    } else {
-        found->ip = ip;
-        if (!name.isEmpty())
-            found->name = name;
-        if (!version.isEmpty())
-            found->version = version;
-    }
-    co_await _save();
-    co_return found;
+    const auto change =
+        StoreChange::addOrUpdate(std::move(ip), std::move(name), std::move(version));
+    co_await _change(change);
+    co_return change->device();
 }
 
 QCoro::Task<void> DeviceStore::setKey(SavedDevicePtr device, QString key) {
     if (device->key == key)
         co_return;
-    device->key = key;
-    co_await _save();
+    co_await _change(StoreChange::setKey(std::move(device), std::move(key)));
 }
 
 QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick) {
-    device->nick = trimmedNick(nick);
-    co_await _save();
+    co_await _change(StoreChange::rename(std::move(device), trimmedNick(nick)));
 }
 
 QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device) {
-    _devices.removeOne(device);
-    co_await _save();
+    co_await _change(StoreChange::remove(std::move(device)));
 }
 
-// The write runs to its end without yielding to the event loop, so saves are
-// carried out one after another in the order they began, and the file ends up
-// holding the list as of the latest save.
-QCoro::Task<void> DeviceStore::_save() {
-    if (!_write())
-        emit saveFailed();
-    emit changed();
-    co_return;
+// Readers see the change at once; the save that follows applies it again to the
+// file as it is when the lock is held.
+QCoro::Task<void> DeviceStore::_change(std::shared_ptr<StoreChange> change) {
+    change->apply(_devices);
+    _pending.push_back(std::move(change));
+    QPointer<DeviceStore> self(this);
+    co_await _sync(true);
+    if (self)
+        emit self->changed();
 }
 
-bool DeviceStore::_write() {
+// Only the wait for the lock yields to the event loop. From reading the file to
+// releasing the lock everything runs in one go, so two syncs of this store never
+// interleave, and one sync writes every change made while it waited.
+QCoro::Task<bool> DeviceStore::_sync(bool write) {
+    QPointer<DeviceStore> self(this);
     const QString path = storeFile();
-    if (_unreadFile) {
-        // Writing now would drop what the last load could not read: keep that file.
-        if (!StoreFile::keepCopy(*_unreadFile))
-            return false;
-        _unreadFile.reset();
+    const QString folder = QFileInfo(path).absolutePath();
+    // A save makes the folder first: the lock lives in it.
+    const bool folderReady = write ? QDir().mkpath(folder) : QFileInfo::exists(folder);
+    RegistryLock lock(path);
+    RegistryLock::Outcome outcome = RegistryLock::Outcome::Unavailable;
+    if (folderReady)
+        outcome = co_await lock.acquire(write ? RegistryLock::waitBound : readWaitBound);
+    if (!self)
+        co_return false;
+
+    const StoreFile::ReadResult read = StoreFile::read(path);
+    if (!write && _pending.empty() && read.exists == _seenExists && read.bytes == _seenBytes)
+        co_return false;
+
+    const QList<SavedDevicePtr> shown = _devices;
+    for (auto it = _pending.rbegin(); it != _pending.rend(); ++it)
+        (*it)->undo(_devices);
+    const StoreSnapshot::Merged merged = _snapshot.merge(read);
+    QList<SavedDevicePtr> list = merged.devices;
+    bool needsWrite = false;
+    for (const auto &change : _pending)
+        needsWrite = change->apply(list) || needsWrite;
+
+    bool written = false;
+    bool failed = false;
+    if (!needsWrite) {
+        // Nothing left to write: the changes fell on devices removed elsewhere.
+        _pending.clear();
+        if (write)
+            _saveError.clear();
+    } else if (write) {
+        QString why;
+        if (!folderReady) {
+            why = QStringLiteral("its folder cannot be made: ") + folder;
+        } else if (outcome != RegistryLock::Outcome::Held) {
+            why = lock.failure();
+        } else if (!StoreFile::mayReplace(path, read)) {
+            why = QStringLiteral("it is a symbolic link to something that is not a registry");
+        } else if (read.exists && !read.complete && !StoreFile::keepCopy(path)) {
+            // Writing now would drop what could not be read: keep that file first.
+            why = QStringLiteral("the unreadable file cannot be kept aside as ") +
+                  QFileInfo(path).fileName() + QStringLiteral(".broken");
+        } else {
+            const QByteArray bytes = StoreFile::encode(list);
+            written = StoreFile::write(path, bytes, &why);
+            if (written) {
+                _pending.clear();
+                _snapshot.reset(list);
+                _seenExists = true;
+                _seenBytes = bytes;
+                why.clear();
+            }
+        }
+        failed = !written;
+        _saveError = why;
     }
-    return StoreFile::write(path, StoreFile::encode(_devices));
+    if (!written) {
+        _seenExists = read.exists;
+        _seenBytes = read.bytes;
+    }
+    lock.release();
+
+    _devices = std::move(list);
+    for (const SavedDevicePtr &d : merged.dropped) {
+        if (shown.contains(d))
+            emit removedElsewhere(d);
+    }
+    if (failed)
+        emit saveFailed();
+    co_return true;
 }

@@ -110,11 +110,13 @@ StoreFile::ReadResult StoreFile::read(const QString &path) {
     ReadResult result;
     if (path.isEmpty() || !QFileInfo::exists(path))
         return result;
+    result.exists = true;
     result.complete = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return result;
-    const QByteArray bytes = file.readAll();
+    result.bytes = file.readAll();
+    const QByteArray &bytes = result.bytes;
     if (file.error() != QFileDevice::NoError || !isUtf8(bytes))
         return result;
     QJsonParseError error;
@@ -134,20 +136,34 @@ StoreFile::ReadResult StoreFile::read(const QString &path) {
     return result;
 }
 
-bool StoreFile::write(const QString &path, const QByteArray &bytes) {
-    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+bool StoreFile::write(const QString &path, const QByteArray &bytes, QString *why) {
+    const auto fail = [why](const QString &reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return fail(QStringLiteral("its folder cannot be made"));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return fail(file.errorString());
     // The file holds cloud keys. Set on the new file before it takes the name, so
     // the content is never readable by others, not even for a moment.
     file.setPermissions(ownerOnly);
     if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(reason);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(file.errorString());
+    return true;
+}
+
+bool StoreFile::mayReplace(const QString &path, const ReadResult &read) {
+    if (!QFileInfo(path).isSymLink())
+        return true;
+    return read.exists && read.complete;
 }
 
 bool StoreFile::keepCopy(const QString &path) {

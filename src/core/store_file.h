@@ -23,13 +23,22 @@ public:
     struct ReadResult {
         QList<SavedDevicePtr> devices; // the devices read before any fault
         bool complete = true;          // false when a fault ended the reading
+        bool exists = false;           // there was a file (a link: its target) to read
+        QByteArray bytes;              // what was read
     };
     // A missing file is a complete, empty read.
     static ReadResult read(const QString &path);
 
     // Replaces the file with bytes (the old file stays whole until the new one is
-    // complete), readable by the owner only; false on any failure.
-    static bool write(const QString &path, const QByteArray &bytes);
+    // complete), readable by the owner only; false on any failure, with the reason
+    // in why. Through a symbolic link the link's target is replaced.
+    static bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr);
+
+    // Whether a save may replace what is at path after reading it as read: always,
+    // except through a symbolic link whose target does not hold a whole registry
+    // (a dangling link, another kind of file, an unreadable registry). The target of
+    // such a link belongs to someone else and is left as it is.
+    static bool mayReplace(const QString &path, const ReadResult &read);
 
     // Copies the file at path to path.broken, or path.broken.1, .2, ... when that
     // name is taken (moves it there when it cannot be copied); an earlier copy is
