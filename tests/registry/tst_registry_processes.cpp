@@ -1,0 +1,308 @@
+// Several processes writing one registry at the same time, and the lock between
+// them when its holder dies or hangs.
+#include "clock.h"
+#include "ctl_process.h"
+#include "device_list_text.h"
+#include "device_store.h"
+#include "registry_lock.h"
+#include "sim_process.h"
+#include "store_file.h"
+#include "temp_app_data.h"
+
+#include <QCoroTask>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A registry_helper child process.
+class Helper {
+public:
+    explicit Helper(const QStringList &arguments) {
+        _process.setProgram(QStringLiteral(REGISTRY_HELPER_PATH));
+        _process.setArguments(arguments);
+        _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        _process.start();
+    }
+    ~Helper() {
+        if (_process.state() != QProcess::NotRunning) {
+            _process.kill();
+            _process.waitForFinished(5000);
+        }
+    }
+    // The next line the helper prints, or empty after the bound.
+    QByteArray line(int boundMs = 10000) {
+        const QDeadlineTimer deadline(boundMs);
+        while (!_process.canReadLine() && !deadline.hasExpired() &&
+               _process.state() != QProcess::NotRunning)
+            _process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        return _process.readLine().trimmed();
+    }
+    void tell() {
+        _process.write("go\n");
+        _process.waitForBytesWritten(5000);
+    }
+    QProcess &process() { return _process; }
+
+private:
+    QProcess _process;
+};
+
+// The file read as a JSON document; every device's name, or an empty set when the
+// file is not one complete array.
+QSet<QString> namesInFile(const TempAppData &app, qsizetype *count) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(app.storeBytes(), &error);
+    *count = -1;
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    QSet<QString> names;
+    const QJsonArray array = document.array();
+    for (const QJsonValue &v : array)
+        names.insert(v.toObject().value("name").toString());
+    *count = array.size();
+    return names;
+}
+
+// Adds bridge B and notes when the add has finished. Its arguments are pointers
+// held by the coroutine itself, not captures of a lambda that ends before it.
+QCoro::Task<void> addAndNote(DeviceStore *store, bool *done) {
+    co_await store->addOrUpdate("10.0.0.2", "B", "1");
+    *done = true;
+}
+
+} // namespace
+
+class TestRegistryProcesses : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { Clock::resetForTest(); }
+    void concurrentAdders_data();
+    void concurrentAdders();
+    void qx7dctlFromFourShells();
+    void deadHolder_data();
+    void deadHolder();
+    void liveHolderIsWaitedFor();
+    void liveHolderPastTheBound();
+};
+
+void TestRegistryProcesses::concurrentAdders_data() {
+    QTest::addColumn<int>("processes");
+    QTest::newRow("two") << 2;
+    QTest::newRow("four") << 4;
+}
+
+void TestRegistryProcesses::concurrentAdders() {
+    QFETCH(int, processes);
+    constexpr int each = 50;
+    constexpr int rounds = 3;
+    for (int round = 0; round < rounds; ++round) {
+        TempAppData app;
+        std::vector<std::unique_ptr<Helper>> helpers;
+        for (int p = 0; p < processes; ++p)
+            helpers.push_back(std::make_unique<Helper>(
+                QStringList{"add", QString("P%1").arg(p), QString::number(each)}));
+        for (auto &h : helpers)
+            QCOMPARE(h->line(), QByteArray("ready"));
+        QElapsedTimer timer;
+        timer.start();
+        for (auto &h : helpers)
+            h->tell();
+        qint64 slowest = 0;
+        for (auto &h : helpers) {
+            const QByteArray took = h->line(60000);
+            QVERIFY2(!took.isEmpty(), "a writer did not finish within 60 s");
+            slowest = std::max(slowest, took.toLongLong());
+            QVERIFY(h->process().waitForFinished(10000));
+            QCOMPARE(h->process().exitCode(), 0);
+        }
+        const qint64 all = timer.elapsed();
+
+        qsizetype count = 0;
+        const QSet<QString> names = namesInFile(app, &count);
+        QCOMPARE(count, qsizetype(processes * each));
+        for (int p = 0; p < processes; ++p) {
+            for (int i = 0; i < each; ++i)
+                QVERIFY(names.contains(QString("P%1-%2").arg(p).arg(i)));
+        }
+        qInfo("round %d: %d processes x %d adds: %lld ms in all, slowest writer %lld ms", round,
+              processes, each, all, slowest);
+    }
+}
+
+// The report that started it all: four shells adding twelve bridges each.
+void TestRegistryProcesses::qx7dctlFromFourShells() {
+    constexpr int shells = 4;
+    constexpr int each = 12;
+    TempAppData app;
+    SimProcess sims;
+    QVERIFY(sims.start({"--count", QString::number(shells * each)}));
+    std::vector<std::unique_ptr<QProcess>> loops;
+    QElapsedTimer timer;
+    timer.start();
+    for (int s = 0; s < shells; ++s) {
+        QString script = "for a in";
+        for (int i = 0; i < each; ++i)
+            script += ' ' + sims.address(s * each + i);
+        script += "; do \"$0\" add \"$a\" >/dev/null || exit 1; done";
+        auto loop = std::make_unique<QProcess>();
+        loop->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        loop->start("sh", {"-c", script, QStringLiteral(QX7D_CTL_PATH)});
+        loops.push_back(std::move(loop));
+    }
+    for (auto &loop : loops) {
+        QVERIFY(loop->waitForFinished(120000));
+        QCOMPARE(loop->exitCode(), 0);
+    }
+    qInfo("%d shells x %d qx7dctl add: %lld ms", shells, each, timer.elapsed());
+    DeviceStore store;
+    QCoro::waitFor(store.load());
+    QCOMPARE(store.devices().size(), shells * each);
+    QSet<QString> addresses;
+    for (const SavedDevicePtr &d : store.devices())
+        addresses.insert(d->ip);
+    for (const QString &address : sims.addresses())
+        QVERIFY(addresses.contains(address));
+}
+
+namespace {
+
+enum class Left { ByKilledHolder, EmptyLockFile, NamingALiveProgram };
+
+} // namespace
+
+void TestRegistryProcesses::deadHolder_data() {
+    QTest::addColumn<int>("left");
+    QTest::newRow("holder killed") << int(Left::ByKilledHolder);
+    QTest::newRow("killed before it noted its owner") << int(Left::EmptyLockFile);
+    QTest::newRow("owner number taken by another live program") << int(Left::NamingALiveProgram);
+}
+
+// A lock whose holder is gone never stops the next writer for longer than the
+// stale-lock time.
+void TestRegistryProcesses::deadHolder() {
+    QFETCH(int, left);
+    TempAppData app;
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A"))));
+    const QString lockPath = app.storePath() + ".lock";
+    switch (Left(left)) {
+    case Left::ByKilledHolder: {
+        Helper holder({"hold"});
+        QCOMPARE(holder.line(), QByteArray("held"));
+        holder.process().kill();
+        QVERIFY(holder.process().waitForFinished(5000));
+        break;
+    }
+    case Left::EmptyLockFile: {
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        break;
+    }
+    case Left::NamingALiveProgram: {
+        // As a lock file reads after its owner died and the number went to a new
+        // program of the same name: this test itself, which does not hold it.
+        QLockFile mine(lockPath);
+        QVERIFY(mine.tryLock(0));
+        QFile copy(lockPath);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        const QByteArray content = copy.readAll();
+        copy.close();
+        mine.unlock();
+        QFile lock(lockPath);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        break;
+    }
+    }
+    QVERIFY(QFile::exists(lockPath));
+
+    DeviceStore store;
+    QCoro::waitFor(store.load());
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::waitFor(store.addOrUpdate("10.0.0.2", "B", "1"));
+    const qint64 waited = timer.elapsed();
+    qInfo("the next writer waited %lld ms", waited);
+    QVERIFY(!store.hasUnsavedChanges());
+    QVERIFY(waited < (RegistryLock::staleAfter + 2s).count());
+    QCOMPARE(devicesToText(store.devices()), "10.0.0.1|A;10.0.0.2|B||1");
+    QVERIFY(!QFile::exists(lockPath));
+}
+
+// A holder that is alive is waited for, however old its lock file, and what it
+// wrote is kept.
+void TestRegistryProcesses::liveHolderIsWaitedFor() {
+    TempAppData app;
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A"))));
+    DeviceStore store;
+    QCoro::waitFor(store.load());
+    Helper holder({"hold"});
+    QCOMPARE(holder.line(), QByteArray("held"));
+
+    bool done = false;
+    auto add = addAndNote(&store, &done);
+    // Older than the stale-lock time, and still not taken from a live holder.
+    QTest::qWait(int((RegistryLock::staleAfter + 500ms).count()));
+    QVERIFY(!done);
+    QCOMPARE(devicesToText(store.devices()), "10.0.0.1|A;10.0.0.2|B||1"); // shown already
+    QCOMPARE(app.storeBytes(), StoreFile::encode(devicesFromText("10.0.0.1|A")));
+    // Meanwhile the holder wrote.
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A;10.0.0.3|C"))));
+
+    holder.tell();
+    QCOMPARE(holder.line(), QByteArray("released"));
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    DeviceStore other;
+    QCoro::waitFor(other.load());
+    QCOMPARE(devicesToText(other.devices()), "10.0.0.1|A;10.0.0.3|C;10.0.0.2|B||1");
+    QCoro::waitFor(std::move(add));
+}
+
+// A writer gives up after its wait bound: the save fails, is told, and the change
+// is written with the next one.
+void TestRegistryProcesses::liveHolderPastTheBound() {
+    TempAppData app;
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A"))));
+    DeviceStore store;
+    QCoro::waitFor(store.load());
+    int failed = 0;
+    connect(&store, &DeviceStore::saveFailed, this, [&] { ++failed; });
+    Helper holder({"hold"});
+    QCOMPARE(holder.line(), QByteArray("held"));
+
+    bool done = false;
+    auto add = addAndNote(&store, &done);
+    QTest::qWait(100);
+    QVERIFY(!done);
+    Clock::advance(RegistryLock::waitBound);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    QCOMPARE(failed, 1);
+    QVERIFY(store.hasUnsavedChanges());
+    QVERIFY(store.saveError().contains("lock"));
+    QCOMPARE(app.storeBytes(), StoreFile::encode(devicesFromText("10.0.0.1|A")));
+
+    holder.tell();
+    QCOMPARE(holder.line(), QByteArray("released"));
+    QCoro::waitFor(store.rename(store.devices().at(0), "Lab"));
+    QCOMPARE(failed, 1);
+    QVERIFY(!store.hasUnsavedChanges());
+    DeviceStore other;
+    QCoro::waitFor(other.load());
+    QCOMPARE(devicesToText(other.devices()), "10.0.0.1|A|Lab;10.0.0.2|B||1");
+    QCoro::waitFor(std::move(add));
+}
+
+QTEST_GUILESS_MAIN(TestRegistryProcesses)
+#include "tst_registry_processes.moc"
