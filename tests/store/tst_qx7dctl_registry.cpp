@@ -6,9 +6,15 @@
 #include "temp_app_data.h"
 
 #include <QCoroTask>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -34,6 +40,39 @@ QString reloaded() {
     return devicesToText(store.devices());
 }
 
+// Runs qx7dctl with the folder read-only for it: as root, which may write anywhere,
+// in a mount namespace of its own where the folder is mounted read-only; else with
+// the folder's write permission removed. Empty when that cannot be arranged.
+std::optional<CtlRun> ctlWithReadOnlyFolder(const QString &folder, const QStringList &arguments) {
+#ifdef Q_OS_UNIX
+    if (::geteuid() != 0) {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const CtlRun run = ctl(arguments);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        return run;
+    }
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty())
+        return std::nullopt;
+    QProcess process;
+    process.start(unshare, QStringList{"-m", "sh", "-c",
+                                       "mount --bind \"$1\" \"$1\" && "
+                                       "mount -o remount,bind,ro \"$1\" || exit 99; "
+                                       "shift; exec \"$@\"",
+                                       "sh", folder, QStringLiteral(QX7D_CTL_PATH)} +
+                               arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() == 99)
+        return std::nullopt;
+    return CtlRun{process.exitCode(), process.readAllStandardOutput(),
+                  process.readAllStandardError()};
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(arguments);
+    return std::nullopt;
+#endif
+}
+
 } // namespace
 
 class TestQx7dctlRegistry : public QObject {
@@ -48,6 +87,11 @@ private slots:
     void targetLookupOrder_data();
     void targetLookupOrder();
     void commandsReachSavedBridges();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
+    void linkToSomethingElse_data();
+    void linkToSomethingElse();
+    void linkToRegistryIsWrittenThrough();
 };
 
 void TestQx7dctlRegistry::add_data() {
@@ -177,6 +221,102 @@ void TestQx7dctlRegistry::commandsReachSavedBridges() {
         QCOMPARE(run.code, 0);
         QCOMPARE(run.out.trimmed(), answer);
     }
+}
+
+void TestQx7dctlRegistry::readOnlyFolder_data() {
+    QTest::addColumn<QStringList>("arguments"); // SIM stands for the simulated bridge's address
+    QTest::newRow("add") << QStringList{"add", "SIM"};
+    QTest::newRow("rename") << QStringList{"rename", "B", "Lab"};
+    QTest::newRow("remove") << QStringList{"remove", "B"};
+}
+
+// A save that cannot write is an error: exit 1 with a message, nothing printed as
+// done, the file as it was.
+void TestQx7dctlRegistry::readOnlyFolder() {
+    QFETCH(QStringList, arguments);
+    TempAppData app;
+    SimProcess sim;
+    QVERIFY(sim.start({"--name", "S1"}));
+    arguments.replaceInStrings("SIM", sim.address());
+    saveDevices(app, "10.0.0.1|A;10.0.0.2|B");
+    const QByteArray before = app.storeBytes();
+    const QDateTime modified = QFileInfo(app.storePath()).lastModified();
+
+    const std::optional<CtlRun> run = ctlWithReadOnlyFolder(app.storeDir(), arguments);
+    if (!run)
+        QSKIP("cannot make a read-only folder here (as root, that takes a mount namespace)");
+    QCOMPARE(run->code, 1);
+    QVERIFY(run->out.isEmpty());
+    QVERIFY2(run->err.contains("not saved"), run->err.constData());
+    QCOMPARE(app.storeBytes(), before);
+    QCOMPARE(QFileInfo(app.storePath()).lastModified(), modified);
+    QCOMPARE(QDir(app.storeDir()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"devices.json"});
+}
+
+void TestQx7dctlRegistry::linkToSomethingElse_data() {
+    QTest::addColumn<bool>("dangling");
+    QTest::newRow("link to a text file") << false;
+    QTest::newRow("dangling link") << true;
+}
+
+// devices.json as a link to a file that is not a registry: its target is never
+// replaced, and the add is an error.
+void TestQx7dctlRegistry::linkToSomethingElse() {
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are made here with Unix rights");
+#endif
+    QFETCH(bool, dangling);
+    TempAppData app;
+    SimProcess sim;
+    QVERIFY(sim.start({"--name", "S1"}));
+    QVERIFY(QDir().mkpath(app.storeDir()));
+    const QString target = app.path() + "/notes.txt";
+    const QByteArray notes = "shopping list\n";
+    if (!dangling) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(notes);
+    }
+    QVERIFY(QFile::link(target, app.storePath()));
+
+    const CtlRun run = ctl({"add", sim.address()});
+    QCOMPARE(run.code, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.contains("not saved"), run.err.constData());
+    QVERIFY(QFileInfo(app.storePath()).isSymLink());
+    if (dangling) {
+        QVERIFY(!QFile::exists(target));
+    } else {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), notes);
+    }
+    QCOMPARE(QDir(app.storeDir()).entryList({"*.broken*"}, QDir::Files), QStringList());
+}
+
+void TestQx7dctlRegistry::linkToRegistryIsWrittenThrough() {
+#ifndef Q_OS_UNIX
+    QSKIP("symbolic links are made here with Unix rights");
+#endif
+    TempAppData app;
+    SimProcess sim;
+    QVERIFY(sim.start({"--name", "S1", "--version", "1.0"}));
+    QVERIFY(QDir().mkpath(app.storeDir()));
+    const QString target = app.path() + "/shared.json";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(StoreFile::encode(devicesFromText("10.0.0.1|A")));
+    }
+    QVERIFY(QFile::link(target, app.storePath()));
+
+    QCOMPARE(ctl({"add", sim.address()}).code, 0);
+    QVERIFY(QFileInfo(app.storePath()).isSymLink());
+    QCOMPARE(reloaded(), "10.0.0.1|A;" + sim.address() + "|S1||1.0");
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), app.storeBytes());
 }
 
 QTEST_GUILESS_MAIN(TestQx7dctlRegistry)

@@ -3,6 +3,7 @@
 
 #include "registry_commands.h"
 #include "ctl_command.h"
+#include "ctl_not_written.h"
 #include "device_store.h"
 #include "store_file.h"
 
@@ -84,6 +85,8 @@ const CtlRegistrar addCommand(CtlCommand{
         co_await store.load();
         const SavedDevicePtr device =
             co_await store.addOrUpdate(address, name.value_or(QString()), *version);
+        if (store.hasUnsavedChanges())
+            co_return ctlNotWritten(store);
         printDevice(device, c.json());
         co_return CtlOk;
     }});
@@ -101,6 +104,11 @@ const CtlRegistrar renameCommand(CtlCommand{
         if (!device)
             co_return notSaved(c.args[0]);
         co_await store.rename(device, c.args[1]);
+        if (store.hasUnsavedChanges())
+            co_return ctlNotWritten(store);
+        // Another process removed it after this one read the list.
+        if (!store.devices().contains(device))
+            co_return notSaved(c.args[0]);
         printDevice(device, c.json());
         co_return CtlOk;
     }});
@@ -118,6 +126,8 @@ const CtlRegistrar removeCommand(CtlCommand{
         if (!device)
             co_return notSaved(c.args[0]);
         co_await store.remove(device);
+        if (store.hasUnsavedChanges())
+            co_return ctlNotWritten(store);
         printDevice(device, c.json());
         co_return CtlOk;
     }});

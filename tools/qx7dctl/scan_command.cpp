@@ -1,6 +1,7 @@
 // qx7dctl scan: one LAN scan of the computer's /24 networks, as the application runs it.
 
 #include "ctl_command.h"
+#include "ctl_not_written.h"
 #include "device_store.h"
 #include "lan_scan.h"
 
@@ -54,12 +55,17 @@ QString nothingFound(const ScanResult &result) {
            QString::number(result.probed) + QStringLiteral("곳 확인)");
 }
 
-// Registers the found bridges one after another, in the order of the list.
-QCoro::Task<void> addAll(QList<FoundDevice> found) {
+// Registers the found bridges one after another, in the order of the list. False,
+// after saying so, when the registry could not be saved.
+QCoro::Task<bool> addAll(QList<FoundDevice> found) {
     DeviceStore store;
     co_await store.load();
     for (const FoundDevice &device : found)
         co_await store.addOrUpdate(device.ip, device.name.value_or(QString()), device.version);
+    if (!store.hasUnsavedChanges())
+        co_return true;
+    ctlNotWritten(store);
+    co_return false;
 }
 
 QCoro::Task<int> scan(CtlContext c) {
@@ -68,8 +74,9 @@ QCoro::Task<int> scan(CtlContext c) {
         progress = drawProgress;
     const ScanResult result = co_await findDevices(progress);
 
+    bool saved = true;
     if (c.flags.contains(QStringLiteral("--add")))
-        co_await addAll(result.found);
+        saved = co_await addAll(result.found);
 
     if (c.json()) {
         ctlJson(toJson(result));
@@ -80,7 +87,7 @@ QCoro::Task<int> scan(CtlContext c) {
             ctlOut(QStringList{device.ip, device.version, device.name.value_or(QStringLiteral("-"))}
                        .join(u'\t'));
     }
-    co_return result.found.isEmpty() ? CtlNoAnswer : CtlOk;
+    co_return result.found.isEmpty() || !saved ? CtlNoAnswer : CtlOk;
 }
 
 const CtlRegistrar scanCommand(CtlCommand{

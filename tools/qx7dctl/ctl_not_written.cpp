@@ -1,0 +1,10 @@
+#include "ctl_not_written.h"
+
+#include "ctl_command.h"
+#include "device_store.h"
+
+int ctlNotWritten(const DeviceStore &store) {
+    ctlErr(QStringLiteral("qx7dctl: the registry was not saved: ") + store.saveError() +
+           QStringLiteral(" (") + DeviceStore::storeFile() + u')');
+    return CtlNoAnswer;
+}
