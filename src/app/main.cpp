@@ -1,13 +1,28 @@
+#include "device_store.h"
 #include "qx7d_app.h"
+#include "single_instance.h"
+#include "window_forward.h"
 
 #include <QApplication>
+#include <QCoroTask>
+#include <QFileInfo>
 
 int main(int argc, char *argv[]) {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
     Qx7dApp::setUp(app);
+
+    // One window per user and registry: a second start brings the first forward
+    // and leaves before it reads the registry.
+    SingleInstance instance(QFileInfo(DeviceStore::storeFile()).absolutePath());
+    if (QCoro::waitFor(instance.claim()) == SingleInstance::Claim::Forwarded)
+        return 0;
+
     Qx7dApp qx7d;
+    // qx7dctl and other programs change the registry too: the list follows.
+    qx7d.store()->watch();
+    WindowForward::attach(instance, qx7d.window());
     qx7d.show();
     return app.exec();
 }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <chrono>
+
+class QLocalSocket;
+
+// One running application per user and registry. The first process holds a lock
+// file in the registry folder for as long as it runs and listens on a local socket
+// named after the user and that folder. A later start knocks there: the first one
+// is told (knocked(), and brings its window forward) and the later one leaves
+// without reading or writing the registry.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Claim {
+        First,     // this process runs the application and answers knocks
+        Forwarded, // another process runs it and was asked to come forward: leave
+        // Nobody could be asked: the lock file cannot be made, or its holder did not
+        // answer within knockBound (hung). The application runs anyway; the
+        // registry's own lock keeps the file whole.
+        Unguarded,
+    };
+    static constexpr std::chrono::milliseconds knockBound{3000};
+
+    explicit SingleInstance(const QString &registryFolder, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    QCoro::Task<Claim> claim();
+
+    QString lockPath() const { return _lock.fileName(); }
+    QString serverName() const { return _name; }
+
+signals:
+    // A later start asked this one to come forward.
+    void knocked();
+
+private:
+    void _listen();
+    QCoro::Task<bool> _knock();
+    QCoro::Task<void> _answer(QLocalSocket *socket);
+
+    QString _folder;
+    QString _name;
+    QLockFile _lock;
+    QLocalServer _server;
+};
