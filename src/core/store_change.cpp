@@ -1,5 +1,7 @@
 #include "store_change.h"
 
+#include <algorithm>
+
 std::shared_ptr<StoreChange> StoreChange::addOrUpdate(QString ip, QString name, QString version) {
     std::shared_ptr<StoreChange> change(new StoreChange(Kind::AddOrUpdate, nullptr));
     change->_ip = std::move(ip);
@@ -61,7 +63,10 @@ void StoreChange::undo(QList<SavedDevicePtr> &list) {
     switch (_kind) {
     case Kind::AddOrUpdate:
         if (_appended) {
-            list.removeAt(_index);
+            if (_index < list.size() && list.at(_index) == _device)
+                list.removeAt(_index);
+            else
+                list.removeOne(_device);
         } else {
             _device->ip = _before.ip;
             _device->name = _before.name;
@@ -75,7 +80,7 @@ void StoreChange::undo(QList<SavedDevicePtr> &list) {
         _device->nick = _before.nick;
         return;
     case Kind::Remove:
-        list.insert(_index, _device);
+        list.insert(std::min(_index, list.size()), _device);
         return;
     }
 }
