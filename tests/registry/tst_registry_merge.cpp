@@ -83,6 +83,8 @@ private slots:
     void pendingChangesAreVisibleAtOnce();
     void failedSaveIsKeptAndRetried_data();
     void failedSaveIsKeptAndRetried();
+    void watchTakesInOtherWritersOnly();
+    void storeGoneWhileWaitingForTheLock();
 };
 
 void TestRegistryMerge::changeLandsOnTheFileAsItIs_data() {
@@ -447,6 +449,57 @@ void TestRegistryMerge::failedSaveIsKeptAndRetried() {
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), spoilt);
     }
+}
+
+// A watching store reloads when another writer changed the file, and keeps quiet
+// about its own saves.
+void TestRegistryMerge::watchTakesInOtherWritersOnly() {
+    TempAppData app;
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A"))));
+    DeviceStore store;
+    QCoro::waitFor(store.load());
+    store.watch();
+    Heard heard;
+    heard.attach(store);
+
+    QCoro::waitFor(store.rename(store.devices().at(0), "Lab"));
+    QCOMPARE(heard.changed, 1);
+    QTest::qWait(3 * 200 + 300); // several settle times of the watch
+    QCOMPARE(heard.changed, 1);
+
+    const QStringList actions{"add 10.0.0.2 B", "rename B x", "remove A"};
+    for (const QString &action : actions) {
+        DeviceStore elsewhere;
+        QCoro::waitFor(elsewhere.load());
+        QVERIFY(perform(elsewhere, action));
+        const int before = heard.changed;
+        QTRY_COMPARE_WITH_TIMEOUT(heard.changed, before + 1, 2000);
+        QCOMPARE(devicesToText(store.devices()), devicesToText(elsewhere.devices()));
+    }
+    QCOMPARE(heard.removed.size(), 1);
+}
+
+// The store goes away while a change waits for another process's lock: the wait
+// ends without touching it (run under AddressSanitizer to see it).
+void TestRegistryMerge::storeGoneWhileWaitingForTheLock() {
+    TempAppData app;
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A"))));
+    auto store = std::make_unique<DeviceStore>();
+    QCoro::waitFor(store->load());
+    QLockFile other(app.storePath() + ".lock");
+    QVERIFY(other.tryLock(0));
+
+    auto add = store->addOrUpdate("10.0.0.2", "B", "1");
+    auto rename = store->rename(store->devices().at(0), "Lab");
+    auto reload = store->reload();
+    QTest::qWait(50);
+    store.reset();
+    other.unlock();
+    const SavedDevicePtr added = QCoro::waitFor(std::move(add));
+    QCoro::waitFor(std::move(rename));
+    QCoro::waitFor(std::move(reload));
+    QCOMPARE(added->name, QString("B"));
+    QCOMPARE(reloaded(), "10.0.0.1|A"); // nothing was written for a store that is gone
 }
 
 QTEST_GUILESS_MAIN(TestRegistryMerge)
