@@ -16,7 +16,7 @@ namespace {
 // A reader waits less than a writer: the file is only ever replaced whole, so
 // reading without the lock gives a complete file too. The lock spares a writer
 // on Windows, whose replace fails while the file is open.
-constexpr std::chrono::milliseconds readWaitBound = 1s;
+constexpr std::chrono::milliseconds kReadWaitBound = 1s;
 
 } // namespace
 
@@ -47,7 +47,7 @@ QCoro::Task<void> DeviceStore::load() {
     const QString path = storeFile();
     RegistryLock lock(path);
     if (QFileInfo::exists(path))
-        co_await lock.acquire(readWaitBound);
+        co_await lock.acquire(kReadWaitBound);
     if (!self)
         co_return;
     const StoreFile::ReadResult read = StoreFile::read(path);
@@ -117,7 +117,7 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
     RegistryLock lock(path);
     RegistryLock::Outcome outcome = RegistryLock::Outcome::Unavailable;
     if (folderReady)
-        outcome = co_await lock.acquire(write ? RegistryLock::waitBound : readWaitBound);
+        outcome = co_await lock.acquire(write ? RegistryLock::waitBound : kReadWaitBound);
     if (!self)
         co_return false;
 

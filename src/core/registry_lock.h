@@ -32,8 +32,6 @@ public:
     // until the lock is held or bound has passed on Clock.
     QCoro::Task<Outcome> acquire(std::chrono::milliseconds bound = waitBound);
     void release();
-    bool held() const { return _file.isLocked(); }
-    QString path() const { return _file.fileName(); }
 
     // Why the last acquire() did not get the lock, for messages.
     QString failure() const;

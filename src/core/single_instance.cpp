@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QByteArray raiseLine = "raise\n";
-const QByteArray doneLine = "ok\n";
+const QByteArray kRaiseLine = "raise\n";
+const QByteArray kDoneLine = "ok\n";
 
 // Local socket names are global to the machine (a file in the temporary folder, a
 // named pipe on Windows): the name carries the user and the registry folder.
@@ -91,14 +91,14 @@ QCoro::Task<bool> SingleInstance::_knock() {
     // which is this one: hand that right on to the first process.
     AllowSetForegroundWindow(ASFW_ANY);
 #endif
-    socket.write(raiseLine);
+    socket.write(kRaiseLine);
     const Clock::Duration deadline = Clock::now() + 1s;
     while (!socket.canReadLine()) {
         if (socket.state() != QLocalSocket::ConnectedState || Clock::now() >= deadline)
             co_return false;
         co_await qCoro(socket).waitForReadyRead(200ms);
     }
-    co_return socket.readLine() == doneLine;
+    co_return socket.readLine() == kDoneLine;
 }
 
 QCoro::Task<void> SingleInstance::_answer(QLocalSocket *socket) {
@@ -110,10 +110,10 @@ QCoro::Task<void> SingleInstance::_answer(QLocalSocket *socket) {
         co_await qCoro(guard.data()).waitForReadyRead(200ms);
     if (!guard || !self)
         co_return;
-    if (guard->canReadLine() && guard->readLine() == raiseLine) {
+    if (guard->canReadLine() && guard->readLine() == kRaiseLine) {
         emit self->knocked();
         if (guard) {
-            guard->write(doneLine);
+            guard->write(kDoneLine);
             guard->flush();
         }
     }

@@ -32,9 +32,6 @@ public:
 
     QCoro::Task<Claim> claim();
 
-    QString lockPath() const { return _lock.fileName(); }
-    QString serverName() const { return _name; }
-
 signals:
     // A later start asked this one to come forward.
     void knocked();

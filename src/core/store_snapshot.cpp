@@ -5,9 +5,9 @@
 
 namespace {
 
-constexpr QString SavedDevice::*fields[] = {&SavedDevice::ip, &SavedDevice::name,
-                                            &SavedDevice::nick, &SavedDevice::version,
-                                            &SavedDevice::key};
+constexpr QString SavedDevice::*kFields[] = {&SavedDevice::ip, &SavedDevice::name,
+                                             &SavedDevice::nick, &SavedDevice::version,
+                                             &SavedDevice::key};
 
 } // namespace
 
@@ -74,7 +74,7 @@ StoreSnapshot::Merged StoreSnapshot::merge(const StoreFile::ReadResult &read) {
             continue;
         }
         const Entry &entry = _entries[match[i]];
-        for (QString SavedDevice::*f : fields) {
+        for (QString SavedDevice::*f : kFields) {
             if (now.*f != entry.noted.*f)
                 entry.device.get()->*f = now.*f;
         }

@@ -150,7 +150,6 @@ void TestSingleInstance::claims() {
     TempAppData elsewhere;
     SingleInstance other(registryFolder(elsewhere));
     QCOMPARE(QCoro::waitFor(other.claim()), SingleInstance::Claim::First);
-    QVERIFY(first.serverName() != other.serverName());
     QCOMPARE(knocks, 1);
 }
 
