@@ -149,11 +149,14 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             why = lock.failure();
         } else if (!StoreFile::mayReplace(path, read)) {
             why = QStringLiteral("it is a symbolic link to something that is not a registry");
-        } else if (read.exists && !read.complete && !StoreFile::keepCopy(path)) {
+        } else if (read.exists && !read.complete && _keptAside != read.bytes &&
+                   !StoreFile::keepCopy(path)) {
             // Writing now would drop what could not be read: keep that file first.
             why = QStringLiteral("the unreadable file cannot be kept aside as ") +
                   QFileInfo(path).fileName() + QStringLiteral(".broken");
         } else {
+            if (read.exists && !read.complete)
+                _keptAside = read.bytes;
             const QByteArray bytes = StoreFile::encode(list);
             written = StoreFile::write(path, bytes, &why);
             if (written) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class StoreChange;
@@ -89,6 +90,9 @@ private:
     // The file as last read or written, so that a reload can tell whether it changed.
     bool _seenExists = false;
     QByteArray _seenBytes;
+    // The unreadable file last kept aside: a save that failed after keeping it does
+    // not keep the same file again when it is tried again.
+    std::optional<QByteArray> _keptAside;
     QString _saveError;
     std::unique_ptr<StoreWatcher> _watcher;
 };
