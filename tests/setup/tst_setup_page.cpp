@@ -1,12 +1,17 @@
 // The Wi-Fi setup screen against simulated bridges: its situations, its failures, the
 // choice of network, new surveys, the messages of a save, and leaving while it waits.
 
+#include "home/home_empty_view.h"
+#include "home/home_page.h"
+#include "home_page_probe.h"
 #include "setup_fixture.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/message_card.h"
 
 #include <QCoroTask>
 #include <QLabel>
+#include <QMenu>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -79,6 +84,41 @@ private slots:
     }
 
     void cleanup() { f.reset(); }
+
+    // The application's home screen opens the screen in new-bridge mode, from its menu
+    // item and from the button of its empty view.
+    void openedFromTheHomeScreen_data() {
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("menu item") << true;
+        QTest::newRow("empty view") << false;
+    }
+
+    void openedFromTheHomeScreen() {
+        QFETCH(bool, fromMenu);
+        QTemporaryDir appData;
+        qputenv("APPDATA", appData.path().toUtf8());
+        qputenv("QX7D_SETUP_ADDRESS", QStringLiteral("127.0.0.1:%1").arg(unusedPort()).toUtf8());
+        Qx7dApp app;
+        app.show();
+        HomePage *home = app.home();
+        QTRY_VERIFY(home->state().loaded);
+        if (fromMenu) {
+            QMenu *menu = home->topBar()->findChild<QToolButton *>("menu")->menu();
+            QCOMPARE(menu->actions().first()->text(), QStringLiteral("새 기기 공유기 설정"));
+            menu->actions().first()->trigger();
+        } else {
+            QPushButton *setup = HomePageProbe(home).emptyView()->setupButton();
+            QVERIFY(setup->isVisibleTo(home));
+            QTest::mouseClick(setup, Qt::LeftButton);
+        }
+        auto *page = qobject_cast<SetupPage *>(app.screens()->top());
+        QVERIFY(page);
+        QVERIFY(page->isNewBridge());
+        QCOMPARE(page->topBar()->title(), QStringLiteral("새 기기 공유기 설정"));
+        QVERIFY(!page->state().busy);
+        app.screens()->pop();
+        QCOMPARE(app.screens()->top(), home);
+    }
 
     void newBridgeWaitsForTheUser() {
         QVERIFY(f->startSim());

@@ -7,6 +7,7 @@
 #include "setup_settings.h"
 #include "shell/screen_stack.h"
 #include "shell/still_shown.h"
+#include "shell/top_bar.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/buttons.h"
 #include "widgets/message_card.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace std::chrono_literals;
 
@@ -110,9 +112,7 @@ SetupPage::SetupPage(std::optional<QString> ip, QWidget *parent)
     setBody(scroll);
 
     _redraw();
-    if (_instructions)
-        _instructions->nextButton()->setFocus();
-    else
+    if (!_instructions)
         connect();
 }
 
@@ -299,10 +299,8 @@ void SetupPage::_placeFocus() {
     if (stage != _stage) {
         // The block that had focus is gone: the first control of the new one takes it.
         _stage = stage;
-        if (stage == Stage::Form)
-            _form->picker()->setFocus();
-        else if (stage == Stage::Stored)
-            _home->setFocus();
+        if (QWidget *first = _firstControl())
+            first->setFocus();
     } else if (_state.busy && !_wasBusy) {
         // Disabling the pressed control moved focus on; note where it went.
         _focusAfterDisable = focus;
@@ -310,5 +308,28 @@ void SetupPage::_placeFocus() {
                _focusBeforeBusy->isVisibleTo(this) && _focusBeforeBusy->isEnabled()) {
         // Unless the person has moved on meanwhile, the control pressed gets it back.
         _focusBeforeBusy->setFocus();
+    }
+}
+
+QWidget *SetupPage::_firstControl() const {
+    switch (_stage) {
+    case Stage::Waiting:
+        return _instructions ? _instructions->nextButton() : nullptr;
+    case Stage::Form:
+        return _form->picker();
+    case Stage::Stored:
+        return _home;
+    }
+    return nullptr;
+}
+
+void SetupPage::showEvent(QShowEvent *event) {
+    Screen::showEvent(event);
+    // A screen shown over another starts at its first control, not at the top bar's
+    // back control, unless it had focus somewhere before.
+    QWidget *focus = focusWidget();
+    if (!focus || focus == topBar()->backButton() || !focus->isVisibleTo(this)) {
+        if (QWidget *first = _firstControl())
+            first->setFocus();
     }
 }

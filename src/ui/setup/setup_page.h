@@ -45,6 +45,9 @@ public:
     // Shows text in the message card; none hides it.
     void say(std::optional<QString> text, bool bad = false);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     friend class SetupPageProbe;
 
@@ -54,6 +57,7 @@ private:
     Qx7d _dev();
     void _redraw();
     void _placeFocus();
+    QWidget *_firstControl() const;
     void _onChosen(const QString &value);
     void _onSaveRequested();
 
