@@ -160,7 +160,9 @@ private slots:
         QCOMPARE(page->state().selected, QStringLiteral("Cafe-5G"));
         QCOMPARE(f->picker()->currentText(), QStringLiteral("Cafe-5G"));
         QCOMPARE(f->log.commands(), contactCommands(3));
-        for (const auto &entry : *f->log.entries())
+        const auto entries = f->log.entries();
+        QVERIFY(entries);
+        for (const SimRequestLog::Entry &entry : *entries)
             QCOMPARE(entry.bridge, f->address);
     }
 
