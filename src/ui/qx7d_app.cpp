@@ -2,6 +2,7 @@
 
 #include "device_store.h"
 #include "home/home_page.h"
+#include "setup/setup_page.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
 #include "style/theme.h"
@@ -31,6 +32,7 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _home = new HomePage(_store, _screens, std::chrono::seconds(2),
                          HomePage::FirstPoll::AfterFirstPaint);
     _screens->push(_home);
+    _home->setSetupScreenFactory([] { return new SetupPage(); });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
 }
 

@@ -72,6 +72,18 @@ private slots:
         QCOMPARE(read->text(QAccessible::Name), card.text());
     }
 
+    // A message quoting a name that looks like markup shows the name as it is.
+    void messageCardShowsMarkupAsText() {
+        MessageCard card;
+        const QString text =
+            QStringLiteral("저장했습니다. QX7D이 \"<b>Hall</b> &amp;\" 에 연결합니다.");
+        card.setMessage(text, false);
+        auto *label = card.findChild<QLabel *>();
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        QCOMPARE(card.text(), text);
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), text);
+    }
+
     // A card or row is a button for assistive technology: its press action does what a
     // click does.
     void pressableIsAButtonWithAPressAction() {

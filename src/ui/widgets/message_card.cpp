@@ -12,6 +12,9 @@ MessageCard::MessageCard(QWidget *parent) : QFrame(parent) {
     layout->setContentsMargins(16, 16, 16, 16);
     _label = new QLabel(this);
     _label->setWordWrap(true);
+    // Messages quote what others named (a network, a bridge): shown as typed, never as
+    // markup.
+    _label->setTextFormat(Qt::PlainText);
     _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(_label);
     setMessage(QString(), false);
