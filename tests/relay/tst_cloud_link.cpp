@@ -238,7 +238,9 @@ private Q_SLOTS:
         QVERIFY(silent.open(_broker.port(), id));
         CloudLink *link = CloudLink::of(id);
         QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{});
-        QCOMPARE(silent.received.size(), 1);
+        // The bridge lives in this process: on a loaded machine the broker's delivery
+        // may reach it only after the request has given up.
+        QTRY_COMPARE(silent.received.size(), 1);
         QCOMPARE(link->pendingCount(), 0);
         QVERIFY(link->connected());
         QVERIFY(link->hasSocket());
