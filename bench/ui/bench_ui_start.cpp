@@ -5,6 +5,8 @@
 //
 //   bench_ui_start [rounds]      default 21
 //
+// A fifth program starts on a registry whose one bridge has a 50 MB nickname.
+//
 // Every saved bridge points at 127.0.0.1:9, a closed loopback port, and the relay at the
 // same port, so the first batch started by the home screen fails fast and stays local.
 
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -123,6 +126,25 @@ int main(int argc, char **argv) {
         if (!BenchStore::write(p.appData->path(),
                                BenchStore::repeated(QStringLiteral("127.0.0.1:9"), n))) {
             std::fprintf(stderr, "cannot write the registry for %d bridges\n", n);
+            return 1;
+        }
+        programs.push_back(std::move(p));
+    }
+
+    {
+        // One bridge whose nickname is 50 MB (16.7 million Hangul syllables): a file
+        // the application must stay usable with, though it never writes such a name.
+        Program p;
+        p.name = QStringLiteral("qx7d, 50 MB nick");
+        p.program = QCoreApplication::applicationFilePath();
+        p.appData = std::make_unique<QTemporaryDir>();
+        const QByteArray nick = QString(50'000'000 / 3, QChar(0xAC00)).toUtf8();
+        QDir().mkpath(p.appData->filePath(QStringLiteral("QX7D")));
+        QFile file(p.appData->filePath(QStringLiteral("QX7D/devices.json")));
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write("[{\"ip\":\"127.0.0.1:9\",\"name\":\"B1\",\"nick\":\"" + nick +
+                       "\",\"version\":\"1\",\"key\":\"\"}]") < 0) {
+            std::fprintf(stderr, "cannot write the registry with a long nickname\n");
             return 1;
         }
         programs.push_back(std::move(p));

@@ -8,7 +8,7 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
+#include <QUtf8StringView>
 #include <utility>
 
 namespace {
@@ -60,10 +60,9 @@ void appendString(QByteArray &out, const QString &text) {
     out += '"';
 }
 
+// Checked without decoding: a registry may be large, and the JSON reader decodes it anyway.
 bool isUtf8(const QByteArray &bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
+    return QUtf8StringView(bytes).isValidUtf8();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "home/home_device_card.h"
 
 #include "style/icons.h"
+#include "style/shown_text.h"
 #include "style/theme.h"
 #include "widgets/channel_dots.h"
 
@@ -45,7 +46,7 @@ QSize HomeDeviceCard::sizeHint() const {
 
 void HomeDeviceCard::setState(const std::optional<DeviceStatus> &status, bool answered,
                               bool remote) {
-    const QString title = _device->title();
+    const QString title = shownText(_device->title());
     const QString place = placeLine(*_device, remote);
     const Look look = statusLook(status, answered);
     if (title == _title && place == _place && look.text == _look.text &&

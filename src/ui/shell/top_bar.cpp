@@ -1,5 +1,6 @@
 #include "shell/top_bar.h"
 
+#include "style/shown_text.h"
 #include "style/theme.h"
 #include "widgets/buttons.h"
 
@@ -31,7 +32,7 @@ TopBar::TopBar(QWidget *parent) : QWidget(parent) {
 }
 
 void TopBar::setTitle(const QString &title) {
-    _title->setText(title);
+    _title->setText(shownText(title));
 }
 
 QString TopBar::title() const {
