@@ -62,8 +62,6 @@ public:
     // requests are made before giving up. Tests shorten the wait.
     static std::chrono::milliseconds routersBusyWait;
     static constexpr int routersMaxBusy = 40;
-    // Largest network count a list answer may give.
-    static constexpr qint64 routersMaxCount = 255;
 
     // The per-address tables, read-only, and a way for tests to start empty.
     static std::optional<Clock::Duration> lastLocalFailure(const QString &ip);
