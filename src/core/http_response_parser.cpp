@@ -1,6 +1,7 @@
 #include "http_response_parser.h"
 
 #include <QList>
+#include <algorithm>
 
 HttpResponseParser::HttpResponseParser(qint64 maxBody) : _maxBody(maxBody) {}
 
@@ -9,10 +10,15 @@ HttpResponseParser::State HttpResponseParser::feed(QByteArrayView bytes) {
         return _state;
     _buffer += bytes;
     if (_state == State::Head) {
-        const qsizetype headEnd = _buffer.indexOf("\r\n\r\n");
-        if (headEnd < 0)
+        const qsizetype headEnd = _buffer.indexOf("\r\n\r\n", _headScan);
+        if (headEnd < 0) {
+            _headScan = std::max<qsizetype>(0, _buffer.size() - 3);
             return _buffer.size() > maxHead ? _fail() : _state;
-        if (!_parseHead(headEnd))
+        }
+        // The same bound as for a head still coming: held one byte short of its end,
+        // it would have been too long. Else a long head would pass when it happens
+        // to arrive in one piece.
+        if (headEnd + 3 > maxHead || !_parseHead(headEnd))
             return _fail();
         _buffer.remove(0, headEnd + 4);
         _state = State::Body;
@@ -88,29 +94,33 @@ HttpResponseParser::BodyEnd HttpResponseParser::_bodyComplete() {
     case Framing::Chunked:
         break;
     }
-    // Chunked: "SIZE\r\nDATA\r\n" ... "0\r\n\r\n". Decoded from the start each time;
-    // the buffer holds a few KiB at most.
-    QByteArray body;
-    qsizetype at = 0;
+    // Chunked: "SIZE\r\nDATA\r\n" ... "0\r\n\r\n"; the CR LF after each chunk's data
+    // is skipped unread. Each complete chunk is taken once; an incomplete one waits.
     for (;;) {
-        const qsizetype lineEnd = _buffer.indexOf("\r\n", at);
+        const qsizetype lineEnd = _buffer.indexOf("\r\n", _chunkAt);
         if (lineEnd < 0)
             return BodyEnd::NotYet;
         bool ok = false;
-        const QByteArray sizeText = _buffer.mid(at, lineEnd - at).split(';').first().trimmed();
+        const QByteArray sizeText =
+            _buffer.mid(_chunkAt, lineEnd - _chunkAt).split(';').first().trimmed();
         const qint64 size = sizeText.toLongLong(&ok, 16);
-        if (!ok || size < 0 || size > _maxBody || body.size() + size > _maxBody)
+        if (!ok || size < 0 || size > _maxBody || _chunks.size() + size > _maxBody)
             return BodyEnd::Broken;
-        at = lineEnd + 2;
+        const qsizetype data = lineEnd + 2;
         if (size == 0) {
-            if (_buffer.indexOf("\r\n", at) < 0)
+            const qsizetype trailersEnd = _buffer.indexOf("\r\n", data);
+            if (trailersEnd < 0)
                 return BodyEnd::NotYet; // trailers not complete yet
-            _body = body;
+            // As for the head: held one byte short of its end, the body would have
+            // been over the bound.
+            if (trailersEnd + 1 > maxHead + _maxBody)
+                return BodyEnd::Broken;
+            _body = _chunks;
             return BodyEnd::Complete;
         }
-        if (_buffer.size() < at + size + 2)
+        if (_buffer.size() < data + size + 2)
             return BodyEnd::NotYet;
-        body += _buffer.mid(at, size);
-        at += size + 2;
+        _chunks += _buffer.mid(data, size);
+        _chunkAt = data + size + 2;
     }
 }

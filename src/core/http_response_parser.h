@@ -6,7 +6,8 @@
 // Reads one HTTP/1.x response from the bytes a server sends, as they come: the status
 // line and headers, then a body framed by Content-Length, by chunks, or by the end of
 // the connection. Heads and bodies are capped; anything beyond a cap, or malformed,
-// fails the response. It holds no socket, so it can be fed any bytes in any pieces.
+// fails the response. It holds no socket, so it can be fed any bytes in any pieces,
+// and the outcome never depends on how the bytes were cut into pieces.
 class HttpResponseParser {
 public:
     // A response head beyond this is not a bridge's.
@@ -48,4 +49,10 @@ private:
     int _status = 0;
     QByteArray _buffer;
     QByteArray _body;
+    // Where the search for the end of the head goes on: nothing before it can end it.
+    qsizetype _headScan = 0;
+    // Chunked bodies are decoded as they come: the chunks so far, and where the next
+    // chunk's size line begins in the buffer.
+    QByteArray _chunks;
+    qsizetype _chunkAt = 0;
 };
