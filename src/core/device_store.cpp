@@ -20,6 +20,17 @@ QString DeviceStore::trimmedNick(const QString &text) {
     return text.mid(begin, end - begin);
 }
 
+QString DeviceStore::storedNick(const QString &text) {
+    QString nick = trimmedNick(text);
+    if (nick.size() > maxNickLength) {
+        qsizetype cut = maxNickLength;
+        if (nick.at(cut - 1).isHighSurrogate())
+            --cut;
+        nick = trimmedNick(nick.left(cut));
+    }
+    return nick;
+}
+
 QCoro::Task<void> DeviceStore::load() {
     _devices.clear();
     _unreadFile.reset();
@@ -75,7 +86,7 @@ QCoro::Task<void> DeviceStore::setKey(SavedDevicePtr device, QString key) {
 }
 
 QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick) {
-    device->nick = trimmedNick(nick);
+    device->nick = storedNick(nick);
     co_await _save();
 }
 
