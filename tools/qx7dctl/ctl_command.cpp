@@ -1,5 +1,7 @@
 #include "ctl_command.h"
 
+#include "visible_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,5 +46,5 @@ void ctlJson(const QJsonValue &value) {
         text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     else
         text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    writeLine(stdout, QString::fromUtf8(text));
+    writeLine(stdout, QString::fromUtf8(visibleJson(text)));
 }

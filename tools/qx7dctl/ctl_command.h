@@ -40,7 +40,3 @@ const QList<CtlCommand> &ctlCommands();
 void ctlOut(const QString &line);
 void ctlErr(const QString &line);
 void ctlJson(const QJsonValue &value); // compact JSON on one line
-
-// The link for a TARGET argument: an address as the link takes it
-// ("192.168.0.23", "127.0.0.1:8080").
-Qx7d ctlLink(const QString &target);
