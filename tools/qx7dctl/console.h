@@ -2,7 +2,10 @@
 
 #include <QByteArray>
 
-// The terminal qx7dctl runs in, for as long as the object lives.
+// The terminal qx7dctl runs in. On a Windows console, for as long as the object lives,
+// text goes out and comes in as UTF-8 (Korean included) and the error stream
+// understands terminal control sequences when the console can do that; the console's
+// own settings come back at the end. Elsewhere there is nothing to set up.
 class CtlConsole {
 public:
     CtlConsole();
@@ -15,6 +18,6 @@ public:
     static bool terminalControls();
 };
 
-// At most `limit` bytes of standard input, up to its end. Never reads more than
-// `limit` bytes, whatever waits on the input.
+// At most `limit` bytes of standard input, up to its end. From a Windows console, one
+// line as typed, in UTF-8. Never reads more than `limit` bytes from a pipe or file.
 QByteArray ctlReadInput(qsizetype limit);
