@@ -58,14 +58,21 @@ QCoro::Task<void> wait(std::chrono::milliseconds duration) {
 }
 
 QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link) {
+    // Checked after every wait: a listing that has run past its bound yields none,
+    // however far it got.
+    const Clock::Duration deadline = Clock::now() + Qx7d::routersBound;
+    const auto overdue = [deadline] { return Clock::now() >= deadline; };
+
     const QString busy = QStringLiteral("SW@LbZ");
     std::optional<QString> answer;
     for (int request = 1;; ++request) {
         answer = co_await link.ask(QStringLiteral("SR@L0Z"));
+        if (overdue())
+            co_return std::nullopt;
         if (answer != busy)
             break;
         co_await wait(Qx7d::routersBusyWait);
-        if (request == Qx7d::routersMaxBusy)
+        if (request == Qx7d::routersMaxBusy || overdue())
             co_return std::nullopt;
     }
     const auto head = AnswerParser::listHead(answer);
@@ -76,8 +83,10 @@ QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link) {
     if (head->count > 0)
         names.append(head->first);
     for (qint64 i = 1; i < head->count; ++i) {
-        const auto answer = co_await link.ask(QStringLiteral("SR@L%1Z").arg(i));
-        if (const auto name = AnswerParser::listEntry(answer))
+        const auto entry = co_await link.ask(QStringLiteral("SR@L%1Z").arg(i));
+        if (overdue())
+            co_return std::nullopt;
+        if (const auto name = AnswerParser::listEntry(entry))
             names.append(*name);
     }
     co_return names;
