@@ -38,5 +38,6 @@ const QList<CtlCommand> &ctlCommands();
 
 // Output helpers: one line to standard output or standard error.
 void ctlOut(const QString &line);
+void ctlOutUtf8(const QByteArray &line); // already UTF-8: no conversion on the way
 void ctlErr(const QString &line);
 void ctlJson(const QJsonValue &value); // compact JSON on one line

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "ctl_command.h"
+#include "visible_text.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -69,11 +70,12 @@ QCoro::Task<int> runCommand(QStringList arguments) {
             command = &candidate;
     }
     if (!command)
-        co_return usageError(QStringLiteral("unknown command: ") + name);
+        co_return usageError(QStringLiteral("unknown command: ") + visibleText(name));
 
     for (const QString &flag : std::as_const(context.flags)) {
         if (flag != QLatin1String("--json") && !command->flags.contains(flag))
-            co_return usageError(QStringLiteral("unknown option for %1: %2").arg(name, flag));
+            co_return usageError(
+                QStringLiteral("unknown option for %1: %2").arg(name, visibleText(flag)));
     }
     if (positional.size() < command->minArgs || positional.size() > command->maxArgs)
         co_return usageError(QStringLiteral("usage: qx7dctl ") + command->usage);

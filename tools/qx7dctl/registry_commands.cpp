@@ -9,11 +9,6 @@
 
 namespace {
 
-// The stored members of the devices, in the file's member order.
-QString storedForm(const QList<SavedDevicePtr> &devices) {
-    return QString::fromUtf8(StoreFile::encode(devices));
-}
-
 QString dash(const QString &text) {
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
@@ -30,7 +25,7 @@ QString deviceLine(const SavedDevice &d) {
 
 void printDevice(const SavedDevicePtr &device, bool json) {
     if (json)
-        ctlOut(QString::fromUtf8(visibleJson(storedForm({device}).mid(1).chopped(1).toUtf8())));
+        ctlOutUtf8(visibleJson(StoreFile::encode({device}).mid(1).chopped(1)));
     else
         ctlOut(deviceLine(*device));
 }
@@ -46,7 +41,7 @@ const CtlRegistrar devicesCommand(CtlCommand{
         DeviceStore store;
         co_await store.load();
         if (c.json()) {
-            ctlOut(QString::fromUtf8(visibleJson(StoreFile::encode(store.devices()))));
+            ctlOutUtf8(visibleJson(StoreFile::encode(store.devices())));
         } else {
             for (const SavedDevicePtr &d : store.devices())
                 ctlOut(deviceLine(*d));
