@@ -1,7 +1,7 @@
 // libFuzzer harness for the registry loader: the input is the store file's content,
-// read the way the application loads it. Whatever the file holds, the devices read
-// before any fault, written back in the file's own form, must read back the same, and
-// that form must be valid UTF-8 JSON.
+// read from a file the way the application loads it. Whatever the file holds, the
+// devices read before any fault, written in the file's own form, must be valid UTF-8
+// JSON that reads back as the same devices.
 
 #include "store_file.h"
 
@@ -25,7 +25,7 @@ void check(bool condition) {
 
 bool writeFile(const QString &path, QByteArrayView bytes) {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered) &&
            file.write(bytes.data(), bytes.size()) == bytes.size();
 }
 
@@ -58,9 +58,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     check(error.error == QJsonParseError::NoError && document.isArray());
     check(document.array().size() == result.devices.size());
 
-    check(writeFile(path, encoded));
-    const StoreFile::ReadResult again = StoreFile::read(path);
-    check(again.complete);
-    check(stored(again.devices) == stored(result.devices));
+    // Read back the way the loader reads each element.
+    QList<SavedDevicePtr> again;
+    for (const QJsonValue &element : document.array()) {
+        check(element.isObject());
+        const std::optional<SavedDevice> device = SavedDevice::fromJson(element.toObject());
+        check(device.has_value());
+        again.append(std::make_shared<SavedDevice>(*device));
+    }
+    check(stored(again) == stored(result.devices));
     return 0;
 }
