@@ -3,7 +3,7 @@
 // as medians of some rounds: the file's size; reading it (StoreFile::read) and loading
 // it (DeviceStore::load); every title, as the home list asks for them; the first save
 // (a rename of another bridge); and qx7dctl reading it: devices, devices --json, and a
-// TARGET looked up in it, each as a whole process, with its peak memory.
+// TARGET looked up in it, each as a whole process.
 //
 //   bench_store_load [MB] [rounds]      default 50 MB, 5 rounds
 //
@@ -35,14 +35,13 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Peak resident memory of this process, or of the largest child waited for so far.
-double peakMiB(bool children) {
+// Peak resident memory of this process.
+double peakMiB() {
 #ifdef Q_OS_UNIX
     rusage usage{};
-    getrusage(children ? RUSAGE_CHILDREN : RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 #else
-    Q_UNUSED(children);
     return 0;
 #endif
 }
@@ -120,7 +119,7 @@ int main(int argc, char **argv) {
         measure(save, false, [&] {
             QCoro::waitFor(store.rename(store.devices().at(1), QStringLiteral("Lab")));
         });
-        selfPeak = std::max(selfPeak, peakMiB(false));
+        selfPeak = std::max(selfPeak, peakMiB());
 
         for (auto [arguments, timing] :
              {std::pair{QStringList{"devices"}, &ctlDevices},
@@ -144,7 +143,8 @@ int main(int argc, char **argv) {
           std::pair{"qx7dctl devices", &ctlDevices}, std::pair{"qx7dctl devices --json", &ctlJson},
           std::pair{"qx7dctl status (lookup)", &ctlStatus}})
         std::printf("  %-28s %10.1f %10.1f\n", name, median(timing->wall), median(timing->cpu));
-    std::printf("  peak memory: this process %.1f MiB, largest qx7dctl %.1f MiB\n", selfPeak,
-                peakMiB(true));
+    // A child's own peak is not to be had here: Linux counts the parent's memory at
+    // the fork into it. Measure qx7dctl alone with /usr/bin/time -v for that.
+    std::printf("  peak memory of this process %.1f MiB\n", selfPeak);
     return 0;
 }
