@@ -40,6 +40,17 @@ QString DeviceStore::trimmedNick(const QString &text) {
     return text.mid(begin, end - begin);
 }
 
+QString DeviceStore::storedNick(const QString &text) {
+    QString nick = trimmedNick(text);
+    if (nick.size() > maxNickLength) {
+        qsizetype cut = maxNickLength;
+        if (nick.at(cut - 1).isHighSurrogate())
+            --cut;
+        nick = trimmedNick(nick.left(cut));
+    }
+    return nick;
+}
+
 QCoro::Task<void> DeviceStore::load() {
     _devices.clear();
     _pending.clear();
@@ -87,7 +98,7 @@ QCoro::Task<void> DeviceStore::setKey(SavedDevicePtr device, QString key) {
 }
 
 QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick) {
-    co_await _change(StoreChange::rename(std::move(device), trimmedNick(nick)));
+    co_await _change(StoreChange::rename(std::move(device), storedNick(nick)));
 }
 
 QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device) {

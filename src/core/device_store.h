@@ -65,6 +65,13 @@ public:
     // and U+FEFF, as a nickname is stored.
     static QString trimmedNick(const QString &text);
 
+    // The longest nickname rename() stores, in UTF-16 code units (what a text field's
+    // maximum length counts). A longer one read from the file is kept as it is.
+    static constexpr qsizetype maxNickLength = 256;
+    // A nickname as rename() stores it: trimmed, then cut to maxNickLength without
+    // splitting a surrogate pair.
+    static QString storedNick(const QString &text);
+
 signals:
     // After every load, every reload that found the file changed and every save,
     // once, in the order the listeners connected.

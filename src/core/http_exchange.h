@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http_response_parser.h"
 #include "local_reply.h"
 
 #include <QByteArray>
@@ -26,8 +27,8 @@ public:
     bool isFinished() const { return _finished; }
     // The bridge answered with a status (any), and the body as sent.
     bool answered() const { return _answered; }
-    int status() const { return _status; }
-    const QByteArray &body() const { return _body; }
+    int status() const { return _parser.status(); }
+    const QByteArray &body() const { return _parser.body(); }
 
 Q_SIGNALS:
     void finished();
@@ -36,24 +37,17 @@ private:
     void _onConnected();
     void _onReadyRead();
     void _onClosed();
-    bool _parseHead(qsizetype headEnd);
-    bool _bodyComplete();
+    void _follow(HttpResponseParser::State state);
     void _finish(bool answered);
 
     enum class Stage { Connecting, Head, Body, Done };
-    enum class Framing { Length, Chunked, UntilClose };
 
     QTcpSocket _socket;
     QTimer _stageTimer;
     std::chrono::milliseconds _stageBound;
-    qint64 _maxBody;
+    HttpResponseParser _parser;
     QByteArray _request;
-    QByteArray _buffer;
-    QByteArray _body;
     Stage _stage = Stage::Connecting;
-    Framing _framing = Framing::UntilClose;
-    qint64 _contentLength = 0;
-    int _status = 0;
     bool _answered = false;
     bool _finished = false;
 };

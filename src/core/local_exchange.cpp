@@ -22,6 +22,10 @@ std::optional<QUrl> commandUrl(const QString &ip, const QString &command) {
 
 } // namespace
 
+bool LocalExchange::acceptsAddress(const QString &ip) {
+    return commandUrl(ip, QStringLiteral("SR@VZ")).has_value();
+}
+
 QCoro::Task<LocalReply> LocalExchange::run(QString ip, QString command,
                                            std::chrono::milliseconds connect,
                                            std::chrono::milliseconds total) {

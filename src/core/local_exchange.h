@@ -14,6 +14,10 @@ public:
     // Longest body accepted; a bridge's answers are tens of bytes.
     static constexpr qint64 maxBody = 4096;
 
+    // Whether an exchange with this address can be made at all: a host with an
+    // optional port, nothing that could change the path, query or credentials.
+    static bool acceptsAddress(const QString &ip);
+
     static QCoro::Task<LocalReply> run(QString ip, QString command,
                                        std::chrono::milliseconds connect,
                                        std::chrono::milliseconds total);

@@ -1,6 +1,6 @@
 #include "qx7d.h"
 
-#include "answer_patterns.h"
+#include "answer_parser.h"
 #include "cloud_link.h"
 #include "hex_text.h"
 #include "local_exchange.h"
@@ -16,16 +16,6 @@ std::chrono::milliseconds Qx7d::routersBusyWait{700};
 
 namespace {
 
-std::optional<QString> captured(const QRegularExpression &re, const std::optional<QString> &answer,
-                                int group = 1) {
-    if (!answer)
-        return std::nullopt;
-    const auto m = re.match(*answer);
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(group);
-}
-
 // Operations are written as free coroutines that take the link by value, so the
 // coroutine never refers to a caller's link object that may already be gone.
 QCoro::Task<std::optional<DeviceStatus>> askStatus(Qx7d link, QString command) {
@@ -34,16 +24,16 @@ QCoro::Task<std::optional<DeviceStatus>> askStatus(Qx7d link, QString command) {
 
 QCoro::Task<std::optional<QString>> askVersion(Qx7d link, std::chrono::milliseconds connect) {
     const auto answer = co_await link.ask(QStringLiteral("SR@VZ"), {.connect = connect});
-    co_return captured(AnswerPatterns::version(), answer);
+    co_return AnswerParser::version(answer);
 }
 
 QCoro::Task<std::optional<QString>> askName(Qx7d link) {
-    co_return captured(AnswerPatterns::name(), co_await link.ask(QStringLiteral("SR@NZ")));
+    co_return AnswerParser::name(co_await link.ask(QStringLiteral("SR@NZ")));
 }
 
 QCoro::Task<std::optional<QString>> askKey(Qx7d link) {
     const auto answer = co_await link.ask(QStringLiteral("SR@KZ"), {.localOnly = true});
-    co_return captured(AnswerPatterns::key(), answer);
+    co_return AnswerParser::key(answer);
 }
 
 QCoro::Task<std::optional<WifiInfo>> askWifi(Qx7d link) {
@@ -51,11 +41,7 @@ QCoro::Task<std::optional<WifiInfo>> askWifi(Qx7d link) {
 }
 
 QCoro::Task<std::optional<QString>> askSavedRouter(Qx7d link) {
-    const auto hex =
-        captured(AnswerPatterns::savedRouter(), co_await link.ask(QStringLiteral("SR@WZ")));
-    if (!hex)
-        co_return std::nullopt;
-    co_return fromHex(*hex);
+    co_return AnswerParser::savedRouter(co_await link.ask(QStringLiteral("SR@WZ")));
 }
 
 QCoro::Task<bool> askExactly(Qx7d link, QString command, QString expected, AskOptions options) {
@@ -72,36 +58,36 @@ QCoro::Task<void> wait(std::chrono::milliseconds duration) {
 }
 
 QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link) {
+    // Checked after every wait: a listing that has run past its bound yields none,
+    // however far it got.
+    const Clock::Duration deadline = Clock::now() + Qx7d::routersBound;
+    const auto overdue = [deadline] { return Clock::now() >= deadline; };
+
     const QString busy = QStringLiteral("SW@LbZ");
     std::optional<QString> answer;
     for (int request = 1;; ++request) {
         answer = co_await link.ask(QStringLiteral("SR@L0Z"));
+        if (overdue())
+            co_return std::nullopt;
         if (answer != busy)
             break;
         co_await wait(Qx7d::routersBusyWait);
-        if (request == Qx7d::routersMaxBusy)
+        if (request == Qx7d::routersMaxBusy || overdue())
             co_return std::nullopt;
     }
-    if (!answer)
-        co_return std::nullopt;
-    const auto first = AnswerPatterns::routersFirst().match(*answer);
-    if (!first.hasMatch())
-        co_return std::nullopt;
-    bool countOk = false;
-    const qint64 count = first.captured(1).toLongLong(&countOk, 10);
-    // Every further name costs one exchange: a count no survey can reach is a
-    // broken answer, not a reason to keep asking for hours.
-    if (!countOk || count > Qx7d::routersMaxCount)
+    const auto head = AnswerParser::listHead(answer);
+    if (!head)
         co_return std::nullopt;
 
     QStringList names;
-    if (count > 0)
-        names.append(fromHex(first.captured(2)));
-    for (qint64 i = 1; i < count; ++i) {
-        const auto name = captured(AnswerPatterns::routersNext(),
-                                   co_await link.ask(QStringLiteral("SR@L%1Z").arg(i)));
-        if (name && !name->isEmpty())
-            names.append(fromHex(*name));
+    if (head->count > 0)
+        names.append(head->first);
+    for (qint64 i = 1; i < head->count; ++i) {
+        const auto entry = co_await link.ask(QStringLiteral("SR@L%1Z").arg(i));
+        if (overdue())
+            co_return std::nullopt;
+        if (const auto name = AnswerParser::listEntry(entry))
+            names.append(*name);
     }
     co_return names;
 }

@@ -62,8 +62,12 @@ public:
     // requests are made before giving up. Tests shorten the wait.
     static std::chrono::milliseconds routersBusyWait;
     static constexpr int routersMaxBusy = 40;
-    // Largest network count a list answer may give.
-    static constexpr qint64 routersMaxCount = 255;
+    // The whole listing's bound, on the clock, on top of each request's own: a bridge
+    // that stays busy, or announces many names and answers each slowly, yields none
+    // once it has passed, instead of holding the caller for minutes. 40 busy answers
+    // with their waits take about 30 s at 100 ms a request, so the bound leaves room
+    // for a survey that ends late and a list after it.
+    static constexpr Clock::Duration routersBound = std::chrono::seconds(45);
 
     // The per-address tables, read-only, and a way for tests to start empty.
     static std::optional<Clock::Duration> lastLocalFailure(const QString &ip);

@@ -3,9 +3,11 @@
 #include "qx7d.h"
 #include "silent_listener.h"
 #include "sim_process.h"
+#include "sim_request_log.h"
 
 #include <QCoroTask>
 #include <QTest>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
@@ -34,6 +36,8 @@ private Q_SLOTS:
         Qx7d::resetTablesForTest();
         Qx7d::routersBusyWait = 1ms;
     }
+
+    void cleanup() { Clock::resetForTest(); }
 
     void statusAndOrders() {
         SimProcess sim;
@@ -249,6 +253,56 @@ private Q_SLOTS:
                            QStringLiteral("--raw"), raw(QStringLiteral("SR@L1Z"), "SW@L9,42Z")}));
         QCOMPARE(wait(Qx7d(sim.address()).routers()),
                  std::optional<QStringList>(QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    // The whole listing has one bound on the clock. Every request here takes 150 ms;
+    // when the bridge has received `after` list requests the clock jumps ahead, as if
+    // they had taken that long. Past the bound the listing yields none and asks nothing
+    // more; within it, it goes on to the end.
+    void routersOverallBound_data() {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<int>("jumpSeconds");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<int>("requests");
+
+        QStringList many;
+        for (int i = 0; i < 255; ++i)
+            many << QStringLiteral("--network") << QStringLiteral("net %1").arg(i);
+        const int bound =
+            int(std::chrono::duration_cast<std::chrono::seconds>(Qx7d::routersBound).count());
+        QTest::newRow("always busy, past the bound")
+            << QStringList{"--survey-busy", "1000000"} << 3 << bound << false << 3;
+        QTest::newRow("255 slow names, past the bound")
+            << QStringList{"--survey-busy", "0"} + many << 3 << bound << false << 3;
+        QTest::newRow("busy, then names, just within the bound")
+            << QStringList{"--survey-busy", "3", "--networks", "A,B,C"} << 3 << bound - 1 << true
+            << 6;
+    }
+
+    void routersOverallBound() {
+        QFETCH(QStringList, simArguments);
+        QFETCH(int, after);
+        QFETCH(int, jumpSeconds);
+        QFETCH(bool, present);
+        QFETCH(int, requests);
+        SimRequestLog log;
+        SimProcess sim;
+        QVERIFY(sim.start(simArguments + log.arguments() + QStringList{"--head-delay", "150"}));
+
+        QTimer watch;
+        bool jumped = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!jumped && log.commands().size() >= after) {
+                jumped = true;
+                Clock::advance(std::chrono::seconds(jumpSeconds));
+            }
+        });
+        watch.start(5);
+        const auto names = wait(Qx7d(sim.address()).routers());
+        QVERIFY(jumped);
+        QCOMPARE(names.has_value(), present);
+        QCOMPARE(log.commands().size(), requests);
     }
 
     // saveRouter waits 6 s per stage where every other order waits 4 s.

@@ -58,6 +58,7 @@ private slots:
     void setKeyUnchangedWritesNothing();
     void rename_data();
     void rename();
+    void longNicknameFromTheFileIsKept();
     void remove();
     void observersAfterEveryLoadAndSave();
     void failedSaveStillCallsObservers();
@@ -313,6 +314,19 @@ void TestDeviceStore::rename_data() {
     QTest::newRow("empty clears") << ""
                                   << ""
                                   << "B1";
+
+    const qsizetype most = DeviceStore::maxNickLength;
+    const QString longest(most, u'\uAC00');
+    QTest::newRow("longest kept") << longest << longest << longest;
+    QTest::newRow("longer cut to the longest") << longest + "xyz" << longest << longest;
+    const QString pairAtTheCut = QString(most - 1, u'a') + QString::fromUtf16(u"\U0001F600");
+    QTest::newRow("cut never splits a surrogate pair")
+        << pairAtTheCut << QString(most - 1, u'a') << QString(most - 1, u'a');
+    const QString spaceAtTheCut = QString(most - 1, u'a') + " b";
+    QTest::newRow("cut, then trimmed again")
+        << spaceAtTheCut << QString(most - 1, u'a') << QString(most - 1, u'a');
+    QTest::newRow("white space around does not count")
+        << "   " + longest + "   " << longest << longest;
 }
 
 void TestDeviceStore::rename() {
@@ -333,6 +347,18 @@ void TestDeviceStore::rename() {
     DeviceStore other;
     QCoro::waitFor(other.load());
     QCOMPARE(other.devices().at(0)->nick, stored);
+}
+
+// Only what the user gives now is capped: a longer nickname the file already holds
+// stays whole through loads and saves.
+void TestDeviceStore::longNicknameFromTheFileIsKept() {
+    TempAppData app;
+    const QString huge(1 << 20, u'n');
+    DeviceStore store;
+    loadDevices(app, store, "10.0.0.1|A|" + huge + ";10.0.0.2|B");
+    QCoro::waitFor(store.rename(store.devices().at(1), "Lab"));
+    QCoro::waitFor(store.addOrUpdate("10.0.0.3", "C", "1.0"));
+    QCOMPARE(reloaded(), "10.0.0.1|A|" + huge + ";10.0.0.2|B|Lab;10.0.0.3|C||1.0");
 }
 
 void TestDeviceStore::remove() {

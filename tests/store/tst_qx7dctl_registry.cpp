@@ -2,25 +2,38 @@
 #include "device_list_text.h"
 #include "device_store.h"
 #include "sim_process.h"
+#include "sim_request_log.h"
 #include "store_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QX7D_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX7D_UNDER_ASAN 1
+#endif
 #endif
 
 namespace {
 
 // Runs qx7dctl with the test's APPDATA.
-CtlRun ctl(const QStringList &arguments) {
-    return runCtl(arguments);
+CtlRun ctl(const QStringList &arguments, const CtlSetup &setup = {}) {
+    return runCtl(arguments, QProcessEnvironment::systemEnvironment(), {}, setup);
 }
 
 // A loopback port with nothing listening on it.
@@ -84,14 +97,21 @@ private slots:
     void addWithoutAnswer();
     void devices();
     void renameAndRemove();
-    void targetLookupOrder_data();
-    void targetLookupOrder();
+    void targetLookup_data();
+    void targetLookup();
     void commandsReachSavedBridges();
     void readOnlyFolder_data();
     void readOnlyFolder();
     void linkToSomethingElse_data();
     void linkToSomethingElse();
     void linkToRegistryIsWrittenThrough();
+    void orderNeverReachesANamesake();
+    void devicesShowControlsEscaped();
+    void nicknameCap_data();
+    void nicknameCap();
+    void helpStandsAloneAndDoubleDashEndsOptions();
+    void failureEndsTheProcess_data();
+    void failureEndsTheProcess();
 };
 
 void TestQx7dctlRegistry::add_data() {
@@ -175,30 +195,66 @@ void TestQx7dctlRegistry::renameAndRemove() {
     QCOMPARE(app.storeBytes(), QByteArray("[]"));
 }
 
-void TestQx7dctlRegistry::targetLookupOrder_data() {
+// An address comes first; a nickname or name that reads as an address, or that more
+// than one bridge answers to, is ambiguous and changes nothing.
+void TestQx7dctlRegistry::targetLookup_data() {
     QTest::addColumn<QString>("saved");
     QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("code");
     QTest::addColumn<QString>("after"); // the list after "rename TARGET new"
 
-    QTest::newRow("nickname before name") << "10.0.0.1|X;10.0.0.2|B|X"
-                                          << "X"
-                                          << "10.0.0.1|X;10.0.0.2|B|new";
-    QTest::newRow("name before address") << "10.0.0.1|A;10.0.0.2|10.0.0.1"
-                                         << "10.0.0.1"
-                                         << "10.0.0.1|A;10.0.0.2|10.0.0.1|new";
-    QTest::newRow("first of equal nicknames") << "10.0.0.1|A|X;10.0.0.2|B|X"
-                                              << "X"
-                                              << "10.0.0.1|A|new;10.0.0.2|B|X";
+    QTest::newRow("address before name") << "10.0.0.1|A;10.0.0.2|10.0.0.1"
+                                         << "10.0.0.1" << 0 << "10.0.0.1|A|new;10.0.0.2|10.0.0.1";
+    QTest::newRow("address before nickname")
+        << "10.0.0.1|A;10.0.0.2|B|10.0.0.1"
+        << "10.0.0.1" << 0 << "10.0.0.1|A|new;10.0.0.2|B|10.0.0.1";
+    QTest::newRow("address with port before name")
+        << "127.0.0.1:18821|127.0.0.1:18820;127.0.0.1:18820|B"
+        << "127.0.0.1:18820" << 0 << "127.0.0.1:18821|127.0.0.1:18820;127.0.0.1:18820|B|new";
+    QTest::newRow("name that reads as an address not saved")
+        << "10.0.0.2|10.0.0.1"
+        << "10.0.0.1" << 2 << "10.0.0.2|10.0.0.1";
+    QTest::newRow("nickname that reads as an address not saved")
+        << "10.0.0.2|B|10.0.0.9"
+        << "10.0.0.9" << 2 << "10.0.0.2|B|10.0.0.9";
+    QTest::newRow("name that reads as localhost")
+        << "10.0.0.2|localhost:8080"
+        << "localhost:8080" << 2 << "10.0.0.2|localhost:8080";
+    QTest::newRow("name that reads as an IPv6 address") << "10.0.0.2|[::1]:80"
+                                                        << "[::1]:80" << 2 << "10.0.0.2|[::1]:80";
+    QTest::newRow("equal nicknames") << "10.0.0.1|A|X;10.0.0.2|B|X"
+                                     << "X" << 2 << "10.0.0.1|A|X;10.0.0.2|B|X";
+    QTest::newRow("name of one, nickname of another") << "10.0.0.1|X;10.0.0.2|B|X"
+                                                      << "X" << 2 << "10.0.0.1|X;10.0.0.2|B|X";
+    QTest::newRow("two bridges at one address") << "10.0.0.1|A;10.0.0.1|B"
+                                                << "10.0.0.1" << 2 << "10.0.0.1|A;10.0.0.1|B";
+    QTest::newRow("nickname and name of one bridge") << "10.0.0.1|X|X;10.0.0.2|B"
+                                                     << "X" << 0 << "10.0.0.1|X|new;10.0.0.2|B";
+    QTest::newRow("one nickname") << "10.0.0.1|A|Lab;10.0.0.2|B"
+                                  << "Lab" << 0 << "10.0.0.1|A|new;10.0.0.2|B";
+    QTest::newRow("a host name is a name") << "10.0.0.1|bridge.lan"
+                                           << "bridge.lan" << 0 << "10.0.0.1|bridge.lan|new";
 }
 
-void TestQx7dctlRegistry::targetLookupOrder() {
+void TestQx7dctlRegistry::targetLookup() {
     QFETCH(QString, saved);
     QFETCH(QString, target);
+    QFETCH(int, code);
     QFETCH(QString, after);
     TempAppData app;
     saveDevices(app, saved);
-    QCOMPARE(ctl({"rename", target, "new"}).code, 0);
+    const CtlRun run = ctl({"rename", target, "new"});
+    QCOMPARE(run.code, code);
     QCOMPARE(reloaded(), after);
+    if (code == 2) {
+        // Every bridge it could mean is listed, by its address.
+        const QString err = QString::fromUtf8(run.err);
+        QVERIFY2(err.contains(QLatin1String("ambiguous")), qPrintable(err));
+        for (const SavedDevicePtr &d : devicesFromText(saved)) {
+            if (d->ip == target || d->nick == target || d->name == target)
+                QVERIFY2(err.contains(QStringLiteral("address ") + d->ip), qPrintable(err));
+        }
+    }
 }
 
 void TestQx7dctlRegistry::commandsReachSavedBridges() {
@@ -207,12 +263,13 @@ void TestQx7dctlRegistry::commandsReachSavedBridges() {
     SimProcess second;
     QVERIFY(first.start({"--name", "S1"}));
     QVERIFY(second.start({"--name", "S2"}));
-    // A nickname that looks like the second bridge's address still means the first.
+    // The first bridge has the second's address as its nickname: the address wins.
     saveDevices(app,
                 first.address() + "|S1|" + second.address() + ";" + second.address() + "|Alias");
 
     const QList<QPair<QString, QByteArray>> cases{
-        {second.address(), "S1"}, // nickname before address
+        {second.address(), "S2"}, // address before nickname
+        {first.address(), "S1"},  // address
         {"Alias", "S2"},          // saved name
         {"S1", "S1"},             // saved name of the nicknamed bridge
     };
@@ -317,6 +374,149 @@ void TestQx7dctlRegistry::linkToRegistryIsWrittenThrough() {
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), app.storeBytes());
+}
+
+// A bridge names itself: one that calls itself by the address of another must never
+// receive the orders typed as that address.
+void TestQx7dctlRegistry::orderNeverReachesANamesake() {
+    TempAppData app;
+    SimRequestLog log;
+    SimProcess other; // the bridge at the address that is typed
+    QVERIFY(other.start(log.arguments() + QStringList{"--power", "on", "--power-delay", "0"}));
+    SimProcess impostor;
+    QVERIFY(
+        impostor.start(log.arguments() + QStringList{"--name", other.address(), "--power", "on"}));
+    QCOMPARE(ctl({"add", impostor.address()}).code, 0);
+    QCOMPARE(reloaded(), impostor.address() + "|" + other.address() + "||2.1.0");
+
+    // The other bridge is not saved: the address is ambiguous, nothing is sent.
+    const qsizetype before = log.commands().size();
+    const CtlRun ambiguous = ctl({"power", other.address(), "off"});
+    QCOMPARE(ambiguous.code, 2);
+    QVERIFY(ambiguous.out.isEmpty());
+    QVERIFY(ambiguous.err.contains(impostor.address().toUtf8()));
+    QCOMPARE(log.commands().size(), before);
+
+    // Once saved, its address means it.
+    QCOMPARE(ctl({"add", other.address()}).code, 0);
+    const CtlRun off = ctl({"power", other.address(), "off"});
+    QCOMPARE(off.code, 0);
+    QVERIFY(off.out.startsWith("power off"));
+    QVERIFY(log.commands(other.address()).contains("SWFZ"));
+    QVERIFY(!log.commands(impostor.address()).contains("SWFZ"));
+    QCOMPARE(ctl({"status", impostor.address()}).out.left(8), QByteArray("power on"));
+}
+
+// Names and nicknames reach the terminal escaped; tabs and line breaks in them do
+// not break the columns.
+void TestQx7dctlRegistry::devicesShowControlsEscaped() {
+    TempAppData app;
+    auto d = std::make_shared<SavedDevice>();
+    d->ip = "10.0.0.1";
+    d->name = QString::fromLatin1("\x1B[2J\x07") + QChar(0) + QChar(0x9B) + u'x';
+    d->nick = QStringLiteral("Hall\tA\nB\r\\ \u202E\u007F\uBB34");
+    QVERIFY(app.writeStore(StoreFile::encode({d})));
+
+    const CtlRun text = ctl({"devices"});
+    QCOMPARE(text.code, 0);
+    QCOMPARE(text.out, QStringLiteral("Hall\\tA\\nB\\r\\\\ \\u202E\\x7F\uBB34\t10.0.0.1\t"
+                                      "\\x1B[2J\\x07\\x00\\x9Bx\t-\tlocal-only\n")
+                           .toUtf8());
+
+    // JSON keeps every character, escaped.
+    const CtlRun json = ctl({"devices", "--json"});
+    QCOMPARE(json.code, 0);
+    for (char c : json.out.chopped(1))
+        QVERIFY(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+    QVERIFY(!json.out.contains("\xC2\x9B"));
+    const QJsonObject object = QJsonDocument::fromJson(json.out).array().first().toObject();
+    QCOMPARE(object.value("nick").toString(), d->nick);
+    QCOMPARE(object.value("name").toString(), d->name);
+}
+
+void TestQx7dctlRegistry::nicknameCap_data() {
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("stored");
+
+    const QString most(DeviceStore::maxNickLength, u'\uAC00');
+    QTest::newRow("longest") << most << 0 << most;
+    QTest::newRow("longest, with white space around")
+        << QStringLiteral("  ") + most + QStringLiteral(" ") << 0 << most;
+    QTest::newRow("one more") << most + u'x' << 2 << QString();
+    // About as long as one argument can be on Linux (128 KiB).
+    QTest::newRow("100 000 characters") << QString(100000, u'n') << 2 << QString();
+}
+
+// qx7dctl refuses a nickname longer than the store accepts, and changes nothing.
+void TestQx7dctlRegistry::nicknameCap() {
+    QFETCH(QString, nick);
+    QFETCH(int, code);
+    QFETCH(QString, stored);
+    TempAppData app;
+    saveDevices(app, "10.0.0.1|A|old");
+    const CtlRun run = ctl({"rename", "A", nick});
+    QCOMPARE(run.code, code);
+    QCOMPARE(reloaded(), "10.0.0.1|A|" + (code == 0 ? stored : QStringLiteral("old")));
+}
+
+void TestQx7dctlRegistry::helpStandsAloneAndDoubleDashEndsOptions() {
+    TempAppData app;
+    saveDevices(app, "10.0.0.1|A");
+    const QByteArray before = app.storeBytes();
+
+    const CtlRun help = ctl({"rename", "A", "-h"});
+    QCOMPARE(help.code, 2);
+    QVERIFY(help.err.contains("--"));
+    QCOMPARE(app.storeBytes(), before);
+    QCOMPARE(ctl({"rename", "A", "--", "--help"}).code, 0);
+    QCOMPARE(reloaded(), "10.0.0.1|A|--help");
+    QCOMPARE(ctl({"rename", "--", "--help", "-h"}).code, 0);
+    QCOMPARE(reloaded(), "10.0.0.1|A|-h");
+    QCOMPARE(ctl({"rename", "--", "-h", "--json"}).code, 0);
+    QCOMPARE(reloaded(), "10.0.0.1|A|--json");
+
+    // Help alone, or for a command alone, is still help.
+    for (const QStringList &arguments : {QStringList{"-h"}, QStringList{"rename", "--help"}}) {
+        const CtlRun run = ctl(arguments);
+        QCOMPARE(run.code, 0);
+        QVERIFY(run.out.startsWith("usage:"));
+    }
+}
+
+// A command that fails with an exception (here: out of memory reading a 46 MB registry
+// under a memory limit) ends the process with a message and exit status 1.
+void TestQx7dctlRegistry::failureEndsTheProcess_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("devices") << QStringList{"devices"};
+    QTest::newRow("status, looking the target up") << QStringList{"status", "Lab"};
+    QTest::newRow("rename") << QStringList{"rename", "Lab", "Hall"};
+}
+
+void TestQx7dctlRegistry::failureEndsTheProcess() {
+#if !defined(Q_OS_UNIX)
+    QSKIP("memory limits are set through setrlimit");
+#elif defined(QX7D_UNDER_ASAN)
+    QSKIP("AddressSanitizer cannot run under a memory limit");
+#else
+    QFETCH(QStringList, arguments);
+    TempAppData app;
+    auto d = std::make_shared<SavedDevice>();
+    d->ip = "10.0.0.1";
+    d->nick = QString(46 * 1024 * 1024, u'n');
+    QVERIFY(app.writeStore(StoreFile::encode({d})));
+    const QByteArray before = app.storeBytes();
+
+    const CtlRun run = ctl(arguments, {.inputFile = {}, .inChild = [] {
+                                           // Heap and private mappings; far below what
+                                           // the file takes to read, far above a start.
+                                           const rlimit limit{64 << 20, 64 << 20};
+                                           setrlimit(RLIMIT_DATA, &limit);
+                                       }});
+    QCOMPARE(run.code, 1); // -1 would be a crash or a process that never ended
+    QVERIFY2(run.err.contains("out of memory"), run.err.constData());
+    QCOMPARE(app.storeBytes(), before);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestQx7dctlRegistry)

@@ -3,15 +3,23 @@
 #include <QProcess>
 
 CtlRun runCtl(const QStringList &arguments, const QProcessEnvironment &environment,
-              const QByteArray &input) {
+              const QByteArray &input, const CtlSetup &setup) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!setup.inputFile.isEmpty())
+        process.setStandardInputFile(setup.inputFile);
+#ifdef Q_OS_UNIX
+    if (setup.inChild)
+        process.setChildProcessModifier(setup.inChild);
+#endif
     process.start(QStringLiteral(QX7D_CTL_PATH), arguments);
     CtlRun run;
     if (!process.waitForStarted())
         return run;
-    process.write(input);
-    process.closeWriteChannel();
+    if (setup.inputFile.isEmpty()) {
+        process.write(input);
+        process.closeWriteChannel();
+    }
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();

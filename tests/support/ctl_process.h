@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <functional>
 
 // One run of qx7dctl as a child process, the way a technician's script runs it.
 struct CtlRun {
@@ -11,6 +12,12 @@ struct CtlRun {
     QByteArray err;
 };
 
+// How the child is set up beyond its arguments, environment and input bytes.
+struct CtlSetup {
+    QString inputFile;             // standard input from this file instead of the bytes
+    std::function<void()> inChild; // runs in the child before qx7dctl starts (Unix only)
+};
+
 CtlRun runCtl(const QStringList &arguments,
               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-              const QByteArray &input = {});
+              const QByteArray &input = {}, const CtlSetup &setup = {});

@@ -1,5 +1,7 @@
 #include "ctl_command.h"
 
+#include "visible_text.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,10 +14,14 @@ QList<CtlCommand> &registry() {
     return commands;
 }
 
-void writeLine(FILE *stream, const QString &line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+void writeBytes(FILE *stream, const QByteArray &line) {
+    std::fwrite(line.constData(), 1, size_t(line.size()), stream);
+    std::fputc('\n', stream);
     std::fflush(stream);
+}
+
+void writeLine(FILE *stream, const QString &line) {
+    writeBytes(stream, line.toUtf8());
 }
 
 } // namespace
@@ -32,6 +38,10 @@ void ctlOut(const QString &line) {
     writeLine(stdout, line);
 }
 
+void ctlOutUtf8(const QByteArray &line) {
+    writeBytes(stdout, line);
+}
+
 void ctlErr(const QString &line) {
     writeLine(stderr, line);
 }
@@ -44,5 +54,5 @@ void ctlJson(const QJsonValue &value) {
         text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     else
         text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    writeLine(stdout, QString::fromUtf8(text));
+    writeBytes(stdout, visibleJson(text));
 }

@@ -38,9 +38,6 @@ const QList<CtlCommand> &ctlCommands();
 
 // Output helpers: one line to standard output or standard error.
 void ctlOut(const QString &line);
+void ctlOutUtf8(const QByteArray &line); // already UTF-8: no conversion on the way
 void ctlErr(const QString &line);
 void ctlJson(const QJsonValue &value); // compact JSON on one line
-
-// The link for a TARGET argument: an address as the link takes it
-// ("192.168.0.23", "127.0.0.1:8080").
-Qx7d ctlLink(const QString &target);

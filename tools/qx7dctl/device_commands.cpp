@@ -1,17 +1,29 @@
 // Commands that send one protocol operation to a bridge.
 
+#include "console.h"
 #include "ctl_command.h"
 #include "status_text.h"
+#include "target.h"
+#include "visible_text.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 namespace {
 
+// The most a password can be: the bridge takes 64 bytes.
+constexpr qsizetype maxPasswordBytes = 64;
+
 int noAnswer(const QString &target, const QString &what = QStringLiteral("no answer")) {
-    ctlErr(QStringLiteral("qx7dctl: %1 from %2").arg(what, target));
+    ctlErr(QStringLiteral("qx7dctl: %1 from %2").arg(what, visibleText(target)));
     return CtlNoAnswer;
+}
+
+int usage(const QString &why, const QString &usageLine) {
+    ctlErr(QStringLiteral("qx7dctl: ") + why);
+    ctlErr(QStringLiteral("usage: qx7dctl ") + usageLine);
+    return CtlUsage;
 }
 
 QString via(const Qx7d &link) {
@@ -42,7 +54,7 @@ int printText(const std::optional<QString> &text, const QString &member, bool js
     if (json)
         ctlJson(QJsonObject{{member, *text}});
     else
-        ctlOut(*text);
+        ctlOut(visibleText(*text));
     return CtlOk;
 }
 
@@ -66,27 +78,54 @@ std::optional<qint64> parseMask(const QString &text) {
     return value;
 }
 
-QString readPassword() {
-    QFile input;
-    if (!input.open(stdin, QIODevice::ReadOnly))
-        return {};
-    QString text = QString::fromUtf8(input.readAll());
-    if (text.endsWith(u'\n'))
-        text.chop(1);
-    if (text.endsWith(u'\r'))
-        text.chop(1);
-    return text;
+// The password from standard input: at most maxPasswordBytes of UTF-8, without one
+// trailing line break. Reads no more than that and a line break, whatever waits on
+// the input; none with *error set when the input is longer or not UTF-8.
+std::optional<QString> readPassword(QString *error) {
+    QByteArray bytes = ctlReadInput(maxPasswordBytes + 3);
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    else if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.size() > maxPasswordBytes) {
+        *error = QStringLiteral("the password on standard input is longer than %1 bytes")
+                     .arg(maxPasswordBytes);
+        return std::nullopt;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString password = utf8(bytes);
+    if (utf8.hasError()) {
+        *error = QStringLiteral("the password on standard input is not UTF-8 text");
+        return std::nullopt;
+    }
+    return password;
 }
 
 CtlCommand simple(QString name, QString usage, std::function<QCoro::Task<int>(CtlContext)> run) {
     return CtlCommand{std::move(name), std::move(usage), {}, 1, 1, std::move(run)};
 }
 
+// A query whose answer is one text.
+CtlCommand textQuery(QString name, QString usage,
+                     QCoro::Task<std::optional<QString>> (Qx7d::*query)() const) {
+    const QString member = name;
+    return simple(std::move(name), std::move(usage),
+                  [member, query](CtlContext c) -> QCoro::Task<int> {
+                      const auto link = ctlLink(c.args[0]);
+                      if (!link)
+                          co_return CtlUsage;
+                      const auto text = co_await ((*link).*query)();
+                      co_return printText(text, member, c.json(), c.args[0]);
+                  });
+}
+
 const CtlRegistrar statusCommand(simple(QStringLiteral("status"), QStringLiteral("status TARGET"),
                                         [](CtlContext c) -> QCoro::Task<int> {
-                                            const Qx7d link = ctlLink(c.args[0]);
-                                            const auto status = co_await link.status();
-                                            co_return printStatus(link, status, c.json(),
+                                            const auto link = ctlLink(c.args[0]);
+                                            if (!link)
+                                                co_return CtlUsage;
+                                            const auto status = co_await link->status();
+                                            co_return printStatus(*link, status, c.json(),
                                                                   c.args[0]);
                                         }));
 
@@ -98,14 +137,14 @@ const CtlRegistrar powerCommand(CtlCommand{
     2,
     [](CtlContext c) -> QCoro::Task<int> {
         const QString state = c.args[1];
-        if (state != QLatin1String("on") && state != QLatin1String("off")) {
-            ctlErr(QStringLiteral("qx7dctl: power takes on or off, not ") + state);
-            ctlErr(QStringLiteral("usage: qx7dctl power TARGET on|off"));
+        if (state != QLatin1String("on") && state != QLatin1String("off"))
+            co_return usage(QStringLiteral("power takes on or off, not ") + visibleText(state),
+                            QStringLiteral("power TARGET on|off"));
+        const auto link = ctlLink(c.args[0]);
+        if (!link)
             co_return CtlUsage;
-        }
-        const Qx7d link = ctlLink(c.args[0]);
-        const auto status = co_await link.power(state == QLatin1String("on"));
-        co_return printStatus(link, status, c.json(), c.args[0]);
+        const auto status = co_await link->power(state == QLatin1String("on"));
+        co_return printStatus(*link, status, c.json(), c.args[0]);
     }});
 
 const CtlRegistrar useCommand(CtlCommand{
@@ -116,73 +155,71 @@ const CtlRegistrar useCommand(CtlCommand{
     2,
     [](CtlContext c) -> QCoro::Task<int> {
         const auto mask = parseMask(c.args[1]);
-        if (!mask) {
-            ctlErr(QStringLiteral("qx7dctl: not a channel mask from 0 to 255: ") + c.args[1]);
-            ctlErr(QStringLiteral("usage: qx7dctl use TARGET MASK"));
+        if (!mask)
+            co_return usage(QStringLiteral("not a channel mask from 0 to 255: ") +
+                                visibleText(c.args[1]),
+                            QStringLiteral("use TARGET MASK"));
+        const auto link = ctlLink(c.args[0]);
+        if (!link)
             co_return CtlUsage;
-        }
-        const Qx7d link = ctlLink(c.args[0]);
-        const auto status = co_await link.setUse(*mask);
-        co_return printStatus(link, status, c.json(), c.args[0]);
+        const auto status = co_await link->setUse(*mask);
+        co_return printStatus(*link, status, c.json(), c.args[0]);
     }});
 
-const CtlRegistrar
-    versionCommand(simple(QStringLiteral("version"), QStringLiteral("version TARGET"),
-                          [](CtlContext c) -> QCoro::Task<int> {
-                              const auto text = co_await ctlLink(c.args[0]).version();
-                              co_return printText(text, QStringLiteral("version"), c.json(),
-                                                  c.args[0]);
-                          }));
+const CtlRegistrar versionCommand(simple(QStringLiteral("version"),
+                                         QStringLiteral("version TARGET"),
+                                         [](CtlContext c) -> QCoro::Task<int> {
+                                             const auto link = ctlLink(c.args[0]);
+                                             if (!link)
+                                                 co_return CtlUsage;
+                                             const auto text = co_await link->version();
+                                             co_return printText(text, QStringLiteral("version"),
+                                                                 c.json(), c.args[0]);
+                                         }));
 
-const CtlRegistrar nameCommand(simple(QStringLiteral("name"), QStringLiteral("name TARGET"),
-                                      [](CtlContext c) -> QCoro::Task<int> {
-                                          const auto text = co_await ctlLink(c.args[0]).name();
-                                          co_return printText(text, QStringLiteral("name"),
-                                                              c.json(), c.args[0]);
-                                      }));
+const CtlRegistrar nameCommand(textQuery(QStringLiteral("name"), QStringLiteral("name TARGET"),
+                                         &Qx7d::name));
 
 const CtlRegistrar
-    keyCommand(simple(QStringLiteral("key"),
-                      QStringLiteral("key TARGET            read over the local network only"),
-                      [](CtlContext c) -> QCoro::Task<int> {
-                          const auto text = co_await ctlLink(c.args[0]).key();
-                          co_return printText(text, QStringLiteral("key"), c.json(), c.args[0]);
-                      }));
+    keyCommand(textQuery(QStringLiteral("key"),
+                         QStringLiteral("key TARGET            read over the local network only"),
+                         &Qx7d::key));
 
 const CtlRegistrar wifiCommand(simple(
     QStringLiteral("wifi"), QStringLiteral("wifi TARGET"), [](CtlContext c) -> QCoro::Task<int> {
-        const auto info = co_await ctlLink(c.args[0]).wifi();
+        const auto link = ctlLink(c.args[0]);
+        if (!link)
+            co_return CtlUsage;
+        const auto info = co_await link->wifi();
         if (!info)
             co_return noAnswer(c.args[0]);
         if (c.json())
             ctlJson(QJsonObject{{QStringLiteral("code"), info->code},
                                 {QStringLiteral("text"), info->text}});
         else
-            ctlOut(QStringLiteral("code %1  %2").arg(info->code).arg(info->text));
+            ctlOut(QStringLiteral("code %1  %2").arg(info->code).arg(visibleText(info->text)));
         co_return CtlOk;
     }));
 
-const CtlRegistrar
-    routerCommand(simple(QStringLiteral("router"),
-                         QStringLiteral("router TARGET         the network stored in the bridge"),
-                         [](CtlContext c) -> QCoro::Task<int> {
-                             const auto text = co_await ctlLink(c.args[0]).savedRouter();
-                             co_return printText(text, QStringLiteral("router"), c.json(),
-                                                 c.args[0]);
-                         }));
+const CtlRegistrar routerCommand(textQuery(
+    QStringLiteral("router"),
+    QStringLiteral("router TARGET         the network stored in the bridge"), &Qx7d::savedRouter));
 
 const CtlRegistrar
     routersCommand(simple(QStringLiteral("routers"),
                           QStringLiteral("routers TARGET        the networks the bridge sees"),
                           [](CtlContext c) -> QCoro::Task<int> {
-                              const auto names = co_await ctlLink(c.args[0]).routers();
+                              const auto link = ctlLink(c.args[0]);
+                              if (!link)
+                                  co_return CtlUsage;
+                              const auto names = co_await link->routers();
                               if (!names)
                                   co_return noAnswer(c.args[0]);
                               if (c.json()) {
                                   ctlJson(QJsonArray::fromStringList(*names));
                               } else {
                                   for (const QString &name : *names)
-                                      ctlOut(name);
+                                      ctlOut(visibleText(name));
                               }
                               co_return CtlOk;
                           }));
@@ -191,20 +228,32 @@ const CtlRegistrar
     rescanCommand(simple(QStringLiteral("rescan"),
                          QStringLiteral("rescan TARGET         start a new network survey"),
                          [](CtlContext c) -> QCoro::Task<int> {
-                             const bool ok = co_await ctlLink(c.args[0]).rescan();
+                             const auto link = ctlLink(c.args[0]);
+                             if (!link)
+                                 co_return CtlUsage;
+                             const bool ok = co_await link->rescan();
                              co_return printConfirmed(ok, c.json(), c.args[0]);
                          }));
 
 const CtlRegistrar saveRouterCommand(CtlCommand{
     QStringLiteral("save-router"),
-    QStringLiteral(
-        "save-router TARGET NETWORK   password from standard input (empty: open network)"),
+    QStringLiteral("save-router TARGET NETWORK   password from standard input, at most 64 bytes "
+                   "of UTF-8 (empty: open network)"),
     {},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
-        const QString password = readPassword();
-        const bool ok = co_await ctlLink(c.args[0]).saveRouter(c.args[1], password);
+        const QString usageLine = QStringLiteral("save-router TARGET NETWORK < PASSWORD");
+        if (c.args[1].trimmed().isEmpty())
+            co_return usage(QStringLiteral("no network name given"), usageLine);
+        QString error;
+        const auto password = readPassword(&error);
+        if (!password)
+            co_return usage(error, usageLine);
+        const auto link = ctlLink(c.args[0]);
+        if (!link)
+            co_return CtlUsage;
+        const bool ok = co_await link->saveRouter(c.args[1], *password);
         co_return printConfirmed(ok, c.json(), c.args[0]);
     }});
 

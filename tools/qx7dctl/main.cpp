@@ -1,10 +1,15 @@
 // qx7dctl: the bridge protocol and the registry from a shell.
 
+#include "console.h"
 #include "ctl_command.h"
+#include "visible_text.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QTimer>
+#include <cstdio>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -15,8 +20,11 @@ QString usageText() {
     text += QStringLiteral(
         "\nTARGET is the nickname or name of a saved bridge, or a bridge address as typed\n"
         "(192.168.0.23, 127.0.0.1:8080).\n"
-        "--json prints JSON instead of text. Options may stand anywhere on the line.\n"
-        "Exit status: 0 answer or confirmed order, 1 no answer or not confirmed, 2 usage error.");
+        "--json prints JSON instead of text. Options may stand anywhere on the line; after\n"
+        "-- every argument is taken as it is (a nickname that begins with -).\n"
+        "Text output shows control characters as escapes (\\t, \\n, \\x1B ...).\n"
+        "Exit status: 0 answer or confirmed order, 1 no answer, not confirmed or failed,\n"
+        "2 usage error.");
     return text;
 }
 
@@ -30,16 +38,29 @@ int usageError(const QString &why) {
 QCoro::Task<int> runCommand(QStringList arguments) {
     CtlContext context;
     QStringList positional;
+    bool help = false;
+    bool optionsEnded = false;
     for (const QString &arg : arguments) {
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
-            ctlOut(usageText());
-            co_return CtlOk;
-        }
-        if (arg.startsWith(QLatin1String("--")))
+        if (optionsEnded)
+            positional.append(arg);
+        else if (arg == QLatin1String("--"))
+            optionsEnded = true;
+        else if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
+            help = true;
+        else if (arg.startsWith(QLatin1String("--")))
             context.flags.insert(arg);
         else
             positional.append(arg);
     }
+    // Help only where nothing else is asked for: "rename X -h" must not pass for a
+    // request for help and leave the bridge unrenamed with exit status 0.
+    if (help && positional.size() <= 1) {
+        ctlOut(usageText());
+        co_return CtlOk;
+    }
+    if (help)
+        co_return usageError(QStringLiteral(
+            "-h and --help stand alone; put -- before an argument that begins with -"));
     if (positional.isEmpty())
         co_return usageError(QStringLiteral("no command given"));
 
@@ -50,11 +71,12 @@ QCoro::Task<int> runCommand(QStringList arguments) {
             command = &candidate;
     }
     if (!command)
-        co_return usageError(QStringLiteral("unknown command: ") + name);
+        co_return usageError(QStringLiteral("unknown command: ") + visibleText(name));
 
     for (const QString &flag : std::as_const(context.flags)) {
         if (flag != QLatin1String("--json") && !command->flags.contains(flag))
-            co_return usageError(QStringLiteral("unknown option for %1: %2").arg(name, flag));
+            co_return usageError(
+                QStringLiteral("unknown option for %1: %2").arg(name, visibleText(flag)));
     }
     if (positional.size() < command->minArgs || positional.size() > command->maxArgs)
         co_return usageError(QStringLiteral("usage: qx7dctl ") + command->usage);
@@ -63,20 +85,49 @@ QCoro::Task<int> runCommand(QStringList arguments) {
     co_return co_await command->run(context);
 }
 
+// Tells why the command failed and ends it with exit status 1. Writes with the C
+// library only: after running out of memory nothing here may need much of it.
+void failed(const char *why) {
+    std::fputs("qx7dctl: failed: ", stderr);
+    std::fputs(why, stderr);
+    std::fputs("\n", stderr);
+    std::fflush(stderr);
+}
+
+// Every way a command can end, an exception included, ends the process.
 QCoro::Task<void> runAndExit(QStringList arguments) {
-    const int code = co_await runCommand(std::move(arguments));
+    int code = CtlNoAnswer;
+    try {
+        code = co_await runCommand(std::move(arguments));
+    } catch (const std::bad_alloc &) {
+        failed("out of memory");
+    } catch (const std::exception &e) {
+        failed(e.what());
+    } catch (...) {
+        failed("unknown error");
+    }
     QCoreApplication::exit(code);
 }
 
 } // namespace
 
 int main(int argc, char *argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("qx7dctl"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(QX7D_VERSION));
+    const CtlConsole console;
+    try {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("qx7dctl"));
+        QCoreApplication::setApplicationVersion(QStringLiteral(QX7D_VERSION));
 
-    QStringList arguments = QCoreApplication::arguments();
-    arguments.removeFirst();
-    QTimer::singleShot(0, &app, [arguments] { runAndExit(arguments); });
-    return app.exec();
+        QStringList arguments = QCoreApplication::arguments();
+        arguments.removeFirst();
+        QTimer::singleShot(0, &app, [arguments] { runAndExit(arguments); });
+        return app.exec();
+    } catch (const std::bad_alloc &) {
+        failed("out of memory");
+    } catch (const std::exception &e) {
+        failed(e.what());
+    } catch (...) {
+        failed("unknown error");
+    }
+    return CtlNoAnswer;
 }

@@ -1,35 +1,24 @@
 // Commands that read and change the registry of saved bridges, in the same file
 // the application uses.
 
-#include "registry_commands.h"
 #include "ctl_command.h"
 #include "ctl_not_written.h"
 #include "device_store.h"
 #include "store_file.h"
+#include "target.h"
+#include "visible_text.h"
 
 namespace {
-
-SavedDevicePtr findBy(const QList<SavedDevicePtr> &devices, const QString &target,
-                      QString SavedDevice::*field) {
-    for (const SavedDevicePtr &d : devices) {
-        if (!(d.get()->*field).isEmpty() && d.get()->*field == target)
-            return d;
-    }
-    return nullptr;
-}
-
-// The stored members of the devices, in the file's member order.
-QString storedForm(const QList<SavedDevicePtr> &devices) {
-    return QString::fromUtf8(StoreFile::encode(devices));
-}
 
 QString dash(const QString &text) {
     return text.isEmpty() ? QStringLiteral("-") : text;
 }
 
-// title, address, name, version, whether remote-ready; tab-separated.
+// title, address, name, version, whether remote-ready; tab-separated, with tabs, line
+// breaks and other control characters inside the fields escaped.
 QString deviceLine(const SavedDevice &d) {
-    return QStringList{d.title(), dash(d.ip), dash(d.name), dash(d.version),
+    return QStringList{visibleText(d.title()), visibleText(dash(d.ip)), visibleText(dash(d.name)),
+                       visibleText(dash(d.version)),
                        d.remoteReady() ? QStringLiteral("remote-ready")
                                        : QStringLiteral("local-only")}
         .join(u'\t');
@@ -37,14 +26,9 @@ QString deviceLine(const SavedDevice &d) {
 
 void printDevice(const SavedDevicePtr &device, bool json) {
     if (json)
-        ctlOut(storedForm({device}).mid(1).chopped(1));
+        ctlOutUtf8(visibleJson(StoreFile::encode({device}).mid(1).chopped(1)));
     else
         ctlOut(deviceLine(*device));
-}
-
-int notSaved(const QString &target) {
-    ctlErr(QStringLiteral("qx7dctl: no saved bridge named or at ") + target);
-    return CtlNoAnswer;
 }
 
 const CtlRegistrar devicesCommand(CtlCommand{
@@ -58,7 +42,7 @@ const CtlRegistrar devicesCommand(CtlCommand{
         DeviceStore store;
         co_await store.load();
         if (c.json()) {
-            ctlOut(storedForm(store.devices()));
+            ctlOutUtf8(visibleJson(StoreFile::encode(store.devices())));
         } else {
             for (const SavedDevicePtr &d : store.devices())
                 ctlOut(deviceLine(*d));
@@ -74,6 +58,11 @@ const CtlRegistrar addCommand(CtlCommand{
     1,
     [](CtlContext c) -> QCoro::Task<int> {
         const QString address = c.args[0];
+        if (!ctlIsAddress(address)) {
+            ctlErr(QStringLiteral("qx7dctl: not an address (HOST or HOST:PORT, [IPv6]:PORT): ") +
+                   visibleText(address));
+            co_return CtlUsage;
+        }
         const Qx7d link(address);
         const std::optional<QString> version = co_await link.version();
         if (!version) {
@@ -93,22 +82,30 @@ const CtlRegistrar addCommand(CtlCommand{
 
 const CtlRegistrar renameCommand(CtlCommand{
     QStringLiteral("rename"),
-    QStringLiteral("rename TARGET NICK    set the nickname of a saved bridge (\"\" clears it)"),
+    QStringLiteral("rename TARGET NICK    set the nickname of a saved bridge (\"\" clears it, at "
+                   "most %1 characters)")
+        .arg(DeviceStore::maxNickLength),
     {},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
+        if (DeviceStore::trimmedNick(c.args[1]).size() > DeviceStore::maxNickLength) {
+            ctlErr(QStringLiteral("qx7dctl: a nickname has at most %1 characters")
+                       .arg(DeviceStore::maxNickLength));
+            co_return CtlUsage;
+        }
         DeviceStore store;
         co_await store.load();
-        const SavedDevicePtr device = ctlFindSaved(store.devices(), c.args[0]);
+        int code = CtlOk;
+        const SavedDevicePtr device = ctlSavedTarget(store.devices(), c.args[0], &code);
         if (!device)
-            co_return notSaved(c.args[0]);
+            co_return code;
         co_await store.rename(device, c.args[1]);
         if (store.hasUnsavedChanges())
             co_return ctlNotWritten(store);
         // Another process removed it after this one read the list.
         if (!store.devices().contains(device))
-            co_return notSaved(c.args[0]);
+            co_return ctlNoSavedBridge(c.args[0]);
         printDevice(device, c.json());
         co_return CtlOk;
     }});
@@ -122,9 +119,10 @@ const CtlRegistrar removeCommand(CtlCommand{
     [](CtlContext c) -> QCoro::Task<int> {
         DeviceStore store;
         co_await store.load();
-        const SavedDevicePtr device = ctlFindSaved(store.devices(), c.args[0]);
+        int code = CtlOk;
+        const SavedDevicePtr device = ctlSavedTarget(store.devices(), c.args[0], &code);
         if (!device)
-            co_return notSaved(c.args[0]);
+            co_return code;
         co_await store.remove(device);
         if (store.hasUnsavedChanges())
             co_return ctlNotWritten(store);
@@ -133,21 +131,3 @@ const CtlRegistrar removeCommand(CtlCommand{
     }});
 
 } // namespace
-
-SavedDevicePtr ctlFindSaved(const QList<SavedDevicePtr> &devices, const QString &target) {
-    for (auto field : {&SavedDevice::nick, &SavedDevice::name, &SavedDevice::ip}) {
-        if (SavedDevicePtr d = findBy(devices, target, field))
-            return d;
-    }
-    return nullptr;
-}
-
-std::optional<Qx7d> ctlSavedLink(const QString &target) {
-    // Only reads: the devices the file holds up to any fault.
-    const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
-    for (auto field : {&SavedDevice::nick, &SavedDevice::name}) {
-        if (SavedDevicePtr d = findBy(devices, target, field))
-            return d->link();
-    }
-    return std::nullopt;
-}

@@ -1,21 +1,15 @@
 // qx7dctl scan: one LAN scan of the computer's /24 networks, as the application runs it.
 
+#include "console.h"
 #include "ctl_command.h"
 #include "ctl_not_written.h"
 #include "device_store.h"
 #include "lan_scan.h"
+#include "visible_text.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -70,7 +64,7 @@ QCoro::Task<bool> addAll(QList<FoundDevice> found) {
 
 QCoro::Task<int> scan(CtlContext c) {
     ScanProgress progress;
-    if (isatty(fileno(stderr)))
+    if (CtlConsole::terminalControls())
         progress = drawProgress;
     const ScanResult result = co_await findDevices(progress);
 
@@ -84,7 +78,8 @@ QCoro::Task<int> scan(CtlContext c) {
         ctlOut(nothingFound(result));
     } else {
         for (const FoundDevice &device : result.found)
-            ctlOut(QStringList{device.ip, device.version, device.name.value_or(QStringLiteral("-"))}
+            ctlOut(QStringList{visibleText(device.ip), visibleText(device.version),
+                               visibleText(device.name.value_or(QStringLiteral("-")))}
                        .join(u'\t'));
     }
     co_return result.found.isEmpty() || !saved ? CtlNoAnswer : CtlOk;

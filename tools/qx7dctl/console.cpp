@@ -1,0 +1,98 @@
+#include "console.h"
+
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <QString>
+#include <fcntl.h>
+#include <io.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool terminalControlsOn = false;
+
+#ifdef Q_OS_WIN
+UINT savedInputCodePage = 0;
+UINT savedOutputCodePage = 0;
+DWORD savedErrorMode = 0;
+bool errorModeSaved = false;
+#endif
+
+} // namespace
+
+CtlConsole::CtlConsole() {
+#ifdef Q_OS_WIN
+    // Both are 0 when the process has no console.
+    savedInputCodePage = GetConsoleCP();
+    savedOutputCodePage = GetConsoleOutputCP();
+    if (savedOutputCodePage != 0)
+        SetConsoleOutputCP(CP_UTF8);
+    if (savedInputCodePage != 0)
+        SetConsoleCP(CP_UTF8);
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (error != INVALID_HANDLE_VALUE && GetConsoleMode(error, &mode)) {
+        savedErrorMode = mode;
+        errorModeSaved = true;
+        terminalControlsOn = (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+                             SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    }
+#else
+    terminalControlsOn = isatty(fileno(stderr)) == 1;
+#endif
+}
+
+CtlConsole::~CtlConsole() {
+#ifdef Q_OS_WIN
+    if (errorModeSaved)
+        SetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), savedErrorMode);
+    if (savedOutputCodePage != 0)
+        SetConsoleOutputCP(savedOutputCodePage);
+    if (savedInputCodePage != 0)
+        SetConsoleCP(savedInputCodePage);
+#endif
+}
+
+bool CtlConsole::terminalControls() {
+    return terminalControlsOn;
+}
+
+QByteArray ctlReadInput(qsizetype limit) {
+#ifdef Q_OS_WIN
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode)) {
+        // A console hands over what was typed as UTF-16, one line per read.
+        std::wstring line(static_cast<size_t>(limit), L'\0');
+        DWORD read = 0;
+        if (!ReadConsoleW(input, line.data(), DWORD(limit), &read, nullptr))
+            return {};
+        line.resize(read);
+        return QString::fromStdWString(line).toUtf8();
+    }
+    _setmode(_fileno(stdin), _O_BINARY); // the bytes as they are, no \r\n or ^Z handling
+#endif
+    QByteArray bytes(limit, '\0');
+    qsizetype filled = 0;
+    while (filled < limit) {
+        const size_t n = std::fread(bytes.data() + filled, 1, size_t(limit - filled), stdin);
+        if (n == 0)
+            break;
+        filled += qsizetype(n);
+    }
+    bytes.truncate(filled);
+    return bytes;
+}

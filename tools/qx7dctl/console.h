@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+
+// The terminal qx7dctl runs in. On a Windows console, for as long as the object lives,
+// text goes out and comes in as UTF-8 (Korean included) and the error stream
+// understands terminal control sequences when the console can do that; the console's
+// own settings come back at the end. Elsewhere there is nothing to set up.
+class CtlConsole {
+public:
+    CtlConsole();
+    ~CtlConsole();
+    CtlConsole(const CtlConsole &) = delete;
+    CtlConsole &operator=(const CtlConsole &) = delete;
+
+    // The error stream is a terminal that takes control sequences ("\r", "\033[K"),
+    // so a progress bar can be redrawn in place.
+    static bool terminalControls();
+};
+
+// At most `limit` bytes of standard input, up to its end. From a Windows console, one
+// line as typed, in UTF-8. Never reads more than `limit` bytes from a pipe or file.
+QByteArray ctlReadInput(qsizetype limit);
