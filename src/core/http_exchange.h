@@ -30,7 +30,7 @@ public:
     int status() const { return _parser.status(); }
     const QByteArray &body() const { return _parser.body(); }
 
-Q_SIGNALS:
+signals:
     void finished();
 
 private:

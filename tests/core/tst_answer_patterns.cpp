@@ -7,7 +7,7 @@ Q_DECLARE_METATYPE(Pattern)
 
 class TestAnswerPatterns : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+private slots:
     void match_data() {
         QTest::addColumn<Pattern>("pattern");
         QTest::addColumn<QString>("answer");

@@ -4,7 +4,7 @@
 
 class TestDeviceStatus : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+private slots:
     void parse_data() {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("valid");

@@ -4,7 +4,7 @@
 
 class TestHexText : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+private slots:
     void toHex_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("hex");

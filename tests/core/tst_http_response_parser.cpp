@@ -44,7 +44,7 @@ Q_DECLARE_METATYPE(State)
 
 class TestHttpResponseParser : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+private slots:
     void outcomes_data() {
         QTest::addColumn<QByteArray>("response");
         QTest::addColumn<bool>("close");

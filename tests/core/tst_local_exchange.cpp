@@ -52,7 +52,7 @@ private:
 
 class TestLocalExchange : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+private slots:
     void responseForms_data() {
         QTest::addColumn<QByteArray>("response");
         QTest::addColumn<bool>("reached");

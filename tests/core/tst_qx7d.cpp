@@ -31,7 +31,7 @@ QCoro::Task<void> versionThenRecord(Qx7d link, std::chrono::milliseconds connect
 
 class TestQx7d : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+private slots:
     void init() {
         Qx7d::resetTablesForTest();
         Qx7d::routersBusyWait = 1ms;

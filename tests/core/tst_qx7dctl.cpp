@@ -51,7 +51,7 @@ QString escapedArgument(const QByteArray &latin1) {
 
 class TestQx7dctl : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+private slots:
     void initTestCase() {
         QVERIFY(_sim.start(
             QStringList{QStringLiteral("--power"), QStringLiteral("on"), QStringLiteral("--active"),

@@ -59,7 +59,7 @@ class TestCloudLink : public QObject {
 
     void useCertificate(const QString &path) { qputenv("QX7D_RELAY_CERT", path.toUtf8()); }
 
-private Q_SLOTS:
+private slots:
     void initTestCase() {
         QVERIFY(_dir.isValid());
         QVERIFY(_broker.start());

@@ -41,7 +41,7 @@ class TestCloudLinkFaults : public QObject {
                link->pendingCount() == 0;
     }
 
-private Q_SLOTS:
+private slots:
     void initTestCase() {
         QVERIFY(_dir.isValid());
         const QString cert = _dir.filePath("cert.pem");

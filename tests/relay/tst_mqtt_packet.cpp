@@ -27,7 +27,7 @@ QByteArray filler(qsizetype n) {
 
 class TestMqttPacket : public QObject {
     Q_OBJECT
-private Q_SLOTS:
+private slots:
     void string_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QByteArray>("field");

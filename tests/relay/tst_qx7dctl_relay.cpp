@@ -38,7 +38,7 @@ class TestQx7dctlRelay : public QObject {
         return runCtl(arguments, env);
     }
 
-private Q_SLOTS:
+private slots:
     void initTestCase() {
         QVERIFY(_appData.isValid());
         QVERIFY(_otherCertificateDir.isValid());

@@ -34,7 +34,7 @@ class TestRelayRouting : public QObject {
 
     QString nextIdentity() { return QStringLiteral("route%1-0a1b2c").arg(++_identity); }
 
-private Q_SLOTS:
+private slots:
     void initTestCase() {
         QVERIFY(_broker.start());
         _broker.useAsRelay();

@@ -34,7 +34,7 @@ class TestSimRelay : public QObject {
                 "--key",        "0a1b2c3d4e5f"};
     }
 
-private Q_SLOTS:
+private slots:
     void initTestCase() {
         QVERIFY(_broker.start());
         _broker.useAsRelay();

@@ -77,7 +77,7 @@ void RelayBridgeClient::_onData() {
     _buffer.append(_socket->readAll());
     while (const auto packet = _buffer.next()) {
         if (packet->type == MqttPacket::suback) {
-            Q_EMIT subscribed();
+            emit subscribed();
         } else if (packet->type == MqttPacket::publish) {
             if (const auto command = MqttPacket::readPublish(packet->body))
                 _onCommand(command->id, command->text);

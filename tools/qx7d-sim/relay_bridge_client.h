@@ -25,7 +25,7 @@ public:
     QString cloudId() const;
     void start();
 
-Q_SIGNALS:
+signals:
     // Emitted after every SUBACK: commands can reach the bridge from now on.
     void subscribed();
 
