@@ -50,8 +50,10 @@ private slots:
         const QList<SavedDevicePtr> sequence{
             std::make_shared<SavedDevice>(
                 SavedDevice{bridges.address(0), QStringLiteral("desk"), {}, {}, {}}),
-            std::make_shared<SavedDevice>(SavedDevice{bridges.address(1), QStringLiteral("box"),
-                                                      QStringLiteral("Amp rack"), {},
+            std::make_shared<SavedDevice>(SavedDevice{bridges.address(1),
+                                                      QStringLiteral("box"),
+                                                      QStringLiteral("Amp rack"),
+                                                      {},
                                                       QStringLiteral("0a1b2c3d4e5f")})};
         QVERIFY(sequence[1]->remoteReady());
 
