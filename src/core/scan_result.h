@@ -3,6 +3,7 @@
 #include "found_device.h"
 
 #include <QList>
+#include <QString>
 #include <QStringList>
 
 // The outcome of one LAN scan; a plain value that belongs to the caller.
@@ -13,4 +14,8 @@ struct ScanResult {
     QStringList locals;
     // How many candidate addresses were probed.
     int probed = 0;
+
+    // What the person is told of the outcome: how many bridges were found, or why none
+    // was (no address of this computer, or the addresses and how many were asked).
+    QString summary() const;
 };

@@ -7,6 +7,7 @@
 #include "home/home_page.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
+#include "screenshot_file.h"
 #include "sim_process.h"
 
 #include <QDir>
@@ -17,19 +18,8 @@ class TestFindScreenshot : public QObject {
 
     TempAppData _appData;
 
-    static QString outputFile(const QString &name) {
-        QString dir = qEnvironmentVariable("QX7D_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            dir = qEnvironmentVariable("QX7D_TEST_BUILD_DIR", QDir::currentPath()) +
-                  QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        return dir + u'/' + name;
-    }
-
     static void save(QWidget *window, const QString &name) {
-        const QString file = outputFile(name);
-        QVERIFY(window->grab().toImage().save(file));
-        qInfo("wrote %s", qPrintable(file));
+        QVERIFY(saveScreenshot(window, name));
     }
 
 private slots:

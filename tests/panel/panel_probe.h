@@ -45,14 +45,4 @@ inline QString describe(QColor c) {
     return c.name(QColor::HexArgb);
 }
 
-// Writes image under the build folder's screenshots directory and returns the path.
-inline QString saveScreenshot(const QImage &image, const QString &name) {
-    const QString dir = qEnvironmentVariable("QX7D_TEST_BUILD_DIR", QDir::tempPath()) +
-                        QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name;
-    image.save(path);
-    return path;
-}
-
 } // namespace panel_probe

@@ -2,6 +2,7 @@
 #include "panel/panel_push_button.h"
 #include "panel/seg_row.h"
 #include "panel_probe.h"
+#include "screenshot_file.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -435,10 +436,14 @@ void TestDevicePanel::unchangedReadoutIsNotRepainted() {
 
 void TestDevicePanel::screenshots() {
     QStringList written;
+    const auto save = [&written](const QImage &image, const QString &name) {
+        QVERIFY(saveScreenshot(image, name));
+        written << screenshotFile(name);
+    };
     {
         Fixture f;
         f.feed(DevicePanelInputs::fromStatus(std::nullopt), false);
-        written << saveScreenshot(f.look(2), QStringLiteral("panel_no_status.png"));
+        save(f.look(2), QStringLiteral("panel_no_status.png"));
     }
     {
         Fixture f;
@@ -446,18 +451,18 @@ void TestDevicePanel::screenshots() {
             DevicePanelInputs::fromStatus(DeviceStatus{2, 0x2D, 0x2F, 230, 150});
         inputs.dataOn = true;
         f.feed(inputs);
-        written << saveScreenshot(f.look(2), QStringLiteral("panel_powered.png"));
+        save(f.look(2), QStringLiteral("panel_powered.png"));
 
         PanelPushButton *button = f.panel->channelButton(2);
         QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
         QVERIFY(button->pressed());
-        written << saveScreenshot(f.look(2), QStringLiteral("panel_pressed.png"));
+        save(f.look(2), QStringLiteral("panel_pressed.png"));
         QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
     }
     {
         Fixture f(240);
         f.feed(DevicePanelInputs::fromStatus(DeviceStatus{2, 0x81, 0x81, 101, 50}));
-        written << saveScreenshot(f.look(2), QStringLiteral("panel_width_240.png"));
+        save(f.look(2), QStringLiteral("panel_width_240.png"));
     }
     for (const QString &path : written)
         QVERIFY2(QImage(path).width() > 0, qPrintable(path));

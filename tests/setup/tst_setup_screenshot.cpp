@@ -2,6 +2,7 @@
 // files under the build folder (screenshots/): the instructions, the form with a list,
 // a failure and the stored state.
 
+#include "screenshot_file.h"
 #include "setup_fixture.h"
 
 #include <QDir>
@@ -11,23 +12,11 @@ class TestSetupScreenshot : public QObject {
 
     std::unique_ptr<SetupFixture> f;
 
-    static QString outputFile(const QString &name) {
-        QString dir = qEnvironmentVariable("QX7D_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            dir = qEnvironmentVariable("QX7D_TEST_BUILD_DIR", QDir::currentPath()) +
-                  QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        return dir + u'/' + name;
-    }
-
     void save(const QString &name) {
         QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
         // Let the layout follow the last change before drawing.
         QTest::qWait(50);
-        const QImage image = f->window->grab().toImage();
-        const QString file = outputFile(name);
-        QVERIFY(image.save(file));
-        qInfo("wrote %s", qPrintable(file));
+        QVERIFY(saveScreenshot(f->window.get(), name));
     }
 
 private slots:

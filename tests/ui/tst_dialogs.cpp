@@ -5,6 +5,7 @@
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
 #include "shell/still_shown.h"
+#include "stack_window.h"
 #include "widgets/text_field.h"
 
 #include <QApplication>
@@ -46,23 +47,21 @@ void closeBy(QWidget *window, const QString &how, const QString &acceptLabel) {
 class TestDialogs : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> _window;
+    std::unique_ptr<StackWindow> _fixture;
+    QWidget *_window = nullptr;
     ScreenStack *_stack = nullptr;
 
 private slots:
     void initTestCase() { Qx7dApp::setUp(*qApp); }
 
     void init() {
-        _window = std::make_unique<QWidget>();
-        _window->resize(440, 780);
-        _stack = new ScreenStack(_window.get());
-        _stack->resize(_window->size());
-        _stack->push(new Screen(QStringLiteral("QX7D")));
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        _fixture = std::make_unique<StackWindow>();
+        _window = _fixture->window.get();
+        _stack = _fixture->stack;
+        QVERIFY(_fixture->exposed());
     }
 
-    void cleanup() { _window.reset(); }
+    void cleanup() { _fixture.reset(); }
 
     void confirm_data() {
         QTest::addColumn<QString>("how");
@@ -78,10 +77,10 @@ private slots:
         auto answer = Dialogs::confirm(_stack->top(), QStringLiteral("목록에서 지우기"),
                                        QStringLiteral("QX7D 을(를) 목록에서 지웁니다."),
                                        QStringLiteral("취소"), QStringLiteral("지우기"));
-        ModalDialog *dialog = ModalDialog::openOver(_window.get());
+        ModalDialog *dialog = ModalDialog::openOver(_window);
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QWidget *>(QStringLiteral("dialogTitle")));
-        closeBy(_window.get(), how, QStringLiteral("지우기"));
+        closeBy(_window, how, QStringLiteral("지우기"));
         QTEST(QCoro::waitFor(answer), "answer");
         QCOMPARE(_stack->count(), 1);
     }
@@ -126,7 +125,7 @@ private slots:
         commit.setCommitString(typed);
         QApplication::sendEvent(edit, &commit);
 
-        closeBy(_window.get(), how, QStringLiteral("추가"));
+        closeBy(_window, how, QStringLiteral("추가"));
         const std::optional<QString> value = QCoro::waitFor(result);
         QCOMPARE(value.has_value(), answer.isValid());
         if (value)
@@ -162,7 +161,7 @@ private slots:
         dialog->finish(QVariant(3));
         auto result = dialog->run();
         QVERIFY(!dialog->isVisible());
-        QCOMPARE(ModalDialog::openOver(_window.get()), nullptr);
+        QCOMPARE(ModalDialog::openOver(_window), nullptr);
         QCOMPARE(QCoro::waitFor(result), std::optional<QVariant>(QVariant(3)));
         QTRY_VERIFY(!alive);
     }

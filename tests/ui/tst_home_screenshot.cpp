@@ -1,6 +1,7 @@
 #include "home/home_page.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
+#include "screenshot_file.h"
 #include "shell/modal_dialog.h"
 #include "sim_process.h"
 #include "widgets/text_field.h"
@@ -18,20 +19,8 @@ class TestHomeScreenshot : public QObject {
 
     QTemporaryDir _appData;
 
-    static QString outputFile(const QString &name) {
-        QString dir = qEnvironmentVariable("QX7D_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            dir = qEnvironmentVariable("QX7D_TEST_BUILD_DIR", QDir::currentPath()) +
-                  QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        return dir + u'/' + name;
-    }
-
     static void save(QWidget *window, const QString &name) {
-        QImage image = window->grab().toImage();
-        const QString file = outputFile(name);
-        QVERIFY(image.save(file));
-        qInfo("wrote %s", qPrintable(file));
+        QVERIFY(saveScreenshot(window, name));
     }
 
 private slots:

@@ -4,6 +4,7 @@
 #include "shell/screen_stack.h"
 #include "shell/snackbar.h"
 #include "shell/top_bar.h"
+#include "stack_window.h"
 #include "widgets/text_field.h"
 
 #include <QAccessible>
@@ -37,23 +38,21 @@ void commitText(QWidget *widget, const QString &text) {
 class TestNavigation : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QWidget> _window;
+    std::unique_ptr<StackWindow> _fixture;
+    QWidget *_window = nullptr;
     ScreenStack *_stack = nullptr;
 
 private slots:
     void initTestCase() { Qx7dApp::setUp(*qApp); }
 
     void init() {
-        _window = std::make_unique<QWidget>();
-        _window->resize(440, 780);
-        _stack = new ScreenStack(_window.get());
-        _stack->resize(_window->size());
-        _stack->push(new Screen(QStringLiteral("QX7D")));
-        _window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        _fixture = std::make_unique<StackWindow>();
+        _window = _fixture->window.get();
+        _stack = _fixture->stack;
+        QVERIFY(_fixture->exposed());
     }
 
-    void cleanup() { _window.reset(); }
+    void cleanup() { _fixture.reset(); }
 
     void escapeAndBackClose_data() {
         QTest::addColumn<bool>("useEscape");
@@ -157,7 +156,7 @@ private slots:
         QPointer<ModalDialog> alive(dialog);
         auto result = dialog->run();
         QVERIFY(dialog->isVisible());
-        QCOMPARE(ModalDialog::openOver(_window.get()), dialog);
+        QCOMPARE(ModalDialog::openOver(_window), dialog);
         if (how == "ok")
             QTest::mouseClick(ok, Qt::LeftButton);
         else if (how == "cancel")

@@ -105,9 +105,18 @@ QCoro::Task<int> runCommand(QStringList arguments) {
     co_return co_await command->run(context);
 }
 
-// Tells why the command failed and ends it with exit status 1. Writes with the C
-// library only: after running out of memory nothing here may need much of it.
-void failed(const char *why) {
+// Says why the exception in flight ended the command, with the C library alone: after
+// running out of memory, Qt may not be able to make a string.
+void failed(std::exception_ptr error) {
+    const char *why = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc &) {
+        why = "out of memory";
+    } catch (const std::exception &e) {
+        why = e.what();
+    } catch (...) {
+    }
     std::fputs("qx7dctl: failed: ", stderr);
     std::fputs(why, stderr);
     std::fputs("\n", stderr);
@@ -119,12 +128,8 @@ QCoro::Task<void> runAndExit(QStringList arguments) {
     int code = CtlNoAnswer;
     try {
         code = co_await runCommand(std::move(arguments));
-    } catch (const std::bad_alloc &) {
-        failed("out of memory");
-    } catch (const std::exception &e) {
-        failed(e.what());
     } catch (...) {
-        failed("unknown error");
+        failed(std::current_exception());
     }
     QCoreApplication::exit(code);
 }
@@ -142,12 +147,8 @@ int main(int argc, char *argv[]) {
         arguments.removeFirst();
         QTimer::singleShot(0, &app, [arguments] { runAndExit(arguments); });
         return app.exec();
-    } catch (const std::bad_alloc &) {
-        failed("out of memory");
-    } catch (const std::exception &e) {
-        failed(e.what());
     } catch (...) {
-        failed("unknown error");
+        failed(std::current_exception());
     }
     return CtlNoAnswer;
 }

@@ -38,17 +38,6 @@ QJsonObject toJson(const ScanResult &result) {
                        {QStringLiteral("probed"), result.probed}};
 }
 
-// What the application tells the user when a scan found nothing.
-QString nothingFound(const ScanResult &result) {
-    if (result.locals.isEmpty())
-        return QStringLiteral(
-            "이 기기의 Wi-Fi 주소를 알 수 없습니다. Wi-Fi에 연결돼 있는지 확인해 주세요.");
-    return QStringLiteral(
-               "QX7D을 찾지 못했습니다. 같은 공유기에 연결돼 있는지 확인해 주세요. (이 기기 ") +
-           result.locals.join(QStringLiteral(", ")) + QStringLiteral(" · ") +
-           QString::number(result.probed) + QStringLiteral("곳 확인)");
-}
-
 // Registers the found bridges one after another, in the order of the list. False,
 // after saying so, when the registry could not be saved.
 QCoro::Task<bool> addAll(QList<FoundDevice> found) {
@@ -75,7 +64,7 @@ QCoro::Task<int> scan(CtlContext c) {
     if (c.json()) {
         ctlJson(toJson(result));
     } else if (result.found.isEmpty()) {
-        ctlOut(nothingFound(result));
+        ctlOut(result.summary()); // the reasons the application gives
     } else {
         for (const FoundDevice &device : result.found)
             ctlOut(QStringList{visibleText(device.ip), visibleText(device.version),

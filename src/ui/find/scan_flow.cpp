@@ -18,21 +18,8 @@ QCoro::Task<void> run(FindHost host) {
                                          device.version);
     if (!host.screen)
         co_return;
-    host.screen->showMessage(message(*result), messageMs);
+    host.screen->showMessage(result->summary(), messageMs);
     host.refresh();
-}
-
-QString message(const ScanResult &result) {
-    if (!result.found.isEmpty())
-        return QStringLiteral("QX7D ") + QString::number(result.found.size()) +
-               QStringLiteral("대를 찾았습니다.");
-    if (result.locals.isEmpty())
-        return QStringLiteral(
-            "이 기기의 Wi-Fi 주소를 알 수 없습니다. Wi-Fi에 연결돼 있는지 확인해 주세요.");
-    return QStringLiteral(
-               "QX7D을 찾지 못했습니다. 같은 공유기에 연결돼 있는지 확인해 주세요. (이 기기 ") +
-           result.locals.join(QStringLiteral(", ")) + QStringLiteral(" · ") +
-           QString::number(result.probed) + QStringLiteral("곳 확인)");
 }
 
 } // namespace ScanFlow

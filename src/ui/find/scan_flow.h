@@ -16,7 +16,4 @@ inline constexpr int messageMs = 6000;
 // order of the result, tells the outcome in a transient message and refreshes the list.
 QCoro::Task<void> run(FindHost host);
 
-// The message that tells how a scan ended.
-QString message(const ScanResult &result);
-
 } // namespace ScanFlow
