@@ -26,9 +26,8 @@ public:
     ScreenStack *screens() const { return _screens; }
     HomePage *home() const { return _home; }
     const std::shared_ptr<DeviceStore> &store() const { return _store; }
-    // The power sequence and its run, and how the screens offer them.
+    // The power sequence and its run.
     SequenceHost *sequence() const { return _sequence; }
-    SequenceFlow *sequenceFlow() const { return _sequenceFlow; }
     void show();
 
 private:

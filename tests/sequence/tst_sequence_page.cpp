@@ -8,6 +8,7 @@
 #include "home_page_probe.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
+#include "screenshot_file.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_page.h"
 #include "sequence/sequence_run_page.h"
@@ -23,7 +24,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -74,13 +74,6 @@ QStringList rowNames(QListWidget *list) {
 QByteArray fileBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString screenshot(const QString &name) {
-    const QString dir = qEnvironmentVariable("QX7D_TEST_BUILD_DIR", QDir::currentPath()) +
-                        QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    return dir + u'/' + name;
 }
 
 const QStringList kNicks{QStringLiteral("콘솔"), QStringLiteral("프로세서"),
@@ -273,7 +266,7 @@ private slots:
         QVERIFY(on->isEnabled() && off->isEnabled());
         QVERIFY(tabTo(on));
 
-        QVERIFY(_app->window()->grab().save(screenshot(QStringLiteral("sequence.png"))));
+        QVERIFY(saveScreenshot(_app->window(), QStringLiteral("sequence.png")));
         // Nothing was switched by editing.
         QCOMPARE(_powerCommands(), QList<int>{});
     }
@@ -425,7 +418,8 @@ private slots:
         _chooseFromHomeMenu(QStringLiteral("전체 켜기"));
         QTRY_VERIFY(_top<SequenceRunPage>());
         SequenceRun *run = _top<SequenceRunPage>()->run();
-        auto *running = _app->sequenceFlow()->runningButton();
+        auto *running = _app->home()->topBar()->findChild<QToolButton *>("sequenceRunning");
+        QVERIFY(running);
         QCOMPARE(accessibleName(running), QStringLiteral("전원 순서 진행 중"));
         // Back to the home screen with Escape.
         press(Qt::Key_Escape);
@@ -466,7 +460,7 @@ private slots:
         QCOMPARE(run->steps().at(0).state, State::Confirmed);
         QCOMPARE(run->steps().at(1).state, State::AlreadySo);
         QCOMPARE(run->steps().at(2).state, State::Switching);
-        QVERIFY(_app->window()->grab().save(screenshot(QStringLiteral("sequence-run.png"))));
+        QVERIFY(saveScreenshot(_app->window(), QStringLiteral("sequence-run.png")));
         press(Qt::Key_Space); // 중지
         QVERIFY(run->hasEnded());
     }

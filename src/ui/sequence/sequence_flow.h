@@ -38,8 +38,6 @@ public:
     // Shows, in the home screen's top bar, a button for the run while one is under way.
     void attachHome(HomePage *home);
 
-    QToolButton *runningButton() const { return _running; }
-
 private:
     void _onRunStarted(SequenceRun *run);
     void _onStepChanged(SequenceRun *run, int index);

@@ -35,8 +35,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend class SequencePageProbe;
-
     void _redraw();
     void _onReorder(const QList<SavedDevicePtr> &bridges);
     void _onPause(double seconds);

@@ -28,8 +28,6 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    friend class SequenceRunPageProbe;
-
     void _watch(SequenceRun *run);
     void _redraw();
     void _redrawStep(int index);
