@@ -10,15 +10,18 @@
 #include "panel/panel_transition.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
+#include "shell/modal_dialog.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 #include "temp_app_data.h"
 
+#include <QApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QPointer>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
 #include <memory>
@@ -116,6 +119,37 @@ public:
             if (row->label() == label)
                 return row->value();
         return QStringLiteral("(no row %1)").arg(label);
+    }
+
+    // The dialog open over the window, if any.
+    ModalDialog *dialog() const { return ModalDialog::openOver(window.get()); }
+    // The action of the open dialog with this label.
+    QPushButton *dialogButton(const QString &label) const {
+        if (ModalDialog *open = dialog())
+            for (QPushButton *b : open->findChildren<QPushButton *>())
+                if (b->text() == label)
+                    return b;
+        return nullptr;
+    }
+    // Closes the open dialog as a person does: "accept" (the action labelled
+    // acceptLabel), "cancel", "enter" (in the focused field), "escape" or "outside" (a
+    // click on the scrim). False when there is no dialog or no such action.
+    bool closeDialog(const QString &how, const QString &acceptLabel) {
+        ModalDialog *open = dialog();
+        if (!open)
+            return false;
+        if (how == "accept" || how == "cancel") {
+            QPushButton *b = dialogButton(how == "accept" ? acceptLabel : QStringLiteral("취소"));
+            if (!b)
+                return false;
+            QTest::mouseClick(b, Qt::LeftButton);
+        } else if (how == "enter" || how == "escape") {
+            QTest::keyClick(QApplication::focusWidget(),
+                            how == "enter" ? Qt::Key_Return : Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(2, 2));
+        }
+        return true;
     }
 
     // Writes the screen as it looks now under the build folder's screenshots directory.
