@@ -114,7 +114,13 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     _timer.start();
 }
 
-DevicePage::~DevicePage() = default;
+DevicePage::~DevicePage() {
+    // A dialog of this screen goes with it, without an answer: it stands over the
+    // window, not inside the screen, and would otherwise stay open over the home screen
+    // with a question about a screen that is gone.
+    if (_dialog)
+        _dialog->finish(std::nullopt);
+}
 
 bool DevicePage::event(QEvent *event) {
     const bool handled = Screen::event(event);
