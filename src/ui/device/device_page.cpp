@@ -80,6 +80,9 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     layout->addWidget(_explanation);
     layout->addSpacing(16);
     _panel = new DevicePanel(first);
+    // The first card's surface: the panel paints it around its drawing and so repaints
+    // alone while a lamp fades.
+    _panel->setBackdrop(roles.surfaceContainerLow);
     layout->addWidget(_panel);
     layout->addSpacing(10);
     _legend = new QLabel(
