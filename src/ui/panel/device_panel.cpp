@@ -8,6 +8,7 @@
 #include "panel/seg_row.h"
 
 #include <QLinearGradient>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -102,6 +103,14 @@ void DevicePanel::_apply(bool animate) {
     _rows[2]->setText(ReadoutText::watts(_inputs.volts, _inputs.centiAmps));
 }
 
+void DevicePanel::setBackdrop(const QColor &color) {
+    _backdrop = color;
+    // Opaque, the panel is all the repaint manager draws for its updates: nothing under
+    // it is painted again for each frame of a lamp's fade.
+    setAttribute(Qt::WA_OpaquePaintEvent, color.isValid() && color.alpha() == 255);
+    update();
+}
+
 QRectF DevicePanel::toWidget(const QRectF &designRect) const {
     return QRectF(_origin + designRect.topLeft() * _scale, designRect.size() * _scale);
 }
@@ -142,40 +151,68 @@ void DevicePanel::_placeParts() {
     update();
 }
 
-void DevicePanel::paintEvent(QPaintEvent *) {
+void DevicePanel::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    // What needs painting, at design size. A lamp's fade updates only its own small area
+    // sixty times a second: the parts outside it are not drawn at all, and the body is
+    // filled as a plain rectangle there, which costs a fraction of its rounded outline.
+    const QRectF area(event->rect());
+    const QRectF dirty =
+        _scale > 0 ? QRectF((area.topLeft() - _origin) / _scale, area.size() / _scale) : QRectF();
+    const auto needed = [&dirty](const QRectF &part) { return part.intersects(dirty); };
+    const QRectF body = _layout.body();
+    const qreal edge = DevicePanelLayout::bodyRadius + DevicePanelLayout::border;
+    const bool insideBody = body.adjusted(edge, edge, -edge, -edge).contains(dirty);
+
+    const auto bodyGradient = [](const QRectF &over) {
+        QLinearGradient gradient(over.topLeft(), over.bottomRight());
+        gradient.setColorAt(0, QColor(kBodyTopLeft));
+        gradient.setColorAt(1, QColor(kBodyBottomRight));
+        return gradient;
+    };
+    if (insideBody) {
+        // In whole pixels of the widget, so that no edge of the fill is blended.
+        painter.fillRect(event->rect(), bodyGradient(toWidget(body)));
+    } else if (_backdrop.isValid()) {
+        painter.fillRect(event->rect(), _backdrop);
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(_origin);
     painter.scale(_scale, _scale);
-
-    const QRectF body = _layout.body();
-    QLinearGradient gradient(body.topLeft(), body.bottomRight());
-    gradient.setColorAt(0, QColor(kBodyTopLeft));
-    gradient.setColorAt(1, QColor(kBodyBottomRight));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(gradient);
-    painter.drawRoundedRect(body, DevicePanelLayout::bodyRadius, DevicePanelLayout::bodyRadius);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor(kBodyBorder), DevicePanelLayout::border));
-    painter.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5),
-                            DevicePanelLayout::bodyRadius - 0.5,
-                            DevicePanelLayout::bodyRadius - 0.5);
+    if (!insideBody) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(bodyGradient(body));
+        painter.drawRoundedRect(body, DevicePanelLayout::bodyRadius, DevicePanelLayout::bodyRadius);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(kBodyBorder), DevicePanelLayout::border));
+        painter.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5),
+                                DevicePanelLayout::bodyRadius - 0.5,
+                                DevicePanelLayout::bodyRadius - 0.5);
+    }
 
     const qreal numberSize = DevicePanelLayout::numberSize;
     const qreal numberAscent = PanelText::ascent(numberSize, true);
     for (int i = 0; i < 8; ++i) {
-        _lamps[i]->paint(painter, _layout.lamps[i].topLeft());
-        const QString number = QString::number(i + 1);
+        const QPointF lampAt = _layout.lamps[i].topLeft();
+        if (needed(PanelLed::paintedArea(lampAt)))
+            _lamps[i]->paint(painter, lampAt);
         const QRectF line = _layout.numbers[i];
+        if (!needed(line))
+            continue;
+        const QString number = QString::number(i + 1);
         const qreal width = PanelText::width(number, numberSize, true);
         PanelText::draw(painter, QPointF(line.center().x() - width / 2, line.top() + numberAscent),
                         number, numberSize, true, QColor(kNumberColor));
     }
 
-    _dataStat->paint(painter, _layout.dataStat);
-    _powerStat->paint(painter, _layout.powerStat);
+    if (needed(PanelStat::paintedArea(_layout.dataStat)))
+        _dataStat->paint(painter, _layout.dataStat);
+    if (needed(PanelStat::paintedArea(_layout.powerStat)))
+        _powerStat->paint(painter, _layout.powerStat);
 
     const QRectF window = _layout.window;
+    if (!needed(window))
+        return;
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(kWindowFill));
     painter.drawRoundedRect(window, DevicePanelLayout::windowRadius,

@@ -29,6 +29,13 @@ public:
     // Shows the inputs; only what changed is redrawn, lamps and rings fade over 120 ms.
     void setInputs(const DevicePanelInputs &inputs);
 
+    // The colour of the surface the panel stands on, painted around the drawing. With an
+    // opaque colour the panel covers its whole rectangle, and a lamp's fade repaints the
+    // panel alone rather than every widget under it. None (the default): the panel
+    // leaves its surroundings to what lies under it.
+    void setBackdrop(const QColor &color);
+    QColor backdrop() const { return _backdrop; }
+
     // Size of the drawing at design size.
     QSizeF designSize() const { return QSizeF(DevicePanelLayout::width, _layout.height); }
     // Scale the drawing is shown at now (1 at most) and where its top left corner sits.
@@ -61,6 +68,7 @@ private:
     DevicePanelInputs _inputs;
     qreal _scale = 1;
     QPointF _origin;
+    QColor _backdrop;
 
     std::array<PanelLed *, 8> _lamps{};
     PanelStat *_dataStat = nullptr;

@@ -1,6 +1,8 @@
 #include "panel/panel_led.h"
 
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QRadialGradient>
 #include <algorithm>
 #include <array>
@@ -13,6 +15,8 @@ constexpr QRgb kUnlitBorder = 0xFF9AA0B4;
 constexpr qreal kGlowOpacity = 0.65;
 constexpr qreal kGlowBlur = 8;
 constexpr qreal kGlowSpread = 2;
+// Looks kept per lamp colour between unlit (0) and lit (this many).
+constexpr int kCachedLevels = 32;
 
 QColor mix(QColor from, QColor to, qreal t) {
     return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
@@ -90,6 +94,45 @@ QRectF PanelLed::paintedArea(QPointF topLeft) {
 
 void PanelLed::paint(QPainter &painter, QPointF topLeft) const {
     const qreal t = _level.value();
+    // Drawn straight onto the device, the lamp costs two gradients over some fifty rows of
+    // spans, sixty times a second while it fades. Its look at each of a few levels is
+    // drawn once into a pixmap, per colour, scale and position within a device pixel,
+    // and copied from there.
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    if (device.type() > QTransform::TxScale || scale <= 0 || !qFuzzyCompare(scale, device.m22())) {
+        _paintLook(painter, topLeft, t);
+        return;
+    }
+    const QRectF area = device.mapRect(paintedArea(topLeft));
+    const QRect pixels = area.toAlignedRect();
+    const QPointF offset = area.topLeft() - QPointF(pixels.topLeft());
+    const int level = qRound(t * kCachedLevels);
+    const QString key = QStringLiteral("qx7d-led %1 %2 %3 %4 %5")
+                            .arg(_color.rgba(), 0, 16)
+                            .arg(level)
+                            .arg(qRound(scale * 1000))
+                            .arg(qRound(offset.x() * 8))
+                            .arg(qRound(offset.y() * 8));
+    QPixmap look;
+    if (!QPixmapCache::find(key, &look)) {
+        QImage image(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.translate(offset);
+        p.scale(scale, scale);
+        _paintLook(p, QPointF(glowReach, glowReach), qreal(level) / kCachedLevels);
+        p.end();
+        // One pixel of the look to one of the device.
+        image.setDevicePixelRatio(scale);
+        look = QPixmap::fromImage(image);
+        QPixmapCache::insert(key, look);
+    }
+    // Placed so that its first pixel falls on the first whole device pixel of the area.
+    painter.drawPixmap(device.inverted().map(QPointF(pixels.topLeft())), look);
+}
+
+void PanelLed::_paintLook(QPainter &painter, QPointF topLeft, qreal t) const {
     const qreal radius = diameter / 2;
     const QPointF centre = topLeft + QPointF(radius, radius);
 

@@ -35,6 +35,9 @@ signals:
     void changed();
 
 private:
+    // Paints the look at level t (0 unlit, 1 lit) straight onto the painter.
+    void _paintLook(QPainter &painter, QPointF topLeft, qreal t) const;
+
     QColor _color;
     bool _on = false;
     PanelTransition _level;

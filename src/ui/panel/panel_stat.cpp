@@ -11,7 +11,9 @@ constexpr QRgb kCaptionColor = 0xFF4A515B;
 } // namespace
 
 PanelStat::PanelStat(QString label, QColor color, QObject *parent)
-    : QObject(parent), _label(std::move(label)), _led(color, this) {
+    : QObject(parent), _label(std::move(label)), _led(color, this), _caption(_label) {
+    _caption.setTextFormat(Qt::PlainText);
+    _caption.setPerformanceHint(QStaticText::AggressiveCaching);
     connect(&_led, &PanelLed::changed, this, &PanelStat::changed);
 }
 
@@ -41,7 +43,7 @@ void PanelStat::paint(QPainter &painter, const QRectF &box) const {
 
     painter.save();
     painter.setClipRect(clip, Qt::IntersectClip);
-    PanelText::draw(painter, QPointF(box.center().x() - width / 2, baseline), _label, captionSize,
+    PanelText::draw(painter, QPointF(box.center().x() - width / 2, baseline), _caption, captionSize,
                     true, QColor(kCaptionColor));
     painter.restore();
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 
 class QPainter;
@@ -38,4 +39,7 @@ signals:
 private:
     QString _label;
     PanelLed _led;
+    // The caption's layout, kept between paints: the lamp's fade redraws it many
+    // times a second.
+    mutable QStaticText _caption;
 };

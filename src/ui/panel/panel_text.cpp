@@ -1,7 +1,9 @@
 #include "panel/panel_text.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
+#include <QStaticText>
 
 namespace {
 
@@ -9,6 +11,15 @@ namespace {
 // a pixel size is independent of the screen's dots per inch, and scaling keeps
 // fractional sizes exact.
 constexpr int kReferencePixels = 64;
+
+// The measures of the reference fonts, taken once: the panel redraws its lamps sixty
+// times a second while they fade, and laying the same few captions out each time cost
+// more than drawing them.
+struct Measures {
+    qreal ascent = 0;
+    qreal descent = 0;
+    QHash<QString, qreal> widths; // the panel's own fixed texts
+};
 
 } // namespace
 
@@ -21,16 +32,41 @@ QFont PanelText::_referenceFont(bool bold) {
     return font;
 }
 
+namespace {
+
+Measures &measures(bool bold, const QFont &font) {
+    static Measures regular, heavy;
+    Measures &m = bold ? heavy : regular;
+    if (m.ascent == 0 && m.descent == 0) {
+        const QFontMetricsF metrics(font);
+        m.ascent = metrics.ascent();
+        m.descent = metrics.descent();
+    }
+    return m;
+}
+
+} // namespace
+
 qreal PanelText::ascent(qreal size, bool bold) {
-    return QFontMetricsF(_referenceFont(bold)).ascent() * size / kReferencePixels;
+    return measures(bold, _referenceFont(bold)).ascent * size / kReferencePixels;
 }
 
 qreal PanelText::descent(qreal size, bool bold) {
-    return QFontMetricsF(_referenceFont(bold)).descent() * size / kReferencePixels;
+    return measures(bold, _referenceFont(bold)).descent * size / kReferencePixels;
 }
 
 qreal PanelText::width(const QString &text, qreal size, bool bold) {
-    return QFontMetricsF(_referenceFont(bold)).horizontalAdvance(text) * size / kReferencePixels;
+    const QFont font = _referenceFont(bold);
+    QHash<QString, qreal> &widths = measures(bold, font).widths;
+    auto it = widths.constFind(text);
+    if (it == widths.constEnd()) {
+        // A handful of labels in practice; a caller with ever new texts cannot make
+        // the table grow without bound.
+        if (widths.size() >= 256)
+            widths.clear();
+        it = widths.insert(text, QFontMetricsF(font).horizontalAdvance(text));
+    }
+    return *it * size / kReferencePixels;
 }
 
 void PanelText::draw(QPainter &painter, QPointF origin, const QString &text, qreal size, bool bold,
@@ -41,5 +77,18 @@ void PanelText::draw(QPainter &painter, QPointF origin, const QString &text, qre
     painter.setFont(_referenceFont(bold));
     painter.setPen(color);
     painter.drawText(QPointF(0, 0), text);
+    painter.restore();
+}
+
+void PanelText::draw(QPainter &painter, QPointF origin, QStaticText &text, qreal size, bool bold,
+                     QColor color) {
+    const QFont font = _referenceFont(bold);
+    painter.save();
+    painter.translate(origin);
+    painter.scale(size / kReferencePixels, size / kReferencePixels);
+    painter.setFont(font);
+    painter.setPen(color);
+    // A static text stands on its top left corner, one ascent above the baseline.
+    painter.drawStaticText(QPointF(0, -measures(bold, font).ascent), text);
     painter.restore();
 }

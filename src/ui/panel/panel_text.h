@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPainter;
+class QStaticText;
 
 // Text inside the front panel. Sizes are in the panel's own units and never follow
 // the application font or the screen's font settings, so the drawing keeps its
@@ -24,6 +25,10 @@ public:
 
     // Draws text with its baseline starting at origin.
     static void draw(QPainter &painter, QPointF origin, const QString &text, qreal size, bool bold,
+                     QColor color);
+    // The same for a text drawn again and again in one place: its layout is kept in
+    // `text` and made again only when the painter's transformation changes.
+    static void draw(QPainter &painter, QPointF origin, QStaticText &text, qreal size, bool bold,
                      QColor color);
 
 private:
