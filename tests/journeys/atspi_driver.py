@@ -15,6 +15,8 @@ import time
 import pyatspi
 
 HANGUL = re.compile("[\uac00-\ud7a3]")
+# The icon font's characters: a screen reader would read them as unknown characters.
+PRIVATE_USE = re.compile("[\ue000-\uf8ff]")
 
 
 class JourneyFailure(AssertionError):
@@ -297,6 +299,9 @@ def naming_faults(root):
             elif not HANGUL.search(name) and re.search(r"[A-Za-z]{3,}", name) and not re.search(
                     r"QX7D|qx7d|Wi-Fi|\d", name):
                 faults.append(f"{role} {name!r} is named in English")
+        said = name + " " + (_text(obj) or "")
+        if PRIVATE_USE.search(said):
+            faults.append(f"{role} {name!r} reads out an icon character")
         if role in ("text", "password text", "entry", "combo box", "spin button") and not name:
             faults.append(f"{role} without a name (text={_text(obj)!r})")
     return faults
