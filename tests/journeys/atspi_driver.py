@@ -192,7 +192,10 @@ class App:
         return obj.getState().contains(pyatspi.STATE_ENABLED)
 
     def focused(self):
-        return next((o for o in walk(self.root) if o.getState().contains(pyatspi.STATE_FOCUSED)), None)
+        """The control that has the keyboard: the deepest focused object (a wrapper whose
+        focus proxy is a field reads as focused too)."""
+        found = [o for o in walk(self.root) if o.getState().contains(pyatspi.STATE_FOCUSED)]
+        return found[-1] if found else None
 
     def _window_id(self):
         if self.window is None:
@@ -204,16 +207,29 @@ class App:
         return self.window
 
     def keys(self, *names):
-        """Presses keys as a person would, on the program's window (no pointer needed)."""
+        """Presses keys as a person would, on the program's window; no pointer involved.
+        Without a window manager nobody gives the window the keyboard: do it here."""
         window = self._window_id()
-        # xdotool delivers key events to the window under the pointer; park it on ours.
-        subprocess.run(["xdotool", "mousemove", "--window", window, "5", "5"], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
         for name in names:
             subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
             time.sleep(0.08)
 
+    def tab_to(self, name, backwards=False, most=30):
+        """Moves the keyboard focus with Tab (Shift+Tab) until the control named name
+        has it."""
+        seen = []
+        for _ in range(most):
+            focused = self.focused()
+            if focused is not None and focused.name == name:
+                return focused
+            seen.append(focused.name if focused is not None else None)
+            self.keys("shift+Tab" if backwards else "Tab")
+        raise JourneyFailure(f"Tab never reached {name!r}; focus went through {seen}\n" + self.tree())
+
     def type_text(self, text):
-        self._window_id()
+        window = self._window_id()
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
 
     def click(self, obj):

@@ -204,6 +204,181 @@ def add_by_address(c):
         raise JourneyFailure("a dead address must not be saved")
 
 
+def registered(c, address, name, key="", nick=""):
+    c.save_registry([{"ip": address, "name": name, "nick": nick, "version": "2.1.0", "key": key}])
+
+
+def headline(app):
+    """The device screen's headline: the first label of the panel's card."""
+    return app.wait_for(
+        lambda: next((o for o in app.all("label") if o.name in HEADLINES or o.name.startswith("전원 ")), None),
+        "the device screen's headline")
+
+
+HEADLINES = ("확인하는 중…", "켜는 중…", "끄는 중…", "장비 응답 없음", "QX7D 연결 안 됨")
+
+
+def shows_headline(app, text, seconds=15):
+    app.wait_for(lambda: headline(app).name == text, f"the headline {text!r}", seconds)
+
+
+def checked(obj):
+    import pyatspi
+
+    return obj.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def device_journey(c, keyboard):
+    """Open a bridge, switch it on, switch channel 3 on, give it a Korean nickname."""
+    # Every answer a little slow, so the first poll's "확인하는 중…" can be seen.
+    address, record = c.peers.sim("qx7d-1f", "127.0.0.1:0", "--power", "off", "--use", "01", "--power-delay",
+                                  "1500", "--head-delay", "300")
+    registered(c, address, "qx7d-1f")
+    app = c.start()
+    card = app.find("push button", contains="qx7d-1f")
+    if keyboard:
+        app.tab_to(card.name)
+        app.keys("Return")
+    else:
+        app.press(card)
+    shows_headline(app, "확인하는 중…", seconds=5)
+    shows_headline(app, "전원 꺼짐")
+    c.check_names(allowed=("qx7d-1f",))
+
+    power = app.find("push button", "전원")
+    if keyboard:
+        app.tab_to("전원")
+        app.keys("space")
+    else:
+        app.press(power)
+    shows_headline(app, "켜는 중…", seconds=5)
+    if not keyboard:
+        c.picture("device-turning-on")
+    shows_headline(app, "전원 켜짐", seconds=20)
+    if not any(cmd == "SWPZ" for _, cmd in Peers.commands(record)):
+        raise JourneyFailure("the bridge never received the power order")
+
+    channel3 = app.find("push button", "3번 채널")
+    if checked(channel3):
+        raise JourneyFailure("channel 3 is on before it was pressed")
+    if keyboard:
+        # From the power button, Shift+Tab walks back through the channels to 3.
+        app.tab_to("3번 채널", backwards=True)
+        app.keys("space")
+    else:
+        app.press(channel3)
+    app.wait_for(lambda: checked(channel3), "channel 3's ring", seconds=2)
+    if not keyboard:
+        c.picture("device-pending")
+    app.wait_for(lambda: any(cmd == "SWf05Z" for _, cmd in Peers.commands(record)),
+                 "the bridge to receive channels 1 and 3 (SWf05Z)")
+    if not keyboard:
+        time.sleep(1.5)  # the next poll's status confirms the ring
+        c.picture("device-powered")
+
+    if keyboard:
+        app.tab_to("별명", backwards=True)
+        app.keys("Return")
+    else:
+        app.press_named("별명")
+    field = app.find("text", "별명")
+    if not keyboard:
+        c.check_names(allowed=("qx7d-1f",))
+        c.picture("rename-dialog")
+    if keyboard:
+        # Typed key by key into the field that has focus, as a keyboard does.
+        app.wait_for(lambda: app.focused() is not None and app.focused().getRoleName() == "text", "the field to have focus")
+        app.type_text("1층 음향실")
+        app.wait_for(lambda: app.text_of(field) == "1층 음향실", "the typed nickname in the field", seconds=5)
+        app.keys("Return")
+    else:
+        app.set_text(field, "1층 음향실")
+        app.press_named("저장")
+    app.find("label", "1층 음향실")
+    if c.registry()[0]["nick"] != "1층 음향실":
+        raise JourneyFailure(f"the nickname was not saved: {c.registry()}")
+    if keyboard:
+        app.keys("Escape")
+    else:
+        app.press_named("뒤로")
+    app.find("push button", contains="1층 음향실")
+
+
+@journey()
+def device_screen(c):
+    """A card → the device screen → power on → channel 3 → a Korean nickname."""
+    device_journey(c, keyboard=False)
+
+
+@journey()
+def keyboard_only(c):
+    """The device journey with Tab, Enter, Space and Escape alone."""
+    device_journey(c, keyboard=True)
+
+
+@journey()
+def through_the_relay(c):
+    """A remote-ready bridge that only the relay reaches: the card, the details, and the
+    power button through the relay."""
+    port, cert = c.peers.relay()
+    c.env.update({"QX7D_RELAY_HOST": "127.0.0.1", "QX7D_RELAY_PORT": str(port), "QX7D_RELAY_CERT": cert})
+    key = "0a1b2c3d4e5f"
+    address, record = c.peers.sim("qx7d-remote", "127.0.0.1:0", "--no-http", "--key", key, "--power", "off",
+                                  "--power-delay", "500", "--relay", f"127.0.0.1:{port}", "--relay-cert", cert)
+    registered(c, address, "qx7d-remote", key=key, nick="분관 공연장")
+    app = c.start()
+    card = app.find("push button", contains="분관 공연장")
+    app.wait_for(lambda: "원격 연결" in (card.description or ""), "the card to say 원격 연결", seconds=30)
+    app.press(card)
+    app.find("label", "연결, 원격 (서버를 거침)", seconds=30)
+    change = app.find("push button", "공유기 바꾸기")
+    if app.enabled(change):
+        raise JourneyFailure("공유기 바꾸기 must be disabled through the relay")
+    shows_headline(app, "전원 꺼짐", seconds=20)
+    c.picture("device-relay")
+    app.press_named("전원")
+    shows_headline(app, "전원 켜짐", seconds=30)
+    if not any(path == "relay" and cmd == "SWPZ" for path, cmd in Peers.commands(record)):
+        raise JourneyFailure(f"the power order did not go through the relay: {Peers.commands(record)}")
+
+
+@journey()
+def change_network_and_remove(c):
+    """Device screen → "공유기 바꾸기" → another network → "첫 화면으로" lands home; then
+    "목록에서 지우기" → "지우기" removes the bridge from the list and the file."""
+    address, record = c.peers.sim("qx7d-2f", "127.0.0.1:0", "--power", "on", "--router", "Office 2.4G",
+                                  "--network", "Office 2.4G", "--network", "공연장 5층")
+    registered(c, address, "qx7d-2f")
+    app = c.start()
+    app.press(app.find("push button", contains="qx7d-2f"))
+    app.find("label", "공유기, Office 2.4G", seconds=20)
+    app.press_named("공유기 바꾸기")
+    networks = app.find("combo box", seconds=20)
+    wait_until(lambda: app.enabled(networks), "the network list to be ready")
+    networks.queryComponent().grabFocus()
+    for _ in range(3):
+        if "공연장 5층" in app.text_of(networks):
+            break
+        app.keys("Down")
+    wait_until(lambda: "공연장 5층" in app.text_of(networks), "공연장 5층 chosen")
+    app.set_text(app.find("password text"), "12345678")
+    app.press_named("저장하고 연결")
+    app.find(contains="\"공연장 5층\" 로 옮겨 갑니다.", seconds=20)
+    app.press_named("첫 화면으로")
+    card = app.find("push button", contains="qx7d-2f")
+    app.gone("push button", "별명")
+
+    app.press(card)
+    app.press_named("목록에서 지우기")
+    app.find(contains="을(를) 목록에서 지웁니다.", seconds=5)
+    c.check_names(allowed=("qx7d-2f",))
+    c.picture("remove-dialog")
+    app.press_named("지우기")
+    app.shows_text("등록된 QX7D이 없습니다")
+    if c.registry() != []:
+        raise JourneyFailure(f"the file should hold no bridge: {c.registry()}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
