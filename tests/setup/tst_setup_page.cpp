@@ -103,7 +103,7 @@ private slots:
         HomePage *home = app.home();
         QTRY_VERIFY(home->state().loaded);
         if (fromMenu) {
-            QMenu *menu = home->topBar()->findChild<QToolButton *>("menu")->menu();
+            QMenu *menu = home->topBar()->menu();
             QCOMPARE(menu->actions().first()->text(), QStringLiteral("새 기기 공유기 설정"));
             menu->actions().first()->trigger();
         } else {

@@ -343,7 +343,7 @@ private slots:
         auto *menu = _home->findChild<QToolButton *>("menu");
         QVERIFY(menu->isVisible() && menu->isEnabled());
         QStringList items;
-        for (QAction *a : menu->menu()->actions())
+        for (QAction *a : _home->topBar()->menu()->actions())
             items << a->data().toString() + '=' + a->text();
         QCOMPARE(items, (QStringList{"setup=새 기기 공유기 설정", "addr=주소로 추가"}));
     }

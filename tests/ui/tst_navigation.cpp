@@ -135,7 +135,15 @@ private slots:
         connect(screen->topBar(), &TopBar::menuChosen, this, [&](const QString &v) { chosen = v; });
         QToolButton *menu = screen->topBar()->setMenu({{"a", "하나"}, {"b", "둘"}});
         QVERIFY(!menu->accessibleName().isEmpty());
-        menu->menu()->actions().at(1)->trigger();
+        // A screen reader opens the menu through the button's press action.
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(menu);
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(
+            QAccessibleActionInterface::pressAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(screen->topBar()->menu()->isVisible());
+        screen->topBar()->menu()->close();
+        screen->topBar()->menu()->actions().at(1)->trigger();
         QCOMPARE(chosen, QStringLiteral("b"));
     }
 

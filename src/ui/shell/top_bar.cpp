@@ -61,16 +61,20 @@ QToolButton *TopBar::setMenu(const QList<QPair<QString, QString>> &items) {
     if (!_menu) {
         _menu = Buttons::icon(Icons::Name::MoreVert, QStringLiteral("메뉴"), this);
         _menu->setObjectName(QStringLiteral("menu"));
-        _menu->setPopupMode(QToolButton::InstantPopup);
+        // Not QToolButton's own pop-up mode: an instant pop-up button offers screen
+        // readers no action that opens it, while a plain button's press does.
+        connect(_menu, &QToolButton::clicked, this, [this] {
+            if (_popup)
+                _popup->popup(_menu->mapToGlobal(QPoint(0, _menu->height())));
+        });
         _layout->addWidget(_menu);
     }
-    auto *menu = new QMenu(_menu);
+    delete _popup;
+    _popup = new QMenu(_menu);
     for (const auto &[value, text] : items) {
-        QAction *a = menu->addAction(text);
+        QAction *a = _popup->addAction(text);
         a->setData(value);
         connect(a, &QAction::triggered, this, [this, value] { emit menuChosen(value); });
     }
-    delete _menu->menu();
-    _menu->setMenu(menu);
     return _menu;
 }

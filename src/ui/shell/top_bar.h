@@ -8,6 +8,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QMenu;
 class QToolButton;
 
 // The bar at the top of a screen: back control, title, icon actions and a menu button.
@@ -26,7 +27,11 @@ public:
     // Icon actions appear in the order they are added, before the menu button.
     QToolButton *addAction(Icons::Name icon, const QString &tooltip);
     // A menu button whose items are (value, text) pairs; choosing one emits menuChosen.
+    // Pressing the button, by pointer, keyboard or its accessible press action, opens
+    // the menu under it.
     QToolButton *setMenu(const QList<QPair<QString, QString>> &items);
+    // The menu that button opens, or null before setMenu.
+    QMenu *menu() const { return _popup; }
 
 signals:
     void backRequested();
@@ -38,4 +43,5 @@ private:
     QLabel *_title;
     QLabel *_suffix;
     QToolButton *_menu = nullptr;
+    QMenu *_popup = nullptr;
 };

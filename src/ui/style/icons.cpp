@@ -4,6 +4,7 @@
 #include "style/theme.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLabel>
 
 namespace {
@@ -43,10 +44,12 @@ QIcon Icons::icon(Name name, const QColor &color) {
 }
 
 QLabel *Icons::label(Name name, int pixelSize, const QColor &color, QWidget *parent) {
-    auto *l = new QLabel(glyph(name), parent);
-    l->setFont(font(pixelSize));
+    // A picture, not the glyph as text: a screen reader would read the icon font's
+    // private character aloud, while it passes over a picture without a name.
+    auto *l = new QLabel(parent);
+    const qreal ratio = parent ? parent->devicePixelRatioF() : qApp->devicePixelRatio();
+    l->setPixmap(icon(name, color).pixmap(QSize(pixelSize, pixelSize), ratio));
     l->setFixedSize(pixelSize, pixelSize);
     l->setAlignment(Qt::AlignCenter);
-    Theme::tint(l, color);
     return l;
 }

@@ -36,6 +36,6 @@ public:
 
     // An icon drawn in one colour at whatever size the widget asks for.
     static QIcon icon(Name name, const QColor &color);
-    // A label showing one icon of the given size and colour.
+    // A label showing one icon of the given size and colour, as a picture.
     static QLabel *label(Name name, int pixelSize, const QColor &color, QWidget *parent = nullptr);
 };

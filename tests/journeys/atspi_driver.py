@@ -1,0 +1,323 @@
+"""Drives the running qx7d program from outside, through AT-SPI, as a screen reader does.
+
+Controls are found by role and accessible name, pressed through their accessible action,
+filled through the editable-text interface and read through the text interface or their
+name. Keys go through xdotool to the window, as a person's keyboard would. Every wait is
+bounded; a failed wait raises JourneyFailure with the accessible tree it last saw.
+"""
+
+import os
+import re
+import signal
+import subprocess
+import time
+
+import pyatspi
+
+HANGUL = re.compile("[\uac00-\ud7a3]")
+# The icon font's characters: a screen reader would read them as unknown characters.
+PRIVATE_USE = re.compile("[\ue000-\uf8ff]")
+
+
+class JourneyFailure(AssertionError):
+    pass
+
+
+def _actions(obj):
+    try:
+        action = obj.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+def _text(obj):
+    try:
+        return obj.queryText().getText(0, -1)
+    except NotImplementedError:
+        return None
+
+
+def _showing(obj):
+    state = obj.getState()
+    return state.contains(pyatspi.STATE_SHOWING) and state.contains(pyatspi.STATE_VISIBLE)
+
+
+def _pump():
+    """Lets pyatspi deliver the events that have arrived."""
+    from gi.repository import GLib
+
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def describe(obj, depth=0, out=None, limit=400):
+    """The accessible tree under obj, one line per object, showing objects only."""
+    out = [] if out is None else out
+    if obj is None or len(out) >= limit:
+        return out
+    try:
+        text = _text(obj)
+        line = "  " * depth + f"{obj.getRoleName()} {obj.name!r} {_actions(obj)}"
+        if text and text != obj.name:
+            line += f" text={text!r}"
+        if not _showing(obj):
+            line += " (hidden)"
+        out.append(line)
+        for i in range(obj.childCount):
+            describe(obj.getChildAtIndex(i), depth + 1, out, limit)
+    except Exception as error:  # the tree changes under us while it is read
+        out.append("  " * depth + f"<gone: {error}>")
+    return out
+
+
+def walk(obj, showing_only=True):
+    """Every object under obj (obj included), depth first; hidden branches skipped."""
+    if obj is None:
+        return
+    try:
+        if showing_only and obj.getRoleName() != "application" and not _showing(obj):
+            return
+        children = [obj.getChildAtIndex(i) for i in range(obj.childCount)]
+    except Exception:
+        return
+    yield obj
+    for child in children:
+        yield from walk(child, showing_only)
+
+
+class App:
+    """One running qx7d program and its accessible tree."""
+
+    def __init__(self, binary, env, log_path):
+        self.log = open(log_path, "wb")
+        self.process = subprocess.Popen([binary], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.root = None
+        self.window = None
+        self._wait(self._attach, 20, "the program's accessible application")
+
+    # -- the tree ---------------------------------------------------------------------
+
+    def _attach(self):
+        if self.process.poll() is not None:
+            raise JourneyFailure(f"qx7d exited with status {self.process.returncode}")
+        desktop = pyatspi.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            try:
+                if app is not None and app.get_process_id() == self.process.pid and app.childCount:
+                    self.root = app
+                    return True
+            except Exception:
+                continue
+        return False
+
+    def tree(self):
+        return "\n".join(describe(self.root))
+
+    def _wait(self, probe, seconds, what):
+        deadline = time.monotonic() + seconds
+        last_error = None
+        while time.monotonic() < deadline:
+            try:
+                result = probe()
+                if result:
+                    return result
+            except JourneyFailure:
+                raise
+            except Exception as error:  # an object that went away while it was read
+                last_error = error
+            time.sleep(0.05)
+        tree = self.tree() if self.root is not None else "(no accessible application)"
+        raise JourneyFailure(f"waited {seconds} s for {what}"
+                             + (f" (last error: {last_error})" if last_error else "")
+                             + "\nThe accessible tree:\n" + tree)
+
+    def wait_for(self, probe, what, seconds=15):
+        return self._wait(probe, seconds, what)
+
+    def all(self, role=None, name=None, contains=None):
+        found = []
+        for obj in walk(self.root):
+            if role is not None and obj.getRoleName() != role:
+                continue
+            if name is not None and obj.name != name:
+                continue
+            if contains is not None and contains not in (obj.name or "") and contains not in (_text(obj) or ""):
+                continue
+            found.append(obj)
+        return found
+
+    def find(self, role=None, name=None, contains=None, seconds=15):
+        what = f"{role or 'any role'} named {name!r}" if name is not None else f"{role or 'anything'} saying {contains!r}"
+        return self._wait(lambda: (self.all(role, name, contains) or [None])[0], seconds, what)
+
+    def gone(self, role=None, name=None, contains=None, seconds=15):
+        what = f"{role or 'anything'} {name or contains!r} to go away"
+        self._wait(lambda: not self.all(role, name, contains), seconds, what)
+
+    def shows_text(self, text, seconds=15):
+        """Waits until some showing object's name or text is exactly text."""
+        return self._wait(lambda: next((o for o in walk(self.root) if o.name == text or _text(o) == text), None),
+                          seconds, f"the text {text!r}")
+
+    def text_of(self, obj):
+        text = _text(obj)
+        return text if text is not None else obj.name
+
+    # -- acting -------------------------------------------------------------------------
+
+    def press(self, obj):
+        actions = _actions(obj)
+        for wanted in ("Press", "ShowMenu", "Toggle"):
+            if wanted in actions:
+                obj.queryAction().doAction(actions.index(wanted))
+                return
+        raise JourneyFailure(f"{obj.getRoleName()} {obj.name!r} has no press action ({actions})")
+
+    def press_named(self, name, role="push button", seconds=15):
+        button = self._wait(lambda: next((o for o in self.all(role, name) if self.enabled(o)), None), seconds,
+                            f"an enabled {role} named {name!r}")
+        self.press(button)
+        return button
+
+    def set_text(self, obj, text):
+        obj.queryEditableText().setTextContents(text)
+        # A masked field reads as nothing; whoever sets one checks it another way.
+        if obj.getRoleName() != "password text":
+            self._wait(lambda: _text(obj) == text, 5, f"{obj.name!r} to hold {text!r}")
+
+    def enabled(self, obj):
+        return obj.getState().contains(pyatspi.STATE_ENABLED)
+
+    def focused(self):
+        """The control that has the keyboard: the deepest focused object (a wrapper whose
+        focus proxy is a field reads as focused too)."""
+        found = [o for o in walk(self.root) if o.getState().contains(pyatspi.STATE_FOCUSED)]
+        return found[-1] if found else None
+
+    def _window_id(self):
+        if self.window is None:
+            ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                                 capture_output=True, text=True).stdout.split()
+            if not ids:
+                raise JourneyFailure("no visible X window for the program")
+            self.window = ids[0]
+        return self.window
+
+    def keys(self, *names):
+        """Presses keys as a person would, on the program's window; no pointer involved.
+        Without a window manager nobody gives the window the keyboard: do it here."""
+        window = self._window_id()
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+        for name in names:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+            time.sleep(0.08)
+
+    def tab_to(self, name, backwards=False, most=30):
+        """Moves the keyboard focus with Tab (Shift+Tab) until the control named name
+        has it."""
+        seen = []
+        for _ in range(most):
+            focused = self.focused()
+            if focused is not None and focused.name == name:
+                return focused
+            seen.append(focused.name if focused is not None else None)
+            self.keys("shift+Tab" if backwards else "Tab")
+        raise JourneyFailure(f"Tab never reached {name!r}; focus went through {seen}\n" + self.tree())
+
+    def type_text(self, text):
+        window = self._window_id()
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+
+    def click(self, obj):
+        """A pointer click in the middle of obj, for the one thing AT-SPI cannot open here
+        (a pop-up menu, which does not reach the tree without a window manager)."""
+        x, y, w, h = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+
+    def choose_menu_item(self, name, seconds=10):
+        """Opens the top bar's menu through its accessible action and moves through it
+        with the arrow keys until the item that gains focus is named name, then takes it
+        with Enter: how a screen reader user does it. Qt keeps pop-up menus out of the
+        tree; the focus events it sends for their items are what a screen reader hears."""
+        heard = []
+
+        def on_focus(event):
+            if event.detail1 and event.source is not None:
+                heard.append((event.source.getRoleName(), event.source.name))
+
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        try:
+            self.press(self.find("push button", "메뉴"))
+            deadline = time.monotonic() + seconds
+            seen = []
+            while time.monotonic() < deadline:
+                self.keys("Down")
+                pumped_until = time.monotonic() + 0.3
+                while time.monotonic() < pumped_until:
+                    _pump()
+                    time.sleep(0.02)
+                if heard:
+                    role, item = heard[-1]
+                    seen.append(item)
+                    if item == name and role == "menu item":
+                        self.keys("Return")
+                        return
+                    if seen.count(item) > 2:
+                        break
+        finally:
+            pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+        raise JourneyFailure(f"the menu never offered {name!r}; focus went to {seen}")
+
+    # -- pictures -----------------------------------------------------------------------
+
+    def screenshot(self, path):
+        window = self._window_id()
+        geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
+                                  text=True, check=True).stdout
+        values = dict(line.split("=", 1) for line in geometry.split())
+        crop = f"{values['WIDTH']}x{values['HEIGHT']}+{values['X']}+{values['Y']}"
+        time.sleep(0.3)  # let the last repaint reach the server
+        subprocess.run(["import", "-window", "root", "-crop", crop, "+repage", path], check=True)
+
+    # -- the end --------------------------------------------------------------------------
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def naming_faults(root):
+    """Actionable controls without a Korean name, and texts nobody can read.
+
+    A control is actionable when it offers an action other than taking focus. Its name
+    must not be empty and must not be English: a name in Latin letters alone passes only
+    when it is data a person typed or a bridge gave (the caller lists those) or a
+    product name."""
+    faults = []
+    for obj in walk(root):
+        role = obj.getRoleName()
+        actions = [a for a in _actions(obj) if a not in ("SetFocus",)]
+        name = (obj.name or "").strip()
+        if actions and role not in ("application", "frame", "filler", "panel", "layered pane", "scroll pane",
+                                    "page tab list", "viewport", "text", "password text", "entry"):
+            if not name:
+                faults.append(f"{role} with actions {actions} has no name")
+            elif not HANGUL.search(name) and re.search(r"[A-Za-z]{3,}", name) and not re.search(
+                    r"QX7D|qx7d|Wi-Fi|\d", name):
+                faults.append(f"{role} {name!r} is named in English")
+        said = name + " " + (_text(obj) or "")
+        if PRIVATE_USE.search(said):
+            faults.append(f"{role} {name!r} reads out an icon character")
+        if role in ("text", "password text", "entry", "combo box", "spin button") and not name:
+            faults.append(f"{role} without a name (text={_text(obj)!r})")
+    return faults

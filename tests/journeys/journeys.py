@@ -1,0 +1,421 @@
+#!/usr/bin/python3
+"""Journeys through the real qx7d program, driven from outside as a screen reader would.
+
+Run by run-journeys, which puts this process, an X server and a D-Bus session inside a
+network namespace of their own. Each journey starts the program afresh with its own
+APPDATA, its own simulated bridges and, where it needs one, its own relay; the scan and
+the new-bridge setup reach their bridges through namespaces joined to ours by veth pairs.
+
+Usage: journeys.py --app QX7D --sim QX7D_SIM --out DIR [--netns] [JOURNEY...]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+from atspi_driver import App, JourneyFailure, naming_faults
+from peers import Peers
+
+JOURNEYS = []
+
+
+def journey(needs_netns=False):
+    def register(function):
+        function.needs_netns = needs_netns
+        JOURNEYS.append(function)
+        return function
+
+    return register
+
+
+class Context:
+    """What one journey has: its folder, peers, settings and, once started, the program."""
+
+    def __init__(self, args, name):
+        self.args = args
+        self.work = tempfile.mkdtemp(prefix=f"qx7d-journey-{name}-")
+        self.appdata = os.path.join(self.work, "appdata")
+        os.makedirs(os.path.join(self.appdata, "QX7D"))
+        self.peers = Peers(args.sim, self.work)
+        self.env = dict(os.environ)
+        self.env.update({
+            "APPDATA": self.appdata,
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_QPA_PLATFORM": "xcb",
+            # A relay that is not there unless the journey starts one.
+            "QX7D_RELAY_HOST": "127.0.0.1",
+            "QX7D_RELAY_PORT": "9",
+        })
+        if not args.netns:
+            # Outside a namespace of our own nothing may look at this machine's networks:
+            # the scan and the access point stay on closed loopback ports.
+            self.env.update({"QX7D_SCAN_LOCALS": "127.61.0.1", "QX7D_SCAN_PORT": "9",
+                             "QX7D_SCAN_RESOLVERS": "127.0.0.2", "QX7D_SETUP_ADDRESS": "127.0.0.1:9"})
+        self.app = None
+
+    def registry(self):
+        path = os.path.join(self.appdata, "QX7D", "devices.json")
+        return json.load(open(path, encoding="utf-8")) if os.path.exists(path) else None
+
+    def save_registry(self, devices):
+        with open(os.path.join(self.appdata, "QX7D", "devices.json"), "w", encoding="utf-8") as f:
+            json.dump(devices, f, ensure_ascii=False)
+
+    def start(self):
+        self.app = App(self.args.app, self.env, os.path.join(self.work, "qx7d.log"))
+        return self.app
+
+    def picture(self, name):
+        if self.app is not None:
+            os.makedirs(self.args.out, exist_ok=True)
+            self.app.screenshot(os.path.join(self.args.out, name + ".png"))
+
+    def check_names(self, allowed=()):
+        faults = [f for f in naming_faults(self.app.root) if not any(a in f for a in allowed)]
+        if faults:
+            raise JourneyFailure("controls a screen reader cannot use:\n  " + "\n  ".join(faults)
+                                 + "\nThe accessible tree:\n" + self.app.tree())
+
+    def close(self):
+        if self.app is not None:
+            self.app.close()
+        self.peers.stop()
+        if not self.args.keep:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+def wait_until(probe, what, seconds=15):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if probe():
+            return
+        time.sleep(0.05)
+    raise JourneyFailure(f"waited {seconds} s for {what}")
+
+
+# -- the journeys ------------------------------------------------------------------------------
+
+
+@journey(needs_netns=True)
+def first_start_and_new_bridge(c):
+    """First start with no bridges: the empty view, then a new bridge set up through its
+    access point (the real 192.168.36.1, inside a namespace) onto a listed network."""
+    ap = c.peers.namespace("ap", "192.168.36.2/24", ["192.168.36.1/24"])
+    _, record = c.peers.sim("qx7d-new", "192.168.36.1:80", "--network", "우리집 Wi-Fi", "--network",
+                            "Office 2.4G", netns=ap)
+    app = c.start()
+    app.shows_text("등록된 QX7D이 없습니다")
+    c.check_names()
+    c.picture("home-empty")
+
+    app.press_named("새 기기 공유기 설정")
+    app.find("push button", "다음")
+    c.check_names()
+    c.picture("setup-instructions")
+    app.press_named("다음")
+
+    networks = app.find("combo box", seconds=20)
+    wait_until(lambda: app.enabled(networks), "the network list to be ready")
+    c.check_names()
+    c.picture("setup-form")
+    # Pick the second listed network with the keyboard, as a person would.
+    networks.queryComponent().grabFocus()
+    app.keys("Down")
+    wait_until(lambda: "Office 2.4G" in app.text_of(networks), "Office 2.4G chosen")
+    password = app.find("password text")
+    app.set_text(password, "비밀 pass 1234")
+    # The eye shows what was typed, and hides it again.
+    app.press_named("비밀번호 보기")
+    shown = app.find("text", "비밀번호")
+    wait_until(lambda: app.text_of(shown) == "비밀 pass 1234", "the password shown as typed")
+    app.press_named("비밀번호 숨기기")
+    app.find("password text", "비밀번호")
+    app.press_named("저장하고 연결")
+
+    stored = app.find(contains="저장했습니다.", seconds=20)
+    said = app.text_of(stored)
+    if said.count("\"Office 2.4G\"") != 2:
+        raise JourneyFailure(f"the success text should name the network twice: {said!r}")
+    c.check_names()
+    c.picture("setup-stored")
+    secret = "비밀 pass 1234".encode().hex()
+    sent = [cmd for _, cmd in Peers.commands(record) if cmd.startswith("SW@W")]
+    if not any("Office 2.4G".encode().hex() in cmd.lower() and secret in cmd.lower() for cmd in sent):
+        raise JourneyFailure(f"the bridge never received the network and the password as typed: {sent}")
+    app.press_named("첫 화면으로")
+    app.shows_text("등록된 QX7D이 없습니다")
+
+
+@journey(needs_netns=True)
+def scan_finds_two_bridges(c):
+    """"기기 찾기" on a network of two bridges: the progress dialog, the count, two cards."""
+    lan = c.peers.namespace("lan", "10.77.0.1/24", ["10.77.0.20/24", "10.77.0.21/24"])
+    c.peers.sim("qx7d-a", "10.77.0.20:80", "--power", "on", netns=lan)
+    c.peers.sim("qx7d-b", "10.77.0.21:80", "--power", "off", "--head-delay", "300", netns=lan)
+    app = c.start()
+    app.shows_text("등록된 QX7D이 없습니다")
+    app.press_named("기기 찾기")
+    app.find(contains="QX7D을 찾는 중", seconds=5)
+    c.check_names()
+    c.picture("scan-in-progress")
+    app.find(contains="QX7D 2대를 찾았습니다.", seconds=30)
+    app.find("push button", contains="qx7d-a")
+    app.find("push button", contains="qx7d-b")
+    saved = sorted(d["ip"] for d in c.registry())
+    if saved != ["10.77.0.20", "10.77.0.21"]:
+        raise JourneyFailure(f"the registry should hold the two found bridges: {saved}")
+    c.check_names()
+
+
+@journey()
+def add_by_address(c):
+    """Menu → "주소로 추가": an address with spaces around it adds the bridge; a dead
+    address says so."""
+    address, _ = c.peers.sim("qx7d-lobby", "127.0.0.1:0", "--power", "on", "--use", "0f")
+    c.save_registry([])
+    app = c.start()
+    app.shows_text("등록된 QX7D이 없습니다")
+    app.choose_menu_item("주소로 추가")
+    field = app.find("text", "QX7D 주소")
+    c.check_names()
+    c.picture("add-dialog")
+    app.set_text(field, f"  {address} ")
+    app.press_named("추가")
+    card = app.find("push button", contains="qx7d-lobby")
+    if "전원 켜짐" not in card.name:
+        app.wait_for(lambda: "전원 켜짐" in card.name, "the card to show the power")
+    saved = [d["ip"] for d in c.registry()]
+    if saved != [address]:
+        raise JourneyFailure(f"the registry should hold {address} trimmed: {saved}")
+    c.check_names()
+    c.picture("home")
+
+    app.choose_menu_item("주소로 추가")
+    field = app.find("text", "QX7D 주소")
+    app.set_text(field, "127.0.0.1:9")
+    app.press_named("추가")
+    app.find(contains="127.0.0.1:9 에서 QX7D이 응답하지 않습니다.", seconds=20)
+    if len(c.registry()) != 1:
+        raise JourneyFailure("a dead address must not be saved")
+
+
+def registered(c, address, name, key="", nick=""):
+    c.save_registry([{"ip": address, "name": name, "nick": nick, "version": "2.1.0", "key": key}])
+
+
+def headline(app):
+    """The device screen's headline: the first label of the panel's card."""
+    return app.wait_for(
+        lambda: next((o for o in app.all("label") if o.name in HEADLINES or o.name.startswith("전원 ")), None),
+        "the device screen's headline")
+
+
+HEADLINES = ("확인하는 중…", "켜는 중…", "끄는 중…", "장비 응답 없음", "QX7D 연결 안 됨")
+
+
+def shows_headline(app, text, seconds=15):
+    app.wait_for(lambda: headline(app).name == text, f"the headline {text!r}", seconds)
+
+
+def checked(obj):
+    import pyatspi
+
+    return obj.getState().contains(pyatspi.STATE_CHECKED)
+
+
+def device_journey(c, keyboard):
+    """Open a bridge, switch it on, switch channel 3 on, give it a Korean nickname."""
+    # Every answer a little slow, so the first poll's "확인하는 중…" can be seen.
+    address, record = c.peers.sim("qx7d-1f", "127.0.0.1:0", "--power", "off", "--use", "01", "--power-delay",
+                                  "1500", "--head-delay", "300")
+    registered(c, address, "qx7d-1f")
+    app = c.start()
+    card = app.find("push button", contains="qx7d-1f")
+    if keyboard:
+        app.tab_to(card.name)
+        app.keys("Return")
+    else:
+        app.press(card)
+    shows_headline(app, "확인하는 중…", seconds=5)
+    shows_headline(app, "전원 꺼짐")
+    c.check_names(allowed=("qx7d-1f",))
+
+    power = app.find("push button", "전원")
+    if keyboard:
+        app.tab_to("전원")
+        app.keys("space")
+    else:
+        app.press(power)
+    shows_headline(app, "켜는 중…", seconds=5)
+    if not keyboard:
+        c.picture("device-turning-on")
+    shows_headline(app, "전원 켜짐", seconds=20)
+    if not any(cmd == "SWPZ" for _, cmd in Peers.commands(record)):
+        raise JourneyFailure("the bridge never received the power order")
+
+    channel3 = app.find("push button", "3번 채널")
+    if checked(channel3):
+        raise JourneyFailure("channel 3 is on before it was pressed")
+    if keyboard:
+        # From the power button, Shift+Tab walks back through the channels to 3.
+        app.tab_to("3번 채널", backwards=True)
+        app.keys("space")
+    else:
+        app.press(channel3)
+    app.wait_for(lambda: checked(channel3), "channel 3's ring", seconds=2)
+    if not keyboard:
+        c.picture("device-pending")
+    app.wait_for(lambda: any(cmd == "SWf05Z" for _, cmd in Peers.commands(record)),
+                 "the bridge to receive channels 1 and 3 (SWf05Z)")
+    if not keyboard:
+        time.sleep(1.5)  # the next poll's status confirms the ring
+        c.picture("device-powered")
+
+    if keyboard:
+        app.tab_to("별명", backwards=True)
+        app.keys("Return")
+    else:
+        app.press_named("별명")
+    field = app.find("text", "별명")
+    if not keyboard:
+        c.check_names(allowed=("qx7d-1f",))
+        c.picture("rename-dialog")
+    if keyboard:
+        # Typed key by key into the field that has focus, as a keyboard does.
+        app.wait_for(lambda: app.focused() is not None and app.focused().getRoleName() == "text", "the field to have focus")
+        app.type_text("1층 음향실")
+        app.wait_for(lambda: app.text_of(field) == "1층 음향실", "the typed nickname in the field", seconds=5)
+        app.keys("Return")
+    else:
+        app.set_text(field, "1층 음향실")
+        app.press_named("저장")
+    app.find("label", "1층 음향실")
+    if c.registry()[0]["nick"] != "1층 음향실":
+        raise JourneyFailure(f"the nickname was not saved: {c.registry()}")
+    if keyboard:
+        app.keys("Escape")
+    else:
+        app.press_named("뒤로")
+    app.find("push button", contains="1층 음향실")
+
+
+@journey()
+def device_screen(c):
+    """A card → the device screen → power on → channel 3 → a Korean nickname."""
+    device_journey(c, keyboard=False)
+
+
+@journey()
+def keyboard_only(c):
+    """The device journey with Tab, Enter, Space and Escape alone."""
+    device_journey(c, keyboard=True)
+
+
+@journey()
+def through_the_relay(c):
+    """A remote-ready bridge that only the relay reaches: the card, the details, and the
+    power button through the relay."""
+    port, cert = c.peers.relay()
+    c.env.update({"QX7D_RELAY_HOST": "127.0.0.1", "QX7D_RELAY_PORT": str(port), "QX7D_RELAY_CERT": cert})
+    key = "0a1b2c3d4e5f"
+    address, record = c.peers.sim("qx7d-remote", "127.0.0.1:0", "--no-http", "--key", key, "--power", "off",
+                                  "--power-delay", "500", "--relay", f"127.0.0.1:{port}", "--relay-cert", cert)
+    registered(c, address, "qx7d-remote", key=key, nick="분관 공연장")
+    app = c.start()
+    card = app.find("push button", contains="분관 공연장")
+    app.wait_for(lambda: "원격 연결" in (card.description or ""), "the card to say 원격 연결", seconds=30)
+    app.press(card)
+    app.find("label", "연결, 원격 (서버를 거침)", seconds=30)
+    change = app.find("push button", "공유기 바꾸기")
+    if app.enabled(change):
+        raise JourneyFailure("공유기 바꾸기 must be disabled through the relay")
+    shows_headline(app, "전원 꺼짐", seconds=20)
+    c.picture("device-relay")
+    app.press_named("전원")
+    shows_headline(app, "전원 켜짐", seconds=30)
+    if not any(path == "relay" and cmd == "SWPZ" for path, cmd in Peers.commands(record)):
+        raise JourneyFailure(f"the power order did not go through the relay: {Peers.commands(record)}")
+
+
+@journey()
+def change_network_and_remove(c):
+    """Device screen → "공유기 바꾸기" → another network → "첫 화면으로" lands home; then
+    "목록에서 지우기" → "지우기" removes the bridge from the list and the file."""
+    address, record = c.peers.sim("qx7d-2f", "127.0.0.1:0", "--power", "on", "--router", "Office 2.4G",
+                                  "--network", "Office 2.4G", "--network", "공연장 5층")
+    registered(c, address, "qx7d-2f")
+    app = c.start()
+    app.press(app.find("push button", contains="qx7d-2f"))
+    app.find("label", "공유기, Office 2.4G", seconds=20)
+    app.press_named("공유기 바꾸기")
+    networks = app.find("combo box", seconds=20)
+    wait_until(lambda: app.enabled(networks), "the network list to be ready")
+    networks.queryComponent().grabFocus()
+    for _ in range(3):
+        if "공연장 5층" in app.text_of(networks):
+            break
+        app.keys("Down")
+    wait_until(lambda: "공연장 5층" in app.text_of(networks), "공연장 5층 chosen")
+    app.set_text(app.find("password text"), "12345678")
+    app.press_named("저장하고 연결")
+    app.find(contains="\"공연장 5층\" 로 옮겨 갑니다.", seconds=20)
+    app.press_named("첫 화면으로")
+    card = app.find("push button", contains="qx7d-2f")
+    app.gone("push button", "별명")
+
+    app.press(card)
+    app.press_named("목록에서 지우기")
+    app.find(contains="을(를) 목록에서 지웁니다.", seconds=5)
+    c.check_names(allowed=("qx7d-2f",))
+    c.picture("remove-dialog")
+    app.press_named("지우기")
+    app.shows_text("등록된 QX7D이 없습니다")
+    if c.registry() != []:
+        raise JourneyFailure(f"the file should hold no bridge: {c.registry()}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--sim", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--netns", action="store_true")
+    parser.add_argument("--keep", action="store_true", help="keep each journey's folder")
+    parser.add_argument("only", nargs="*")
+    args = parser.parse_args()
+
+    failed = []
+    for function in JOURNEYS:
+        name = function.__name__
+        if args.only and name not in args.only:
+            continue
+        if function.needs_netns and not args.netns:
+            print(f"SKIP {name}: needs network namespaces (run as root)", flush=True)
+            continue
+        started = time.monotonic()
+        c = Context(args, name)
+        try:
+            function(c)
+            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+        except Exception:
+            failed.append(name)
+            print(f"FAIL {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            traceback.print_exc()
+            log = os.path.join(c.work, "qx7d.log")
+            if os.path.exists(log):
+                print("qx7d printed:\n" + open(log, errors="replace").read()[-4000:])
+        finally:
+            c.close()
+    if failed:
+        print("failed journeys: " + ", ".join(failed))
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
