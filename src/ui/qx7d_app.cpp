@@ -2,6 +2,8 @@
 
 #include "device_store.h"
 #include "home/home_page.h"
+#include "sequence/sequence_flow.h"
+#include "sequence_host.h"
 #include "setup/setup_page.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
@@ -34,6 +36,21 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _screens->push(_home);
     _home->setSetupScreenFactory([] { return new SetupPage(); });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
+
+    _sequence = new SequenceHost(_store, this);
+    _sequenceFlow = new SequenceFlow(_sequence, _store, _screens, this);
+    _home->addMenuItems(SequenceFlow::menuItems(),
+                        [flow = _sequenceFlow](const QString &value) { flow->choose(value); });
+    _sequenceFlow->attachHome(_home);
+    // The sequence names saved bridges: it is read once the registry has been. A
+    // registry file that is there is often read before the home screen's constructor
+    // has returned.
+    if (_home->state().loaded)
+        _sequence->load();
+    else
+        connect(
+            _store.get(), &DeviceStore::changed, _sequence, [this] { _sequence->load(); },
+            Qt::SingleShotConnection);
 }
 
 Qx7dApp::~Qx7dApp() = default;

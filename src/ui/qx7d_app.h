@@ -8,6 +8,8 @@ class HomePage;
 class QApplication;
 class QWidget;
 class ScreenStack;
+class SequenceFlow;
+class SequenceHost;
 
 // The application: its name, theme and locale, and the window whose first screen is the
 // home screen.
@@ -24,6 +26,8 @@ public:
     ScreenStack *screens() const { return _screens; }
     HomePage *home() const { return _home; }
     const std::shared_ptr<DeviceStore> &store() const { return _store; }
+    // The power sequence and its run.
+    SequenceHost *sequence() const { return _sequence; }
     void show();
 
 private:
@@ -35,4 +39,7 @@ private:
     std::unique_ptr<QWidget> _window;
     ScreenStack *_screens;
     HomePage *_home;
+    // Owned by the application, not by a screen: a run goes on while screens change.
+    SequenceHost *_sequence;
+    SequenceFlow *_sequenceFlow;
 };

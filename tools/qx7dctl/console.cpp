@@ -1,6 +1,7 @@
 #include "console.h"
 
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <QString>
@@ -95,4 +96,29 @@ QByteArray ctlReadInput(qsizetype limit) {
     }
     bytes.truncate(filled);
     return bytes;
+}
+
+bool ctlInputIsTerminal() {
+#ifdef Q_OS_WIN
+    return _isatty(_fileno(stdin)) != 0;
+#else
+    return isatty(fileno(stdin)) == 1;
+#endif
+}
+
+QByteArray ctlReadLine(qsizetype limit) {
+#ifdef Q_OS_WIN
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    // A console hands over one line per read.
+    if (input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode))
+        return ctlReadInput(limit).trimmed();
+#endif
+    QByteArray line(limit + 2, '\0');
+    if (!std::fgets(line.data(), int(line.size()), stdin))
+        return {};
+    line.truncate(qsizetype(std::strlen(line.constData())));
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return line.left(limit);
 }

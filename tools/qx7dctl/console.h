@@ -21,3 +21,10 @@ public:
 // At most `limit` bytes of standard input, up to its end. From a Windows console, one
 // line as typed, in UTF-8. Never reads more than `limit` bytes from a pipe or file.
 QByteArray ctlReadInput(qsizetype limit);
+
+// Standard input is a terminal: a person is there to answer a question.
+bool ctlInputIsTerminal();
+
+// One line of standard input as typed, at most `limit` bytes, without its line break;
+// in UTF-8 from a Windows console.
+QByteArray ctlReadLine(qsizetype limit);

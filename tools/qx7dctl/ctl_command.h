@@ -3,6 +3,7 @@
 #include "qx7d.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
@@ -13,7 +14,8 @@
 // removed) and the options found anywhere on the line.
 struct CtlContext {
     QStringList args;
-    QSet<QString> flags; // "--json", "--add", ...
+    QSet<QString> flags;            // "--json", "--add", ...
+    QHash<QString, QString> values; // options with a value: "--pause" -> "2"
     bool json() const { return flags.contains(QStringLiteral("--json")); }
 };
 
@@ -27,6 +29,8 @@ struct CtlCommand {
     int minArgs = 0;
     int maxArgs = 0;
     std::function<QCoro::Task<int>(CtlContext)> run;
+    // Options that take a value, given as "--pause 2" or "--pause=2".
+    QStringList valueOptions = {};
 };
 
 // Commands register themselves from their own source file:

@@ -40,17 +40,32 @@ QCoro::Task<int> runCommand(QStringList arguments) {
     QStringList positional;
     bool help = false;
     bool optionsEnded = false;
-    for (const QString &arg : arguments) {
-        if (optionsEnded)
+    QSet<QString> valueOptions;
+    for (const CtlCommand &command : ctlCommands()) {
+        for (const QString &option : command.valueOptions)
+            valueOptions.insert(option);
+    }
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &arg = arguments.at(i);
+        const QString option = arg.section(u'=', 0, 0);
+        if (optionsEnded) {
             positional.append(arg);
-        else if (arg == QLatin1String("--"))
+        } else if (arg == QLatin1String("--")) {
             optionsEnded = true;
-        else if (arg == QLatin1String("-h") || arg == QLatin1String("--help"))
+        } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             help = true;
-        else if (arg.startsWith(QLatin1String("--")))
+        } else if (arg.startsWith(QLatin1String("--")) && valueOptions.contains(option)) {
+            if (option != arg)
+                context.values.insert(option, arg.mid(option.size() + 1));
+            else if (i + 1 < arguments.size())
+                context.values.insert(option, arguments.at(++i));
+            else
+                co_return usageError(option + QStringLiteral(" needs a value"));
+        } else if (arg.startsWith(QLatin1String("--"))) {
             context.flags.insert(arg);
-        else
+        } else {
             positional.append(arg);
+        }
     }
     // Help only where nothing else is asked for: "rename X -h" must not pass for a
     // request for help and leave the bridge unrenamed with exit status 0.
@@ -77,6 +92,11 @@ QCoro::Task<int> runCommand(QStringList arguments) {
         if (flag != QLatin1String("--json") && !command->flags.contains(flag))
             co_return usageError(
                 QStringLiteral("unknown option for %1: %2").arg(name, visibleText(flag)));
+    }
+    for (auto it = context.values.cbegin(); it != context.values.cend(); ++it) {
+        if (!command->valueOptions.contains(it.key()))
+            co_return usageError(
+                QStringLiteral("unknown option for %1: %2").arg(name, visibleText(it.key())));
     }
     if (positional.size() < command->minArgs || positional.size() > command->maxArgs)
         co_return usageError(QStringLiteral("usage: qx7dctl ") + command->usage);

@@ -17,6 +17,15 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+QList<QPair<QString, QString>> ownMenu() {
+    return {{QStringLiteral("setup"), QStringLiteral("새 기기 공유기 설정")},
+            {QStringLiteral("addr"), QStringLiteral("주소로 추가")}};
+}
+
+} // namespace
+
 HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
                    std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
     : Screen(QStringLiteral("QX7D"), parent), _state(std::make_shared<HomeState>(std::move(store))),
@@ -25,8 +34,7 @@ HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
     auto *search = topBar()->addAction(Icons::Name::Search, QStringLiteral("기기 찾기"));
     search->setObjectName(QStringLiteral("searchAction"));
     connect(search, &QToolButton::clicked, this, [this] { scan(); });
-    topBar()->setMenu({{QStringLiteral("setup"), QStringLiteral("새 기기 공유기 설정")},
-                       {QStringLiteral("addr"), QStringLiteral("주소로 추가")}});
+    topBar()->setMenu(ownMenu());
     connect(topBar(), &TopBar::menuChosen, this, &HomePage::_onMenu);
 
     _pages = new QStackedWidget(this);
@@ -152,7 +160,21 @@ FindHost HomePage::_findHost() {
                     }};
 }
 
+void HomePage::addMenuItems(const QList<QPair<QString, QString>> &items,
+                            std::function<void(const QString &)> handler) {
+    _addedMenu = items;
+    _addedMenuHandler = std::move(handler);
+    topBar()->setMenu(ownMenu() + _addedMenu);
+}
+
 void HomePage::_onMenu(const QString &value) {
+    for (const auto &item : std::as_const(_addedMenu)) {
+        if (item.first == value) {
+            if (_addedMenuHandler)
+                _addedMenuHandler(value);
+            return;
+        }
+    }
     if (value == QStringLiteral("addr"))
         addByAddress();
     else

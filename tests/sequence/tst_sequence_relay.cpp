@@ -1,0 +1,84 @@
+// A run of the power sequence over a bridge on the local network and a remote-ready
+// bridge whose HTTP side is off: the second is switched through a real mosquitto over
+// TLS, as the application reaches it.
+
+#include "cloud_link.h"
+#include "mosquitto_process.h"
+#include "qx7d.h"
+#include "saved_device.h"
+#include "sequence_bridges.h"
+#include "sequence_run.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+using State = SequenceRun::StepState;
+
+class TestSequenceRelay : public QObject {
+    Q_OBJECT
+
+    MosquittoProcess _broker;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(_broker.start());
+        _broker.useAsRelay();
+    }
+
+    void init() {
+        Qx7d::resetTablesForTest();
+        CloudLink::resetForTest();
+        // Generous on a busy machine; the run's own step limit is longer still.
+        CloudLink::requestLimit = 10s;
+    }
+    void cleanup() { CloudLink::resetForTest(); }
+
+    void relayOnlyBridgeIsSwitchedThroughTheRelay_data() {
+        QTest::addColumn<bool>("on");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void relayOnlyBridgeIsSwitchedThroughTheRelay() {
+        QFETCH(bool, on);
+        const QString from = on ? QStringLiteral("off") : QStringLiteral("on");
+        SequenceBridges bridges;
+        QVERIFY(bridges.start(
+            {{"--power", from, "--power-delay", "100"},
+             {"--no-http", "--relay", QStringLiteral("127.0.0.1:%1").arg(_broker.port()),
+              "--relay-cert", _broker.certificatePath(), "--name", "box", "--key", "0a1b2c3d4e5f",
+              "--power", from, "--power-delay", "100"}}));
+        const QList<SavedDevicePtr> sequence{
+            std::make_shared<SavedDevice>(
+                SavedDevice{bridges.address(0), QStringLiteral("desk"), {}, {}, {}}),
+            std::make_shared<SavedDevice>(SavedDevice{bridges.address(1),
+                                                      QStringLiteral("box"),
+                                                      QStringLiteral("Amp rack"),
+                                                      {},
+                                                      QStringLiteral("0a1b2c3d4e5f")})};
+        QVERIFY(sequence[1]->remoteReady());
+
+        SequenceRun::Settings settings;
+        settings.pause = 100ms;
+        settings.stepLimit = 20s;
+        settings.pollInterval = 100ms;
+        SequenceRun run(sequence, on, settings);
+        QVERIFY(QTest::qWaitFor([&] { return run.hasEnded(); }, 60000));
+        QVERIFY(run.allConfirmed());
+        QCOMPARE(run.steps().at(0).state, State::Confirmed);
+        QCOMPARE(run.steps().at(1).state, State::Confirmed);
+
+        const int relayStep = on ? 1 : 0;
+        QVERIFY(run.steps().at(relayStep).viaRelay);
+        QVERIFY(!run.steps().at(1 - relayStep).viaRelay);
+        QCOMPARE(bridges.commandOrder(), on ? (QList<int>{0, 1}) : (QList<int>{1, 0}));
+        const QString command = on ? QStringLiteral("SWPZ") : QStringLiteral("SWFZ");
+        for (const SimRequestLog::Entry &e : bridges.entries()) {
+            const int index = bridges.indexOf(e.bridge);
+            QCOMPARE(e.via, index == 1 ? QStringLiteral("relay") : QStringLiteral("http"));
+        }
+        QCOMPARE(bridges.count(1, command), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSequenceRelay)
+#include "tst_sequence_relay.moc"
