@@ -2,9 +2,9 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -14,8 +14,7 @@
 
 namespace {
 
-const QDateTime kSeoulTime(QDate(2026, 3, 2), QTime(21, 4, 5, 120),
-                           QTimeZone(9 * 3600));
+const QDateTime kSeoulTime(QDate(2026, 3, 2), QTime(21, 4, 5, 120), QTimeZone(9 * 3600));
 
 OperationOrder amplifierOff() {
     OperationOrder order;
@@ -58,11 +57,12 @@ private slots:
         order.kind = OperationOrder::Kind::Channels;
         order.maskBefore = 0x01;
         order.maskAfter = 0x05;
-        QCOMPARE(OperationLog::orderLine(order),
-                 QByteArray(R"({"address":"10.0.0.7","id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
-                            R"("maskAfter":5,"maskBefore":1,"name":"qx7d-2f","order":"channels",)"
-                            R"("path":"relay","source":"screen","time":"2026-03-02T21:04:05.120+09:00",)"
-                            R"("title":"2층 앰프"})"));
+        QCOMPARE(
+            OperationLog::orderLine(order),
+            QByteArray(R"({"address":"10.0.0.7","id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
+                       R"("maskAfter":5,"maskBefore":1,"name":"qx7d-2f","order":"channels",)"
+                       R"("path":"relay","source":"screen","time":"2026-03-02T21:04:05.120+09:00",)"
+                       R"("title":"2층 앰프"})"));
 
         DeviceStatus status;
         status.powerState = 2;
@@ -124,9 +124,9 @@ private slots:
                                  << QStringLiteral("5,6번 채널 켜기, 3,4번 채널 끄기");
         QTest::newRow("mask before unknown") << int(OperationOrder::Kind::Channels) << qint64(-1)
                                              << qint64(0x81) << QStringLiteral("채널 1,8 사용");
-        QTest::newRow("all off, unknown before") << int(OperationOrder::Kind::Channels)
-                                                 << qint64(-1) << qint64(0)
-                                                 << QStringLiteral("채널 모두 끄기");
+        QTest::newRow("all off, unknown before")
+            << int(OperationOrder::Kind::Channels) << qint64(-1) << qint64(0)
+            << QStringLiteral("채널 모두 끄기");
     }
     void orderText() {
         QFETCH(int, kind);
@@ -214,8 +214,8 @@ private slots:
         QTest::newRow("comma and quotes")
             << QStringLiteral("A, \"B\"") << QByteArray(R"("A, ""B""")");
         QTest::newRow("formula") << QStringLiteral("=1+2") << QByteArray("'=1+2");
-        QTest::newRow("formula with comma")
-            << QStringLiteral("=HYPERLINK(\"x\",\"y\")") << QByteArray("\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"");
+        QTest::newRow("formula with comma") << QStringLiteral("=HYPERLINK(\"x\",\"y\")")
+                                            << QByteArray("\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"");
         QTest::newRow("line break") << QStringLiteral("a\nb") << QByteArray("\"a\nb\"");
     }
     void csv() {
@@ -272,7 +272,8 @@ private slots:
             for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
                 const bool whole = !QJsonDocument::fromJson(lines.at(i)).isNull();
                 // A line that an earlier kill tore stays, cut off by the next append.
-                QVERIFY2(whole || lines.at(i).size() < OperationLog::orderLine(amplifierOff()).size() * 8,
+                QVERIFY2(whole || lines.at(i).size() <
+                                      OperationLog::orderLine(amplifierOff()).size() * 8,
                          qPrintable(QString("line %1 of %2").arg(i).arg(lines.size())));
             }
             OperationOrder order = amplifierOff();
