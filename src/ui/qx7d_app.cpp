@@ -1,5 +1,6 @@
 #include "qx7d_app.h"
 
+#include "device/device_page.h"
 #include "device_store.h"
 #include "home/home_page.h"
 #include "sequence/sequence_flow.h"
@@ -35,6 +36,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
                          HomePage::FirstPoll::AfterFirstPaint);
     _screens->push(_home);
     _home->setSetupScreenFactory([] { return new SetupPage(); });
+    _home->setDeviceScreenFactory([](std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
+        return new DevicePage(std::move(store), std::move(device));
+    });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
 
     _sequence = new SequenceHost(_store, this);

@@ -458,6 +458,38 @@ private slots:
         QCOMPARE(cardOf(d)->statusText(), QStringLiteral("연결 안 됨"));
     }
 
+    // A bridge another program removed leaves the screen's state, also when its
+    // refresh was still under way when the store heard of it.
+    void removedElsewhereIsForgotten_data() {
+        QTest::addColumn<bool>("duringRefresh");
+        QTest::newRow("after its refresh") << false;
+        QTest::newRow("during its refresh") << true;
+    }
+
+    void removedElsewhereIsForgotten() {
+        QFETCH(bool, duringRefresh);
+        SimProcess sim;
+        QVERIFY(sim.start({"--head-delay", "300"}));
+        makeHome();
+        QVERIFY(waitLoaded());
+        const SavedDevicePtr d = add(sim.address(), QStringLiteral("qx7d-hall"));
+        const SavedDevicePtr kept = add(closedAddress(), QStringLiteral("qx7d-lobby"));
+        auto batch = _home->poll();
+        if (!duringRefresh)
+            QCoro::waitFor(batch);
+        DeviceStore other;
+        QCoro::waitFor(other.load());
+        QCoro::waitFor(other.remove(other.devices().first()));
+        QCoro::waitFor(_home->store().reload());
+        QVERIFY(!_home->store().devices().contains(d));
+        QCoro::waitFor(batch);
+        QVERIFY(!_home->state().statuses.contains(d));
+        QVERIFY(!_home->state().answered.contains(d));
+        QVERIFY(!_home->state().remote.contains(d));
+        QVERIFY(_home->state().statuses.contains(kept));
+        QCOMPARE(HomePageProbe(_home).cards().size(), 1);
+    }
+
     void tabReachesEveryAction() {
         makeHome();
         QVERIFY(waitLoaded());

@@ -102,6 +102,30 @@ private slots:
         QVERIFY(ended);
     }
 
+    // A screen closed from under another one goes alone: the one above stays shown,
+    // and going back from it reaches the screen below the closed one.
+    void closeOneScreenWhereverItStands() {
+        QPointer<Screen> middle = new Screen(QStringLiteral("기기"));
+        QPointer<Screen> above = new Screen(QStringLiteral("공유기 바꾸기"));
+        _stack->push(middle);
+        _stack->push(above);
+        _stack->close(middle);
+        QVERIFY(middle->isClosed());
+        QVERIFY(!above->isClosed());
+        QCOMPARE(_stack->count(), 2);
+        QCOMPARE(_stack->top(), above.data());
+        QVERIFY(above->isVisible());
+        QTRY_VERIFY(!middle);
+        _stack->pop();
+        QCOMPARE(_stack->top(), _stack->first());
+        // The first screen is never closed, and a screen not on the stack is left alone.
+        _stack->close(_stack->first());
+        Screen elsewhere(QStringLiteral("밖"));
+        _stack->close(&elsewhere);
+        QCOMPARE(_stack->count(), 1);
+        QVERIFY(!elsewhere.isClosed());
+    }
+
     void topBarActionsHaveNames() {
         Screen *screen = _stack->top();
         auto *edit = screen->topBar()->addAction(Icons::Name::Edit, QStringLiteral("별명"));

@@ -66,6 +66,8 @@ HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
     _redraw();
 
     connect(_state->store.get(), &DeviceStore::changed, this, &HomePage::_redraw);
+    connect(_state->store.get(), &DeviceStore::removedElsewhere, this,
+            [this](const SavedDevicePtr &device) { _state->forget(device); });
     _start();
     _timer.setInterval(pollInterval);
     connect(&_timer, &QTimer::timeout, this, [this] { poll(); });
@@ -126,7 +128,9 @@ QCoro::Task<void> HomePage::poll() {
 
 QCoro::Task<void> HomePage::_refresh(std::shared_ptr<HomeState> state, SavedDevicePtr d) {
     const BridgeReading reading = co_await state->refresh.refresh(d);
-    state->take(d, reading);
+    // A bridge removed while its refresh ran is not brought back into the state.
+    if (state->store->devices().contains(d))
+        state->take(d, reading);
 }
 
 QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {

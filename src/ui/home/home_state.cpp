@@ -11,3 +11,9 @@ void HomeState::take(const SavedDevicePtr &device, const BridgeReading &reading)
     else
         answered.erase(device);
 }
+
+void HomeState::forget(const SavedDevicePtr &device) {
+    statuses.erase(device);
+    answered.erase(device);
+    remote.erase(device);
+}

@@ -32,4 +32,6 @@ struct HomeState {
 
     // Takes what one refresh learned.
     void take(const SavedDevicePtr &device, const BridgeReading &reading);
+    // Lets go of a bridge that has left the store.
+    void forget(const SavedDevicePtr &device);
 };

@@ -34,6 +34,12 @@ void ScreenStack::popToFirst() {
         _close(top());
 }
 
+void ScreenStack::close(Screen *screen) {
+    const int at = indexOf(screen);
+    if (at > 0)
+        _close(screen);
+}
+
 Screen *ScreenStack::top() const {
     return qobject_cast<Screen *>(widget(count() - 1));
 }

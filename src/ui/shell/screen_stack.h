@@ -20,6 +20,9 @@ public:
     void pop();
     // Closes every screen above the first one.
     void popToFirst();
+    // Closes this one screen wherever it stands; the screens above it stay. The first
+    // screen is never closed.
+    void close(Screen *screen);
     Screen *top() const;
     Screen *first() const;
 

@@ -1,0 +1,146 @@
+#pragma once
+
+#include "clock.h"
+#include "device/device_detail_row.h"
+#include "device/device_page.h"
+#include "device_page_probe.h"
+#include "device_store.h"
+#include "panel/device_panel.h"
+#include "panel/panel_push_button.h"
+#include "panel/panel_transition.h"
+#include "qx7d.h"
+#include "qx7d_app.h"
+#include "shell/screen.h"
+#include "shell/screen_stack.h"
+#include "sim_process.h"
+#include "sim_request_log.h"
+#include "temp_app_data.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTest>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// A loopback address where nothing listens.
+inline QString closedAddress() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+}
+
+// Times under which nothing happens by itself: the test ticks and advances the clock.
+inline DevicePageTimes manualTimes() {
+    DevicePageTimes times;
+    times.pollInterval = 1h;
+    times.followUps = {1h, 1h, 1h};
+    times.dataBlink = 1h;
+    return times;
+}
+
+// A window whose first screen stands for the home screen, a store in a temporary
+// APPDATA, a simulated bridge with a record of what it received, and a device screen
+// pushed over the first screen.
+class DeviceFixture {
+public:
+    DeviceFixture() {
+        Qx7d::resetTablesForTest();
+        Clock::resetForTest();
+        window = std::make_unique<QWidget>();
+        window->resize(440, 900);
+        stack = new ScreenStack(window.get());
+        stack->resize(window->size());
+        first = new Screen(QStringLiteral("QX7D"));
+        stack->push(first);
+        window->show();
+        QCoro::waitFor(store->load());
+    }
+
+    ~DeviceFixture() {
+        window.reset();
+        QTest::qWait(0);
+        Clock::resetForTest();
+    }
+
+    bool startSim(const QStringList &arguments = {}) {
+        if (!sim.start(log.arguments() + arguments))
+            return false;
+        address = sim.address();
+        return true;
+    }
+
+    SavedDevicePtr save(const QString &ip, const QString &name = QStringLiteral("qx7d-hall"),
+                        const QString &version = QStringLiteral("2.1.0")) {
+        return QCoro::waitFor(store->addOrUpdate(ip, name, version));
+    }
+
+    // Opens the screen for the device and, unless told otherwise, waits for its
+    // start-up poll.
+    DevicePage *open(const SavedDevicePtr &device, DevicePageTimes times = manualTimes(),
+                     bool waitFirstPoll = true) {
+        page = new DevicePage(store, device, nullptr, times);
+        stack->push(page);
+        if (waitFirstPoll)
+            idle();
+        return page;
+    }
+
+    // Waits until no poll runs.
+    bool idle(int timeoutMs = 10000) {
+        return QTest::qWaitFor([this] { return page && !page->state().busy; }, timeoutMs);
+    }
+
+    // One timer tick, waited for.
+    void tick() { QCoro::waitFor(page->poll()); }
+
+    // The commands the bridge received since the last call.
+    QStringList newCommands() {
+        const QStringList all = log.commands();
+        const QStringList fresh = all.mid(_seen);
+        _seen = all.size();
+        return fresh;
+    }
+
+    DevicePageProbe probe() const { return DevicePageProbe(page); }
+    QString headline() const { return probe().headline()->text(); }
+    QColor headlineColor() const {
+        return probe().headline()->palette().color(QPalette::WindowText);
+    }
+    DevicePanel *panel() const { return probe().panel(); }
+    // The value shown in the details row with this label.
+    QString detail(const QString &label) const {
+        for (DeviceDetailRow *row : probe().details()->rows())
+            if (row->label() == label)
+                return row->value();
+        return QStringLiteral("(no row %1)").arg(label);
+    }
+
+    // Writes the screen as it looks now under the build folder's screenshots directory.
+    QString screenshot(const QString &name) const {
+        const QString dir = qEnvironmentVariable("QX7D_TEST_BUILD_DIR", QDir::tempPath()) +
+                            QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        const QString path = dir + u'/' + name;
+        // Lamps and rings are drawn in their final look.
+        Clock::advance(PanelTransition::duration);
+        QCoreApplication::processEvents();
+        window->grab().save(path);
+        return path;
+    }
+
+    TempAppData appData;
+    std::shared_ptr<DeviceStore> store = std::make_shared<DeviceStore>();
+    std::unique_ptr<QWidget> window;
+    ScreenStack *stack = nullptr;
+    Screen *first = nullptr;
+    SimProcess sim;
+    SimRequestLog log;
+    QString address;
+    QPointer<DevicePage> page;
+
+private:
+    int _seen = 0;
+};
