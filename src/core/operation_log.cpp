@@ -63,7 +63,8 @@ QString outcomeKindText(OperationOutcome::Kind kind) {
     return QStringLiteral("no-answer");
 }
 
-template <typename E> std::optional<E> parseEnum(const QString &text, QString (*name)(E), int count) {
+template <typename E>
+std::optional<E> parseEnum(const QString &text, QString (*name)(E), int count) {
     for (int i = 0; i < count; ++i)
         if (name(E(i)) == text)
             return E(i);
@@ -79,8 +80,8 @@ std::optional<QDateTime> parseTime(const QJsonValue &value) {
 
 std::optional<OperationOrder> parseOrder(const QJsonObject &o) {
     const auto time = parseTime(o.value(QStringLiteral("time")));
-    const auto kind = parseEnum<OperationOrder::Kind>(o.value(QStringLiteral("order")).toString(),
-                                                      kindText, 3);
+    const auto kind =
+        parseEnum<OperationOrder::Kind>(o.value(QStringLiteral("order")).toString(), kindText, 3);
     const auto source = parseEnum<OperationOrder::Source>(
         o.value(QStringLiteral("source")).toString(), sourceText, 3);
     const QString id = o.value(QStringLiteral("id")).toString();
@@ -258,15 +259,15 @@ QString OperationLog::olderPath() const {
 }
 
 QByteArray OperationLog::orderLine(const OperationOrder &order) {
-    QJsonObject o{{QStringLiteral("id"), order.id},
-                  {QStringLiteral("time"), timeText(order.time)},
-                  {QStringLiteral("title"), order.title},
-                  {QStringLiteral("address"), order.address},
-                  {QStringLiteral("name"), order.name},
-                  {QStringLiteral("order"), kindText(order.kind)},
-                  {QStringLiteral("source"), sourceText(order.source)},
-                  {QStringLiteral("path"),
-                   order.relay ? QStringLiteral("relay") : QStringLiteral("local")}};
+    QJsonObject o{
+        {QStringLiteral("id"), order.id},
+        {QStringLiteral("time"), timeText(order.time)},
+        {QStringLiteral("title"), order.title},
+        {QStringLiteral("address"), order.address},
+        {QStringLiteral("name"), order.name},
+        {QStringLiteral("order"), kindText(order.kind)},
+        {QStringLiteral("source"), sourceText(order.source)},
+        {QStringLiteral("path"), order.relay ? QStringLiteral("relay") : QStringLiteral("local")}};
     if (order.kind == OperationOrder::Kind::Channels) {
         if (order.maskBefore >= 0)
             o.insert(QStringLiteral("maskBefore"), order.maskBefore);
@@ -370,12 +371,11 @@ QList<Operation> OperationLog::read() const {
 
 QByteArray OperationLog::csv(const QList<Operation> &operations) {
     QByteArray out = "\xEF\xBB\xBF";
-    const QStringList header{QStringLiteral("시각"),    QStringLiteral("기기"),
-                             QStringLiteral("주소"),    QStringLiteral("이름"),
-                             QStringLiteral("작업"),    QStringLiteral("결과"),
-                             QStringLiteral("경로"),    QStringLiteral("출처"),
-                             QStringLiteral("전압(V)"), QStringLiteral("전류(A)"),
-                             QStringLiteral("전력(W)")};
+    const QStringList header{
+        QStringLiteral("시각"),    QStringLiteral("기기"),   QStringLiteral("주소"),
+        QStringLiteral("이름"),    QStringLiteral("작업"),   QStringLiteral("결과"),
+        QStringLiteral("경로"),    QStringLiteral("출처"),   QStringLiteral("전압(V)"),
+        QStringLiteral("전류(A)"), QStringLiteral("전력(W)")};
     auto row = [&out](const QStringList &fields) {
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
@@ -387,9 +387,10 @@ QByteArray OperationLog::csv(const QList<Operation> &operations) {
     row(header);
     for (const Operation &op : operations) {
         const auto &o = op.order;
-        const QString source = o.source == OperationOrder::Source::Screen     ? QStringLiteral("화면")
-                               : o.source == OperationOrder::Source::Sequence ? QStringLiteral("전원 순서")
-                                                                              : QStringLiteral("qx7dctl");
+        const QString source = o.source == OperationOrder::Source::Screen ? QStringLiteral("화면")
+                               : o.source == OperationOrder::Source::Sequence
+                                   ? QStringLiteral("전원 순서")
+                                   : QStringLiteral("qx7dctl");
         row({timeText(o.time), o.title, o.address, o.name, op.orderText(), op.outcomeText(),
              o.relay ? QStringLiteral("원격") : QStringLiteral("직접"), source,
              op.outcome ? number(op.outcome->volts) : QString(),
