@@ -146,11 +146,13 @@ QCoro::Task<void> SequenceRun::_step(int index) {
         co_return;
     }
 
-    ++_steps[index].attempts;
     // The answer to the command is not trusted on its own: the polls below decide.
     co_await link.power(on);
     if (!self || _stopRequested)
         co_return;
+    // Counted with the limit's start, in one go: a watcher that sees the count knows
+    // the limit is running.
+    ++_steps[index].attempts;
     const Clock::Duration deadline = Clock::now() + _settings.stepLimit;
     for (;;) {
         status = co_await link.status();

@@ -59,7 +59,7 @@ public:
         StepState state = StepState::Waiting;
         Clock::Duration started{0}; // on the clock; 0 before the step began
         Clock::Duration ended{0};   // 0 while it has not ended
-        int attempts = 0;           // power commands sent
+        int attempts = 0;           // power commands sent (and their exchange over)
         bool viaRelay = false;      // the last answer came through the relay
     };
 

@@ -315,11 +315,10 @@ private slots:
         QCOMPARE(accessibleName(stop), QStringLiteral("중지"));
 
         for (int question = 0; question < backtabs.size(); ++question) {
-            // The processor was ordered on and has been asked since; its limit passes on
-            // the clock.
-            QTRY_VERIFY_WITH_TIMEOUT(_bridges->count(1, "SWPZ") == question + 1 &&
-                                         run->phase() == Phase::Running && run->current() == 1,
-                                     20000);
+            // The processor was ordered on; its limit passes on the clock.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                run->current() == 1 && run->steps().at(1).attempts == question + 1, 20000);
+            QCOMPARE(_bridges->count(1, "SWPZ"), question + 1);
             Clock::advance(run->settings().stepLimit);
             QTRY_VERIFY_WITH_TIMEOUT(_dialog(), 10000);
             ModalDialog *dialog = _dialog();

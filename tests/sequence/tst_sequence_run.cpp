@@ -223,16 +223,11 @@ private slots:
     void retryConfirmsASlowBridge() {
         SequenceBridges bridges;
         QVERIFY(bridges.start({{"--power", "on", "--power-delay", "50"},
-                               {"--power", "on", "--power-delay", "1500"}}));
+                               {"--power", "on", "--power-delay", "2500"}}));
         SequenceRun run(saved(bridges, 2), false, quick(100ms));
         connect(&run, &SequenceRun::decisionNeeded, &run, [&run] { run.decide(Decision::Retry); });
-        // Once the slow bridge has been ordered off and asked again, its limit is over.
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const QStringList commands = bridges.log.commands(bridges.address(1));
-                return commands.size() >= 3 && commands.at(1) == QLatin1String("SWFZ");
-            },
-            10000));
+        // Once the slow bridge has been ordered off, its limit runs out on the clock.
+        QVERIFY(QTest::qWaitFor([&] { return run.steps().at(0).attempts == 1; }, 10000));
         Clock::advance(run.settings().stepLimit);
         QVERIFY(ended(run));
         QCOMPARE(run.phase(), Phase::Completed);
