@@ -1,5 +1,6 @@
 #include "sequence_run.h"
 
+#include "operation_log.h"
 #include "qx7d.h"
 
 #include <QPointer>
@@ -130,7 +131,8 @@ QCoro::Task<void> SequenceRun::_run() {
 QCoro::Task<void> SequenceRun::_step(int index) {
     QPointer<SequenceRun> self(this);
     const bool on = _on;
-    const Qx7d link = _steps[index].device->link();
+    const SavedDevicePtr device = _steps[index].device;
+    const Qx7d link = device->link();
     _steps[index].started = Clock::now();
     _steps[index].ended = Clock::Duration{0};
     _setState(index, StepState::Switching);
@@ -147,24 +149,45 @@ QCoro::Task<void> SequenceRun::_step(int index) {
     }
 
     // The answer to the command is not trusted on its own: the polls below decide.
-    co_await link.power(on);
+    const std::optional<DeviceStatus> answer = co_await link.power(on);
+    // The order went out: the operations log keeps it, whatever became of the run.
+    OperationOrder order;
+    order.title = device->title();
+    order.address = device->ip;
+    order.name = device->name;
+    order.kind = on ? OperationOrder::Kind::PowerOn : OperationOrder::Kind::PowerOff;
+    order.source = OperationOrder::Source::Sequence;
+    order.relay = link.viaCloud();
+    const OperationLog log;
+    const std::optional<QString> logged = log.appendOrder(order);
+    const auto verdict = [&log, logged](OperationOutcome outcome) {
+        if (!logged)
+            return;
+        outcome.ref = *logged;
+        log.appendOutcome(outcome);
+    };
     if (!self || _stopRequested)
         co_return;
     // Counted with the limit's start, in one go: a watcher that sees the count knows
     // the limit is running.
     ++_steps[index].attempts;
     const Clock::Duration deadline = Clock::now() + _settings.stepLimit;
+    // Whether the bridge said anything since the command: "no answer" otherwise.
+    bool answered = answer.has_value();
     for (;;) {
         status = co_await link.status();
         if (!self || _stopRequested)
             co_return;
+        answered = answered || status.has_value();
         _steps[index].viaRelay = link.viaCloud();
         if (status && reached(on, status->powerState)) {
+            verdict(OperationOutcome::confirmed(*status));
             _setState(index, StepState::Confirmed);
             co_return;
         }
         const Clock::Duration left = deadline - Clock::now();
         if (left <= Clock::Duration{0}) {
+            verdict(answered ? OperationOutcome::givenUp() : OperationOutcome::noAnswer());
             _setState(index, StepState::NotConfirmed);
             co_return;
         }

@@ -3,6 +3,7 @@
 #include "device/device_page.h"
 #include "device_store.h"
 #include "home/home_page.h"
+#include "log/log_page.h"
 #include "sequence/sequence_flow.h"
 #include "sequence_host.h"
 #include "setup/setup_page.h"
@@ -46,6 +47,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _home->addMenuItems(SequenceFlow::menuItems(),
                         [flow = _sequenceFlow](const QString &value) { flow->choose(value); });
     _sequenceFlow->attachHome(_home);
+    _home->addMenuItems({{QStringLiteral("log"), QStringLiteral("작업 기록")}},
+                        [screens = _screens](const QString &) { screens->push(new LogPage); });
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.

@@ -5,6 +5,7 @@
 #include "qx7d.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
+#include "temp_app_data.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -281,6 +282,8 @@ private slots:
     }
 
 private:
+    // The children's APPDATA: power and use write to the operations log there.
+    TempAppData _appData;
     SimRequestLog _log;
     SimProcess _sim;
 };

@@ -4,10 +4,12 @@
 
 #include "cloud_link.h"
 #include "mosquitto_process.h"
+#include "operation_log.h"
 #include "qx7d.h"
 #include "saved_device.h"
 #include "sequence_bridges.h"
 #include "sequence_run.h"
+#include "temp_app_data.h"
 
 #include <QTest>
 
@@ -18,6 +20,7 @@ class TestSequenceRelay : public QObject {
     Q_OBJECT
 
     MosquittoProcess _broker;
+    std::unique_ptr<TempAppData> _appData; // the operations log goes there
 
 private slots:
     void initTestCase() {
@@ -26,12 +29,17 @@ private slots:
     }
 
     void init() {
+        _appData = std::make_unique<TempAppData>();
         Qx7d::resetTablesForTest();
         CloudLink::resetForTest();
         // Generous on a busy machine; the run's own step limit is longer still.
         CloudLink::requestLimit = 10s;
     }
-    void cleanup() { CloudLink::resetForTest(); }
+    void cleanup() {
+        CloudLink::resetForTest();
+        // Before the next test's: each restores the APPDATA it found.
+        _appData.reset();
+    }
 
     void relayOnlyBridgeIsSwitchedThroughTheRelay_data() {
         QTest::addColumn<bool>("on");
@@ -77,6 +85,15 @@ private slots:
             QCOMPARE(e.via, index == 1 ? QStringLiteral("relay") : QStringLiteral("http"));
         }
         QCOMPARE(bridges.count(1, command), 1);
+
+        // The log names the path that carried each order.
+        const QList<Operation> log = OperationLog().read();
+        QCOMPARE(log.size(), 2);
+        for (const Operation &op : log) {
+            QCOMPARE(op.order.source, OperationOrder::Source::Sequence);
+            QCOMPARE(op.order.relay, op.order.title == QLatin1String("Amp rack"));
+            QVERIFY(op.outcome && op.outcome->kind == OperationOutcome::Kind::Confirmed);
+        }
     }
 };
 

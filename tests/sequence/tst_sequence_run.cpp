@@ -1,10 +1,12 @@
 // Runs of the power sequence against several simulated bridges that take their time to
 // switch, checked in the bridges' shared request record.
 
+#include "operation_log.h"
 #include "qx7d.h"
 #include "saved_device.h"
 #include "sequence_bridges.h"
 #include "sequence_run.h"
+#include "temp_app_data.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -53,9 +55,39 @@ bool ended(const SequenceRun &run) {
 class TestSequenceRun : public QObject {
     Q_OBJECT
 
+    std::unique_ptr<TempAppData> _appData; // the operations log goes there
+
 private slots:
-    void init() { Qx7d::resetTablesForTest(); }
-    void cleanup() { Clock::resetForTest(); }
+    void init() {
+        _appData = std::make_unique<TempAppData>();
+        Qx7d::resetTablesForTest();
+    }
+    void cleanup() {
+        Clock::resetForTest();
+        _appData.reset();
+    }
+
+    // Every step that sent a command is in the operations log with its verdict; a
+    // bridge already in the state got no command and has no line.
+    void logsEachCommandedStep() {
+        SequenceBridges bridges;
+        QVERIFY(bridges.start({{"--power", "off", "--power-delay", "50"},
+                               {"--power", "on"},
+                               QStringList{"--power", "off"} + SequenceBridges::fixedStatus(4)}));
+        SequenceRun::Settings settings = quick(100ms, false);
+        settings.stepLimit = 400ms;
+        SequenceRun run(saved(bridges, 3), true, settings);
+        QVERIFY(ended(run));
+        const QList<Operation> log = OperationLog().read();
+        QCOMPARE(log.size(), 2);
+        QCOMPARE(log.at(0).order.name, QStringLiteral("rack-1"));
+        QCOMPARE(log.at(0).order.source, OperationOrder::Source::Sequence);
+        QCOMPARE(log.at(0).orderText(), QStringLiteral("전원 켜기"));
+        QCOMPARE(log.at(0).outcomeText(), QStringLiteral("확인됨"));
+        QCOMPARE(log.at(1).order.name, QStringLiteral("rack-3"));
+        QCOMPARE(log.at(1).outcomeText(), QStringLiteral("확인 안 됨"));
+        QVERIFY(log.at(1).line().endsWith(QStringLiteral("· 전원 순서")));
+    }
 
     // Each command goes out only after the bridge before it reported the requested
     // state, and the pause after that report.

@@ -2,6 +2,7 @@
 
 #include "device/device_details.h"
 #include "device/device_page.h"
+#include "device/power_chart.h"
 
 #include <QLabel>
 
@@ -18,6 +19,7 @@ public:
     QLabel *legend() const { return _page->_legend; }
     DevicePanel *panel() const { return _page->_panel; }
     DeviceDetails *details() const { return _page->_details; }
+    PowerChart *chart() const { return _page->_chart; }
     int redraws() const { return _page->_redraws; }
 
 private:

@@ -2,7 +2,9 @@
 
 #include "console.h"
 #include "ctl_command.h"
+#include "operation_log.h"
 #include "status_text.h"
+#include "store_file.h"
 #include "target.h"
 #include "visible_text.h"
 
@@ -66,6 +68,34 @@ int printConfirmed(bool ok, bool json, const QString &target) {
     if (!ok)
         return noAnswer(target, QStringLiteral("not confirmed"));
     return CtlOk;
+}
+
+// Writes an order sent from the shell and how it ended to the operations log. The
+// command does not wait for a later status: the answer to the order itself is the
+// verdict (it shows the requested state or channels: confirmed; another: not
+// confirmed; none: no answer). A log that cannot be written is said, and changes
+// nothing else.
+void logOrder(const QString &target, const Qx7d &link, OperationOrder order,
+              const std::optional<DeviceStatus> &status, bool confirmed) {
+    const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
+    const CtlTarget found = CtlTarget::find(devices, target);
+    order.source = OperationOrder::Source::Ctl;
+    order.relay = link.viaCloud();
+    order.address = found.device ? found.device->ip : target;
+    order.name = found.device ? found.device->name : QString();
+    order.title = found.device ? found.device->title() : QStringLiteral("QX7D");
+    const OperationLog log;
+    const auto id = log.appendOrder(order);
+    OperationOutcome outcome = !status     ? OperationOutcome::noAnswer()
+                               : confirmed ? OperationOutcome::confirmed(*status)
+                                           : OperationOutcome::givenUp();
+    if (id) {
+        outcome.ref = *id;
+        if (log.appendOutcome(outcome))
+            return;
+    }
+    ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
+           visibleText(log.path()));
 }
 
 std::optional<qint64> parseMask(const QString &text) {
@@ -143,7 +173,15 @@ const CtlRegistrar powerCommand(CtlCommand{
         const auto link = ctlLink(c.args[0]);
         if (!link)
             co_return CtlUsage;
-        const auto status = co_await link->power(state == QLatin1String("on"));
+        const bool on = state == QLatin1String("on");
+        const auto status = co_await link->power(on);
+        OperationOrder order;
+        order.kind = on ? OperationOrder::Kind::PowerOn : OperationOrder::Kind::PowerOff;
+        // Turning on or on; turning off or off: the bridge took the order.
+        const bool taken = status && (on ? status->powered()
+                                         : status->power() == PowerState::TurningOff ||
+                                               status->power() == PowerState::Off);
+        logOrder(c.args[0], *link, order, status, taken);
         co_return printStatus(*link, status, c.json(), c.args[0]);
     }});
 
@@ -163,6 +201,10 @@ const CtlRegistrar useCommand(CtlCommand{
         if (!link)
             co_return CtlUsage;
         const auto status = co_await link->setUse(*mask);
+        OperationOrder order;
+        order.kind = OperationOrder::Kind::Channels;
+        order.maskAfter = *mask; // the mask before is not asked for
+        logOrder(c.args[0], *link, order, status, status && status->useMask == *mask);
         co_return printStatus(*link, status, c.json(), c.args[0]);
     }});
 

@@ -2,6 +2,8 @@
 
 #include "device/device_details.h"
 #include "device/device_headline.h"
+#include "device/order_journal.h"
+#include "device/power_chart.h"
 #include "device_poll.h"
 #include "panel/device_panel.h"
 #include "panel/device_panel_inputs.h"
@@ -99,6 +101,8 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     _details = new DeviceDetails(column);
     connect(_details, &DeviceDetails::changeNetworkRequested, this, &DevicePage::openSetup);
     cards->addWidget(_details);
+    _chart = new PowerChart(column);
+    cards->addWidget(_chart);
     cards->addStretch(1);
 
     scroll->setWidget(inner);
@@ -109,6 +113,7 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     connect(_store.get(), &DeviceStore::changed, this,
             [this] { topBar()->setTitle(_device->title()); });
 
+    _journal = std::make_shared<OrderJournal>(_device);
     _state.bridgeVersion = _device->version;
     _redraw();
     poll();
@@ -168,7 +173,10 @@ QCoro::Task<void> DevicePage::poll(bool now) {
         const DeviceReading reading = co_await DevicePoll::run(link, _state.pollCount);
         if (!shown)
             co_return;
+        const DeviceState before = _state;
         useNotTaken = _state.takePoll(reading, Clock::now());
+        _settle(before);
+        _chart->add(reading.status, Clock::now());
         if (reading.status)
             blinkData();
     } catch (...) {
@@ -188,34 +196,55 @@ void DevicePage::toggleChannel(int index) {
     const std::optional<qint64> mask = _state.toggledMask(index);
     if (!mask)
         return;
+    const int token = _journal->sent(OperationOrder::Kind::Channels, _state.shownUseMask(), *mask);
     _state.pendingUse = *mask;
     _state.pendingUseSince = Clock::now();
     _redraw();
-    _order(_dev().setUse(*mask));
+    _order(_dev().setUse(*mask), token);
     followUp();
 }
 
 void DevicePage::power(bool on) {
+    const int token =
+        _journal->sent(on ? OperationOrder::Kind::PowerOn : OperationOrder::Kind::PowerOff);
     _state.pendingPower = on;
     _state.pendingPowerSince = Clock::now();
     _redraw();
-    _order(_dev().power(on));
+    _order(_dev().power(on), token);
     followUp();
 }
 
 // The order is already on its way when this starts; its answer, if the screen is
 // still shown, goes to applied().
-QCoro::Task<void> DevicePage::_order(QCoro::Task<std::optional<DeviceStatus>> order) {
+QCoro::Task<void> DevicePage::_order(QCoro::Task<std::optional<DeviceStatus>> order, int token) {
     const StillShown shown(this);
+    const std::shared_ptr<OrderJournal> journal = _journal;
+    const Qx7d link = _dev();
     const std::optional<DeviceStatus> status = co_await order;
+    // The order went out whatever became of the screen: the log keeps it.
+    journal->answered(token, status.has_value(), link.viaCloud());
     if (shown)
         applied(status);
+}
+
+void DevicePage::_settle(const DeviceState &before) {
+    if (before.pendingPower && !_state.pendingPower) {
+        const bool shown =
+            _state.lastStatus && _state.lastStatus->powered() == *before.pendingPower;
+        _journal->settled(true, shown ? _state.lastStatus : std::nullopt);
+    }
+    if (before.pendingUse && !_state.pendingUse) {
+        const bool shown = _state.lastStatus && _state.lastStatus->useMask == *before.pendingUse;
+        _journal->settled(false, shown ? _state.lastStatus : std::nullopt);
+    }
 }
 
 void DevicePage::applied(const std::optional<DeviceStatus> &status) {
     if (!status || isClosed())
         return;
+    const DeviceState before = _state;
     _state.takeAnswer(*status);
+    _settle(before);
     blinkData();
     _redraw();
 }

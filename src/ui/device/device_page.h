@@ -14,6 +14,8 @@
 #include <optional>
 
 class DeviceDetails;
+class OrderJournal;
+class PowerChart;
 class DevicePanel;
 struct DevicePanelInputs;
 class ModalDialog;
@@ -83,7 +85,9 @@ private:
     friend class DevicePageProbe;
 
     Qx7d _dev();
-    QCoro::Task<void> _order(QCoro::Task<std::optional<DeviceStatus>> order);
+    QCoro::Task<void> _order(QCoro::Task<std::optional<DeviceStatus>> order, int token);
+    // Tells the journal which pending orders a status or a time limit settled.
+    void _settle(const DeviceState &before);
     DevicePanelInputs _panelInputs();
     void _setPanelInputs();
     void _redraw();
@@ -101,6 +105,9 @@ private:
     DevicePanel *_panel;
     QLabel *_legend;
     DeviceDetails *_details;
+    PowerChart *_chart;
+    // Shared with the orders on their way, which may end after the screen.
+    std::shared_ptr<OrderJournal> _journal;
     // The dialog this screen has open, if any.
     QPointer<ModalDialog> _dialog;
     // A panel button that had focus when it was disabled (an order pending, no

@@ -166,17 +166,21 @@ FindHost HomePage::_findHost() {
 
 void HomePage::addMenuItems(const QList<QPair<QString, QString>> &items,
                             std::function<void(const QString &)> handler) {
-    _addedMenu = items;
-    _addedMenuHandler = std::move(handler);
-    topBar()->setMenu(ownMenu() + _addedMenu);
+    _addedMenus.append({items, std::move(handler)});
+    QList<QPair<QString, QString>> all = ownMenu();
+    for (const AddedMenu &added : std::as_const(_addedMenus))
+        all += added.items;
+    topBar()->setMenu(all);
 }
 
 void HomePage::_onMenu(const QString &value) {
-    for (const auto &item : std::as_const(_addedMenu)) {
-        if (item.first == value) {
-            if (_addedMenuHandler)
-                _addedMenuHandler(value);
-            return;
+    for (const AddedMenu &added : std::as_const(_addedMenus)) {
+        for (const auto &item : added.items) {
+            if (item.first == value) {
+                if (added.handler)
+                    added.handler(value);
+                return;
+            }
         }
     }
     if (value == QStringLiteral("addr"))

@@ -58,8 +58,8 @@ public:
 
     void setDeviceScreenFactory(DeviceScreenFactory factory) { _deviceScreen = std::move(factory); }
     void setSetupScreenFactory(SetupScreenFactory factory) { _setupScreen = std::move(factory); }
-    // Items the application adds to the top bar's menu after the screen's own, as
-    // (value, text); choosing one calls handler with its value.
+    // Items the application adds to the top bar's menu after the screen's own and
+    // those added before, as (value, text); choosing one calls handler with its value.
     void addMenuItems(const QList<QPair<QString, QString>> &items,
                       std::function<void(const QString &)> handler);
 
@@ -95,8 +95,11 @@ private:
     FloatingButton *_fab;
     DeviceScreenFactory _deviceScreen;
     SetupScreenFactory _setupScreen;
-    QList<QPair<QString, QString>> _addedMenu;
-    std::function<void(const QString &)> _addedMenuHandler;
+    struct AddedMenu {
+        QList<QPair<QString, QString>> items;
+        std::function<void(const QString &)> handler;
+    };
+    QList<AddedMenu> _addedMenus;
     // How often the screen has been redrawn and how many batches have started.
     int _redraws = 0;
     int _batches = 0;

@@ -1,0 +1,163 @@
+#include "device/power_chart.h"
+#include "device_fixture.h"
+#include "operation_log.h"
+#include "screenshot_file.h"
+
+#include <QTest>
+
+// The device screen's orders in the operations log, each with the screen's verdict,
+// and its power chart, against simulated bridges.
+class TestDeviceLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Qx7dApp::setUp(*qApp); }
+    void init() { f = std::make_unique<DeviceFixture>(); }
+    void cleanup() { f.reset(); }
+
+    void orders_data() {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<bool>("channel"); // channel 3, else the power button
+        QTest::addColumn<int>("waitSeconds");
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("channel taken")
+            << QStringList{"--power", "on", "--use", "01"} << true << 0 << "3번 채널 켜기"
+            << "확인됨";
+        QTest::newRow("channel ignored by the equipment")
+            << QStringList{"--power", "on", "--use", "01", "--ignore-use"} << true << 5
+            << "3번 채널 켜기"
+            << "확인 안 됨";
+        QTest::newRow("channel order unanswered")
+            << QStringList{"--power", "on", "--use", "01", "--status-504", "SWf*", "--ignore-use"}
+            << true << 5 << "3번 채널 켜기"
+            << "응답 없음";
+        QTest::newRow("power on taken")
+            << QStringList{"--power", "off", "--power-delay", "0"} << false << 0 << "전원 켜기"
+            << "확인됨";
+        // The bridge goes away after the screen opened: nothing answers any more.
+        QTest::newRow("power order unanswered")
+            << QStringList{"--power", "off", "stop"} << false << 7 << "전원 켜기"
+            << "응답 없음";
+    }
+    void orders() {
+        QFETCH(QStringList, simArguments);
+        QFETCH(bool, channel);
+        QFETCH(int, waitSeconds);
+        QFETCH(QString, order);
+        QFETCH(QString, outcome);
+        const bool stop = simArguments.removeAll(QStringLiteral("stop")) > 0;
+        QVERIFY(f->startSim(simArguments));
+        DevicePage *page = f->open(f->save(f->address));
+        if (stop)
+            f->sim.stop();
+        const OperationLog log;
+
+        if (channel)
+            page->toggleChannel(2);
+        else
+            page->power(true);
+        // The order is written once its answer (or the lack of one) is known.
+        QTRY_COMPARE(log.read().size(), 1);
+        Clock::advance(std::chrono::seconds(waitSeconds));
+        f->tick();
+        QTRY_VERIFY(log.read().first().outcome);
+
+        const Operation op = log.read().first();
+        QCOMPARE(op.orderText(), order);
+        QCOMPARE(op.outcomeText(), outcome);
+        QCOMPARE(op.order.address, f->address);
+        QCOMPARE(op.order.name, QStringLiteral("qx7d-hall"));
+        QCOMPARE(op.order.title, QStringLiteral("qx7d-hall"));
+        QCOMPARE(op.order.source, OperationOrder::Source::Screen);
+        QVERIFY(!op.order.relay);
+        if (channel) {
+            QCOMPARE(op.order.maskBefore, 0x01);
+            QCOMPARE(op.order.maskAfter, 0x05);
+        }
+        if (op.outcome->kind == OperationOutcome::Kind::Confirmed) {
+            QCOMPARE(op.outcome->volts, std::optional<qint64>(230));
+            QCOMPARE(op.watts(), std::optional<qint64>(345));
+        }
+        // Nothing more is written for it later.
+        f->tick();
+        QCOMPARE(log.read().size(), 1);
+    }
+
+    // Channel 3 pressed twice before a status: two orders, both settled by the status
+    // that ends the pending mask.
+    void pressedTwice() {
+        QVERIFY(f->startSim({"--power", "on", "--use", "01"}));
+        DevicePage *page = f->open(f->save(f->address));
+        page->toggleChannel(2);
+        page->toggleChannel(2);
+        const OperationLog log;
+        QTRY_COMPARE(log.read().size(), 2);
+        f->tick();
+        QTRY_VERIFY(log.read().at(0).outcome && log.read().at(1).outcome);
+        QCOMPARE(log.read().at(0).orderText(), QStringLiteral("3번 채널 켜기"));
+        QCOMPARE(log.read().at(1).orderText(), QStringLiteral("3번 채널 끄기"));
+        QCOMPARE(log.read().at(1).outcomeText(), QStringLiteral("확인됨"));
+    }
+
+    // An order whose answer comes after the screen has closed is still written.
+    void screenClosedBeforeTheAnswer() {
+        QVERIFY(f->startSim({"--power", "on", "--use", "01", "--head-delay", "300"}));
+        DevicePage *page = f->open(f->save(f->address));
+        page->toggleChannel(2);
+        f->stack->close(page);
+        QTRY_VERIFY(!f->page);
+        const OperationLog log;
+        QTRY_COMPARE_WITH_TIMEOUT(log.read().size(), 1, 5000);
+        QVERIFY(!log.read().first().outcome); // nobody was left to judge it
+    }
+
+    // One point per poll; a poll without a status is a gap, not zero.
+    void chartFollowsThePolls() {
+        QVERIFY(f->startSim({"--power", "on", "--volts", "220", "--centi-amps", "200"}));
+        DevicePage *page = f->open(f->save(f->address));
+        const PowerChart *chart = DevicePageProbe(page).chart();
+        QCOMPARE(chart->series().points().size(), 1);
+        QCOMPARE(chart->series().current(), std::optional<qint64>(440));
+        f->sim.stop();
+        Clock::advance(1s);
+        f->tick();
+        QCOMPARE(chart->series().points().size(), 2);
+        QCOMPARE(chart->series().points().last().watts, std::nullopt);
+        QCOMPARE(chart->series().maximum(), std::optional<qint64>(440));
+        QCOMPARE(chart->series().minimum(), std::optional<qint64>(440));
+        QVERIFY(chart->findChild<QWidget *>(QStringLiteral("powerPlot"))
+                    ->accessibleName()
+                    .startsWith(QStringLiteral("최근 10분 전력: 지금 없음, 최저 440 W")));
+    }
+
+    // A picture of the device screen with a few minutes of chart: on, off for a while
+    // (no watts), a bridge gone silent (a gap), and on again.
+    void chartPicture() {
+        QVERIFY(f->startSim({"--power", "on", "--power-delay", "0", "--use", "0f"}));
+        f->window->resize(440, 1400);
+        f->stack->resize(f->window->size());
+        DevicePage *page = f->open(f->save(f->address));
+        const auto ticks = [this](int count) {
+            for (int i = 0; i < count; ++i) {
+                Clock::advance(2s);
+                f->tick();
+            }
+        };
+        ticks(40);
+        page->power(false);
+        ticks(30);
+        page->power(true);
+        ticks(40);
+        const PowerChart *chart = DevicePageProbe(page).chart();
+        QCOMPARE(chart->series().minimum(), std::optional<qint64>(0));
+        QCOMPARE(chart->series().maximum(), std::optional<qint64>(345));
+        QVERIFY(saveScreenshot(f->window.get(), QStringLiteral("device-chart.png")));
+    }
+
+private:
+    std::unique_ptr<DeviceFixture> f;
+};
+
+QTEST_MAIN(TestDeviceLog)
+#include "tst_device_log.moc"

@@ -1,0 +1,300 @@
+#include "operation_log.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+namespace {
+
+const QDateTime kSeoulTime(QDate(2026, 3, 2), QTime(21, 4, 5, 120), QTimeZone(9 * 3600));
+
+OperationOrder amplifierOff() {
+    OperationOrder order;
+    order.time = kSeoulTime;
+    order.title = QStringLiteral("2층 앰프");
+    order.address = QStringLiteral("10.0.0.7");
+    order.name = QStringLiteral("qx7d-2f");
+    order.kind = OperationOrder::Kind::PowerOff;
+    order.relay = true;
+    return order;
+}
+
+QByteArray fileBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool appendBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class TestOperationLog : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        _path = _dir->filePath(QStringLiteral("operations.jsonl"));
+    }
+
+    // The two record kinds, byte for byte: members in a fixed order, the time in ISO
+    // 8601 with its offset, text as UTF-8 itself.
+    void exactLines() {
+        OperationOrder order = amplifierOff();
+        order.id = QStringLiteral("6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11");
+        order.kind = OperationOrder::Kind::Channels;
+        order.maskBefore = 0x01;
+        order.maskAfter = 0x05;
+        QCOMPARE(
+            OperationLog::orderLine(order),
+            QByteArray(R"({"address":"10.0.0.7","id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
+                       R"("maskAfter":5,"maskBefore":1,"name":"qx7d-2f","order":"channels",)"
+                       R"("path":"relay","source":"screen","time":"2026-03-02T21:04:05.120+09:00",)"
+                       R"("title":"2층 앰프"})"));
+
+        DeviceStatus status;
+        status.powerState = 2;
+        status.volts = 230;
+        status.centiAmps = 150;
+        OperationOutcome outcome = OperationOutcome::confirmed(status);
+        outcome.ref = order.id;
+        outcome.time = kSeoulTime.addSecs(2);
+        QCOMPARE(OperationLog::outcomeLine(outcome),
+                 QByteArray(R"({"centiAmps":150,"outcome":"confirmed",)"
+                            R"("ref":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
+                            R"("time":"2026-03-02T21:04:07.120+09:00","volts":230,"watts":345})"));
+    }
+
+    // An order and its outcome are two lines; read back they are one operation, and
+    // the person reads it as one line of Korean.
+    void orderThenOutcome() {
+        const OperationLog log(_path);
+        OperationOrder order = amplifierOff();
+        order.time = QDateTime(QDate(2026, 3, 2), QTime(21, 4));
+        const auto id = log.appendOrder(order);
+        QVERIFY(id);
+        QCOMPARE(log.read().size(), 1);
+        QVERIFY(!log.read().first().outcome); // a crash here keeps the order
+        QCOMPARE(log.read().first().line(),
+                 QStringLiteral("3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 결과 모름 (원격)"));
+
+        DeviceStatus status;
+        status.powerState = 4;
+        status.volts = 229;
+        OperationOutcome outcome = OperationOutcome::confirmed(status);
+        outcome.ref = *id;
+        QVERIFY(log.appendOutcome(outcome));
+        const QList<Operation> read = log.read();
+        QCOMPARE(read.size(), 1);
+        QCOMPARE(read.first().order.id, *id);
+        QCOMPARE(read.first().order.title, QStringLiteral("2층 앰프"));
+        QVERIFY(read.first().order.relay);
+        QVERIFY(read.first().outcome);
+        QCOMPARE(read.first().outcome->volts, std::optional<qint64>(229));
+        QCOMPARE(read.first().line(),
+                 QStringLiteral("3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 확인됨 (원격)"));
+        QCOMPARE(fileBytes(_path).count('\n'), 2);
+    }
+
+    void orderText_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<qint64>("before");
+        QTest::addColumn<qint64>("after");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("power on") << int(OperationOrder::Kind::PowerOn) << qint64(-1) << qint64(-1)
+                                  << QStringLiteral("전원 켜기");
+        QTest::newRow("channel 3 on") << int(OperationOrder::Kind::Channels) << qint64(0x01)
+                                      << qint64(0x05) << QStringLiteral("3번 채널 켜기");
+        QTest::newRow("channel 8 off") << int(OperationOrder::Kind::Channels) << qint64(0x81)
+                                       << qint64(0x01) << QStringLiteral("8번 채널 끄기");
+        QTest::newRow("several") << int(OperationOrder::Kind::Channels) << qint64(0x0F)
+                                 << qint64(0x33)
+                                 << QStringLiteral("5,6번 채널 켜기, 3,4번 채널 끄기");
+        QTest::newRow("mask before unknown") << int(OperationOrder::Kind::Channels) << qint64(-1)
+                                             << qint64(0x81) << QStringLiteral("채널 1,8 사용");
+        QTest::newRow("all off, unknown before")
+            << int(OperationOrder::Kind::Channels) << qint64(-1) << qint64(0)
+            << QStringLiteral("채널 모두 끄기");
+    }
+    void orderText() {
+        QFETCH(int, kind);
+        QFETCH(qint64, before);
+        QFETCH(qint64, after);
+        QFETCH(QString, text);
+        Operation op;
+        op.order.kind = OperationOrder::Kind(kind);
+        op.order.maskBefore = before;
+        op.order.maskAfter = after;
+        QCOMPARE(op.orderText(), text);
+    }
+
+    // A kill mid-write leaves half a line: it is skipped when read, and the next append
+    // starts on a line of its own.
+    void tornLastLine() {
+        const OperationLog log(_path);
+        OperationOrder first = amplifierOff();
+        const auto firstId = log.appendOrder(first);
+        QVERIFY(firstId);
+        QVERIFY(appendBytes(_path, OperationLog::orderLine(amplifierOff()).left(40)));
+        QCOMPARE(log.read().size(), 1);
+
+        OperationOutcome outcome = OperationOutcome::noAnswer();
+        outcome.ref = *firstId;
+        QVERIFY(log.appendOutcome(outcome));
+        const QList<Operation> read = log.read();
+        QCOMPARE(read.size(), 1);
+        QVERIFY(read.first().outcome);
+        QCOMPARE(read.first().outcomeText(), QStringLiteral("응답 없음"));
+        const QList<QByteArray> lines = fileBytes(_path).split('\n');
+        QCOMPARE(lines.size(), 4); // order, torn, outcome, and nothing after the last break
+        QVERIFY(lines.last().isEmpty());
+        QVERIFY(!QJsonDocument::fromJson(lines.at(2)).isNull());
+    }
+
+    // Past the size limit the file moves aside whole; one older file is kept and both
+    // are read.
+    void rotation() {
+        OperationLog log(_path);
+        OperationOrder sized = amplifierOff();
+        sized.id = QStringLiteral("6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11"); // as long as any id
+        const qint64 lineBytes = OperationLog::orderLine(sized).size() + 1;
+        log.setMaxBytesForTest(lineBytes * 10);
+        QStringList ids;
+        for (int i = 0; i < 25; ++i) {
+            OperationOrder order = amplifierOff();
+            const auto id = log.appendOrder(order);
+            QVERIFY(id);
+            ids << *id;
+            QVERIFY(QFileInfo(_path).size() <= lineBytes * 10);
+        }
+        QVERIFY(QFileInfo::exists(log.olderPath()));
+        QCOMPARE(QDir(_dir->path()).entryList({QStringLiteral("operations*.jsonl")}).size(), 2);
+        const QList<Operation> read = log.read();
+        // The newest whole files: everything still kept, in order, ending with the last.
+        QVERIFY(read.size() >= 10 && read.size() < 25);
+        QCOMPARE(read.last().order.id, ids.last());
+        for (qsizetype i = 1; i < read.size(); ++i)
+            QCOMPARE(ids.indexOf(read.at(i).order.id), ids.indexOf(read.at(i - 1).order.id) + 1);
+        // An outcome in the new file still finds its order in the older one.
+        OperationOutcome outcome = OperationOutcome::givenUp();
+        outcome.ref = read.first().order.id;
+        QVERIFY(log.appendOutcome(outcome));
+        QVERIFY(log.read().first().outcome);
+    }
+
+#ifdef Q_OS_UNIX
+    void ownerOnly() {
+        const OperationLog log(_path);
+        OperationOrder order = amplifierOff();
+        QVERIFY(log.appendOrder(order));
+        QCOMPARE(QFile::permissions(_path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                              QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+#endif
+
+    // The export for spreadsheets: UTF-8 with a byte-order mark (so Korean opens
+    // right on Windows), CRLF, text a spreadsheet would run as a formula made plain.
+    void csv_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("Korean") << QStringLiteral("2층 앰프") << QByteArray("2층 앰프");
+        QTest::newRow("comma and quotes")
+            << QStringLiteral("A, \"B\"") << QByteArray(R"("A, ""B""")");
+        QTest::newRow("formula") << QStringLiteral("=1+2") << QByteArray("'=1+2");
+        QTest::newRow("formula with comma") << QStringLiteral("=HYPERLINK(\"x\",\"y\")")
+                                            << QByteArray("\"'=HYPERLINK(\"\"x\"\",\"\"y\"\")\"");
+        QTest::newRow("line break") << QStringLiteral("a\nb") << QByteArray("\"a\nb\"");
+    }
+    void csv() {
+        QFETCH(QString, title);
+        QFETCH(QByteArray, field);
+        Operation op;
+        op.order = amplifierOff();
+        op.order.title = title;
+        DeviceStatus status;
+        status.volts = 230;
+        status.centiAmps = 150;
+        op.outcome = OperationOutcome::confirmed(status);
+        const QByteArray expected =
+            QByteArray("\xEF\xBB\xBF") +
+            QByteArray("시각,기기,주소,이름,작업,결과,경로,출처,전압(V),전류(A),전력(W)\r\n") +
+            "2026-03-02T21:04:05.120+09:00," + field +
+            ",10.0.0.7,qx7d-2f,전원 끄기,확인됨,원격,화면,230,1.50,345\r\n";
+        QCOMPARE(OperationLog::csv({op}), expected);
+    }
+
+    // A writer killed at random moments, a few hundred times: the file always reads,
+    // with at most its last line torn, and the next append is whole.
+    void killedWhileAppending() {
+        constexpr int wantedKills = 200;
+        constexpr qint64 budgetMs = 30000;
+        const OperationLog log(_path);
+        QElapsedTimer budget;
+        budget.start();
+        int kills = 0;
+        int torn = 0;
+        while (kills < wantedKills && budget.elapsed() < budgetMs) {
+            QProcess writer;
+            writer.setProgram(QStringLiteral(OPLOG_WRITER_PATH));
+            writer.setArguments({_path});
+            writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            writer.start();
+            QVERIFY(writer.waitForStarted(5000));
+            const QDeadlineTimer started(10000);
+            while (!writer.canReadLine()) {
+                QVERIFY2(writer.state() == QProcess::Running, "the writer ended before writing");
+                QVERIFY2(!started.hasExpired(), "the writer never said it was writing");
+                writer.waitForReadyRead(1000);
+            }
+            QTest::qSleep(QRandomGenerator::global()->bounded(0, 15));
+            writer.kill();
+            QVERIFY(writer.waitForFinished(5000));
+            ++kills;
+
+            // The kill may have torn the last line; every line before it reads.
+            const QByteArray bytes = fileBytes(_path);
+            if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+                ++torn;
+            const QList<QByteArray> lines = bytes.split('\n');
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+                const bool whole = !QJsonDocument::fromJson(lines.at(i)).isNull();
+                // A line that an earlier kill tore stays, cut off by the next append.
+                QVERIFY2(whole || lines.at(i).size() <
+                                      OperationLog::orderLine(amplifierOff()).size() * 8,
+                         qPrintable(QString("line %1 of %2").arg(i).arg(lines.size())));
+            }
+            OperationOrder order = amplifierOff();
+            const auto id = log.appendOrder(order);
+            QVERIFY(id);
+            const QList<QByteArray> after = fileBytes(_path).split('\n');
+            QVERIFY(after.last().isEmpty());
+            QVERIFY(!QJsonDocument::fromJson(after.at(after.size() - 2)).isNull());
+            QCOMPARE(log.read().last().order.id, *id);
+            // Start each round from a small file, so reading stays quick.
+            if (QFileInfo(_path).size() > 2 * 1024 * 1024)
+                QVERIFY(QFile::remove(_path));
+        }
+        qInfo("%d kills in %lld ms; %d torn lines skipped", kills, budget.elapsed(), torn);
+        QVERIFY(kills > 0);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    QString _path;
+};
+
+QTEST_GUILESS_MAIN(TestOperationLog)
+#include "tst_operation_log.moc"

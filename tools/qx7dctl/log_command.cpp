@@ -1,0 +1,94 @@
+// qx7dctl log: the operations log, newest first, as the application's log screen
+// shows it.
+
+#include "console.h"
+#include "ctl_command.h"
+#include "operation_log.h"
+#include "store_file.h"
+#include "target.h"
+#include "visible_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "log [--since DATE] [TARGET]  the orders sent to bridges and how they ended, newest "
+    "first; DATE as YYYY-MM-DD");
+
+QJsonObject toJson(const Operation &op) {
+    const QJsonObject order = QJsonDocument::fromJson(OperationLog::orderLine(op.order)).object();
+    QJsonObject out = order;
+    out.remove(QStringLiteral("id"));
+    out.insert(QStringLiteral("text"), op.line());
+    if (op.outcome) {
+        const QJsonObject outcome =
+            QJsonDocument::fromJson(OperationLog::outcomeLine(*op.outcome)).object();
+        for (auto it = outcome.begin(); it != outcome.end(); ++it) {
+            if (it.key() == QLatin1String("time"))
+                out.insert(QStringLiteral("outcomeTime"), it.value());
+            else if (it.key() != QLatin1String("ref"))
+                out.insert(it.key(), it.value());
+        }
+    }
+    return out;
+}
+
+// Whether the operation concerns the bridge TARGET names: a saved bridge by its
+// address; otherwise (a bridge removed since, or never saved) the address, name or
+// title it was recorded with.
+bool concerns(const Operation &op, const QString &target, const SavedDevicePtr &saved) {
+    if (saved)
+        return op.order.address == saved->ip;
+    return op.order.address == target || op.order.name == target || op.order.title == target;
+}
+
+QCoro::Task<int> run(CtlContext c) {
+    std::optional<QDate> since;
+    if (c.values.contains(QStringLiteral("--since"))) {
+        const QString text = c.values.value(QStringLiteral("--since"));
+        const QDate date = QDate::fromString(text, Qt::ISODate);
+        if (!date.isValid() || text.size() != 10) {
+            ctlErr(QStringLiteral("qx7dctl: --since takes a date as YYYY-MM-DD, not ") +
+                   visibleText(text));
+            ctlErr(QStringLiteral("usage: qx7dctl ") + kUsage);
+            co_return CtlUsage;
+        }
+        since = date;
+    }
+    SavedDevicePtr saved;
+    const QString target = c.args.value(0);
+    if (!target.isEmpty()) {
+        const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
+        const CtlTarget found = CtlTarget::find(devices, target);
+        if (found.ambiguous) {
+            int code = CtlUsage;
+            ctlSavedTarget(devices, target, &code); // names the bridges it could mean
+            co_return code;
+        }
+        saved = found.device;
+    }
+
+    const QList<Operation> operations = OperationLog().read();
+    QJsonArray json;
+    for (auto it = operations.crbegin(); it != operations.crend(); ++it) {
+        if (since && it->order.time.toLocalTime().date() < *since)
+            continue;
+        if (!target.isEmpty() && !concerns(*it, target, saved))
+            continue;
+        if (c.json())
+            json.append(toJson(*it));
+        else
+            ctlOut(visibleText(it->line()));
+    }
+    if (c.json())
+        ctlJson(json);
+    co_return CtlOk;
+}
+
+const CtlRegistrar logCommand(CtlCommand{
+    QStringLiteral("log"), kUsage, {}, 0, 1, run, {QStringLiteral("--since")}});
+
+} // namespace
