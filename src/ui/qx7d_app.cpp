@@ -10,6 +10,7 @@
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
 #include "style/theme.h"
+#include "widgets/scroll_bar_names.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -21,6 +22,7 @@ void Qx7dApp::setUp(QApplication &app) {
     QApplication::setApplicationVersion(QStringLiteral(QX7D_VERSION));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Theme::apply(app);
+    ScrollBarNames::install();
 }
 
 Qx7dApp::Qx7dApp(QObject *parent)

@@ -100,17 +100,16 @@ private slots:
         // The menu, its second item, then the address and Enter.
         auto *menu = _f->home->findChild<QToolButton *>("menu");
         QVERIFY(tabTo(menu));
-        QTimer::singleShot(0, this, [] {
-            QWidget *popup = QApplication::activePopupWidget();
-            QVERIFY(qobject_cast<QMenu *>(popup));
-            QTest::keyClick(popup, Qt::Key_Down);
-            QTest::keyClick(popup, Qt::Key_Down);
-            QCOMPARE(qobject_cast<QMenu *>(popup)->activeAction()->text(),
-                     QStringLiteral("주소로 추가"));
-            QTest::keyClick(popup, Qt::Key_Return);
-        });
         QTest::keyClick(menu, Qt::Key_Return);
-        QVERIFY(_f->dialog());
+        // The menu opens under its button without blocking.
+        QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+        QWidget *popup = QApplication::activePopupWidget();
+        QTest::keyClick(popup, Qt::Key_Down);
+        QTest::keyClick(popup, Qt::Key_Down);
+        QCOMPARE(qobject_cast<QMenu *>(popup)->activeAction()->text(),
+                 QStringLiteral("주소로 추가"));
+        QTest::keyClick(popup, Qt::Key_Return);
+        QTRY_VERIFY(_f->dialog());
         // The field is the window's focus. The offscreen platform leaves the closed menu
         // the active window; a desktop gives the activation back to the window.
         QCOMPARE(_f->stack->focusWidget(), _f->dialog()->findChild<QLineEdit *>());

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -19,6 +21,16 @@ class TestFormWidgets : public QObject {
 
 private slots:
     void initTestCase() { Qx7dApp::setUp(*qApp); }
+
+    // A screen reader hears a scroll bar by a Korean name, not as a bare control.
+    void scrollBarsHaveKoreanNames() {
+        QScrollArea area;
+        area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        area.show();
+        QCOMPARE(area.verticalScrollBar()->accessibleName(), QStringLiteral("세로 스크롤"));
+        QCOMPARE(area.horizontalScrollBar()->accessibleName(), QStringLiteral("가로 스크롤"));
+    }
 
     void passwordFieldMasksUntilTheEyeIsPressed() {
         PasswordField field(QStringLiteral("비밀번호"));
