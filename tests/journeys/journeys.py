@@ -379,6 +379,51 @@ def change_network_and_remove(c):
         raise JourneyFailure(f"the file should hold no bridge: {c.registry()}")
 
 
+@journey()
+def venue_sequence_and_log(c):
+    """"전원 순서": two bridges put in order by keyboard, "전체 켜기" switches them on one
+    after the other; "작업 기록" then lists both orders, confirmed, from the sequence."""
+    desk, desk_record = c.peers.sim("qx7d-desk", "127.0.0.1:0", "--power", "off", "--power-delay", "300")
+    amp, amp_record = c.peers.sim("qx7d-amp", "127.0.0.1:0", "--power", "off", "--power-delay", "300")
+    c.save_registry([{"ip": desk, "name": "qx7d-desk", "nick": "", "version": "2.1.0", "key": ""},
+                     {"ip": amp, "name": "qx7d-amp", "nick": "", "version": "2.1.0", "key": ""}])
+    app = c.start()
+    app.find("push button", contains="qx7d-amp")
+    app.choose_menu_item("전원 순서")
+    app.press_named("기기 추가")
+    app.find("list", "저장된 기기")
+    # Space marks a bridge, Down moves on, Enter puts the marked ones in.
+    app.keys("space", "Down", "space", "Return")
+    app.find(contains="1번, qx7d-desk", seconds=5)
+    app.find(contains="2번, qx7d-amp", seconds=5)
+    c.check_names(allowed=("qx7d-desk", "qx7d-amp"))
+    c.picture("sequence")
+
+    app.press_named("전체 켜기")
+    app.find(contains="모두 켜졌습니다.", seconds=30)
+    c.check_names(allowed=("qx7d-desk", "qx7d-amp"))
+    c.picture("sequence-run")
+    desk_on = [line for line in open(desk_record, encoding="utf-8") if "\tSWPZ" in line]
+    amp_on = [line for line in open(amp_record, encoding="utf-8") if "\tSWPZ" in line]
+    if len(desk_on) != 1 or len(amp_on) != 1 or int(desk_on[0].split("\t")[0]) > int(amp_on[0].split("\t")[0]):
+        raise JourneyFailure(f"the desk should be switched on first, once each: {desk_on} {amp_on}")
+
+    app.press_named("닫기")
+    app.gone(contains="모두 켜졌습니다.")
+    app.press_named("뒤로")
+    app.find("push button", contains="qx7d-amp")
+    app.choose_menu_item("작업 기록")
+    entries = app.wait_for(
+        lambda: [o for o in app.all("list item") if "전원 켜기 · 확인됨" in (o.name or "")] or None,
+        "two confirmed orders in the log")
+    app.wait_for(lambda: len([o for o in app.all("list item") if "전원 켜기 · 확인됨" in (o.name or "")]) == 2,
+                 "both orders in the log")
+    if not all(o.name.endswith("· 전원 순서") for o in entries):
+        raise JourneyFailure(f"the orders should come from the sequence: {[o.name for o in entries]}")
+    c.check_names(allowed=("qx7d-desk", "qx7d-amp"))
+    c.picture("log")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
