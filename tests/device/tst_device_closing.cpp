@@ -120,9 +120,10 @@ private slots:
     }
 
     // The screen goes while its nickname or removal dialog is open, or after the person
-    // answered it while the registry is being written. The dialog goes with the screen;
-    // an answer given before the screen went is still stored; nothing closes a screen
-    // and nothing shows a message but the home screen's note of a removal elsewhere.
+    // answered it: before the answer is acted on, or while the registry is being
+    // written. The dialog goes with the screen; an answer given before the screen went
+    // is still stored; nothing closes a screen and nothing shows a message but the home
+    // screen's note of a removal elsewhere.
     void closedDuringDialog_data() {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("when");
@@ -131,9 +132,12 @@ private slots:
             for (const char *how : {"window", "stack", "removed"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 dialog open, %2").arg(dialog, how)))
                     << dialog << "open" << how;
-            for (const char *how : {"window", "stack"})
+            for (const char *how : {"window", "stack"}) {
+                QTest::newRow(qPrintable(QStringLiteral("%1 answered, %2").arg(dialog, how)))
+                    << dialog << "answered" << how;
                 QTest::newRow(qPrintable(QStringLiteral("%1 being stored, %2").arg(dialog, how)))
                     << dialog << "storing" << how;
+            }
         }
     }
     void closedDuringDialog() {
@@ -147,23 +151,29 @@ private slots:
         const bool rename = dialog == "rename";
         auto asking = rename ? f->page->rename() : f->page->remove();
         QVERIFY(f->dialog());
-        if (when == "storing") {
-            // The registry changes once the answer is acted on; the screen goes right then.
-            QObject::connect(
-                f->store.get(), &DeviceStore::changed, f->store.get(),
-                [this, how] { closeScreen(how); }, Qt::SingleShotConnection);
+        if (when == "open") {
+            closeScreen(how);
+        } else {
+            if (when == "storing") {
+                // The registry changes once the answer is acted on; the screen goes
+                // right then.
+                QObject::connect(
+                    f->store.get(), &DeviceStore::changed, f->store.get(),
+                    [this, how] { closeScreen(how); }, Qt::SingleShotConnection);
+            }
             if (rename)
                 f->dialog()->findChild<QLineEdit *>()->setText(QStringLiteral("2층"));
             QVERIFY(f->closeDialog("accept",
                                    rename ? QStringLiteral("저장") : QStringLiteral("지우기")));
-        } else {
-            closeScreen(how);
+            // Answered: the screen goes before the answer is acted on.
+            if (when == "answered")
+                closeScreen(how);
         }
         QTRY_VERIFY(!f->page);
         QCoro::waitFor(asking);
 
         const QList<SavedDevicePtr> stored = f->store->devices();
-        if (when == "storing") {
+        if (when != "open") {
             if (rename)
                 QCOMPARE(d->nick, QStringLiteral("2층"));
             else

@@ -280,9 +280,9 @@ QCoro::Task<void> DevicePage::rename() {
     auto asked = Dialogs::askText(this, question);
     _dialog = ModalDialog::openOver(this);
     const std::optional<QString> nick = co_await asked;
-    // The dialog belonged to this screen: once the screen is gone, its answer is not
-    // acted on.
-    if (!nick || !shown)
+    // A screen that goes closes its dialog without an answer; an answer the person gave
+    // is kept even when the screen went before it was acted on.
+    if (!nick)
         co_return;
     co_await store->rename(device, *nick);
     if (shown)
@@ -300,7 +300,7 @@ QCoro::Task<void> DevicePage::remove() {
         QStringLiteral("취소"), QStringLiteral("지우기"));
     _dialog = ModalDialog::openOver(this);
     const bool yes = co_await asked;
-    if (!yes || !shown)
+    if (!yes)
         co_return;
     co_await store->remove(device);
     if (!shown)
