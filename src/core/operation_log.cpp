@@ -23,7 +23,7 @@ constexpr int kLockWaitMs = 4000;
 constexpr int kStaleLockMs = 3000;
 
 QString timeText(const QDateTime &time) {
-    // ISO 8601 with the offset spelled out, whatever the time's own spec.
+    // ISO 8601 with the offset spelled out, for local, UTC and offset times alike.
     return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
 }
 
