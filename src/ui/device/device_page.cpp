@@ -43,21 +43,8 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     connect(bin, &QToolButton::clicked, this, [this] { remove(); });
 
     const auto &roles = Theme::roles();
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget(scroll);
-    auto *row = new QHBoxLayout(inner);
-    row->setContentsMargins(16, 8, 16, 24);
-    // One column, centred, at most 520 wide.
-    auto *column = new QWidget(inner);
-    column->setObjectName(QStringLiteral("column"));
-    column->setMaximumWidth(520);
-    row->addStretch(1);
-    row->addWidget(column, 100);
-    row->addStretch(1);
+    // One column, centred, at most 520 wide, that scrolls.
+    QWidget *column = setColumnBody(QMargins(16, 8, 16, 24));
     auto *cards = new QVBoxLayout(column);
     cards->setContentsMargins(0, 0, 0, 0);
     cards->setSpacing(12);
@@ -104,9 +91,6 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     _chart = new PowerChart(column);
     cards->addWidget(_chart);
     cards->addStretch(1);
-
-    scroll->setWidget(inner);
-    setBody(scroll);
 
     connect(_store.get(), &DeviceStore::removedElsewhere, this, &DevicePage::_onRemovedElsewhere);
     // Another program may rename the bridge meanwhile.

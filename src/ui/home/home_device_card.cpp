@@ -19,16 +19,6 @@ constexpr int kChevronSize = 24;
 constexpr int kGap = 16;
 constexpr int kLineGap = 2;
 
-const QFont &titleFont() {
-    static const QFont f = Theme::font(16, QFont::Bold);
-    return f;
-}
-
-const QFont &lineFont() {
-    static const QFont f = Theme::font(14);
-    return f;
-}
-
 } // namespace
 
 HomeDeviceCard::HomeDeviceCard(SavedDevicePtr device, QWidget *parent)
@@ -39,8 +29,8 @@ HomeDeviceCard::HomeDeviceCard(SavedDevicePtr device, QWidget *parent)
 
 QSize HomeDeviceCard::sizeHint() const {
     // The same for every card; a long list asks for it once per card and layout pass.
-    static const int height = kPadVertical * 2 + QFontMetrics(titleFont()).height() +
-                              2 * (kLineGap + QFontMetrics(lineFont()).height());
+    static const int height = kPadVertical * 2 + QFontMetrics(Theme::entryTitleFont()).height() +
+                              2 * (kLineGap + QFontMetrics(Theme::entryLineFont()).height());
     return QSize(320, height);
 }
 
@@ -99,14 +89,14 @@ void HomeDeviceCard::paintEvent(QPaintEvent *) {
 
     const int left = kPadLeft + kPowerSize + kGap;
     const int textWidth = qMax(0, chevron.left() - kGap - left);
-    const QFontMetrics titleMetrics(titleFont()), lineMetrics(lineFont());
+    const QFontMetrics titleMetrics(Theme::entryTitleFont()), lineMetrics(Theme::entryLineFont());
     int y = kPadVertical;
-    p.setFont(titleFont());
+    p.setFont(Theme::entryTitleFont());
     p.setPen(r.onSurface);
     p.drawText(left, y + titleMetrics.ascent(),
                titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
     y += titleMetrics.height() + kLineGap;
-    p.setFont(lineFont());
+    p.setFont(Theme::entryLineFont());
     p.setPen(r.onSurfaceVariant);
     p.drawText(left, y + lineMetrics.ascent(),
                lineMetrics.elidedText(_place, Qt::ElideRight, textWidth));

@@ -12,22 +12,6 @@ constexpr int kGap = 6;
 constexpr int kBadge = 28;
 constexpr int kPad = 14;
 
-const QFont &titleFont() {
-    static const QFont f = Theme::font(16, QFont::Bold);
-    return f;
-}
-
-const QFont &lineFont() {
-    static const QFont f = Theme::font(14);
-    return f;
-}
-
-QColor over(const QColor &base, const QColor &layer, double opacity) {
-    return QColor::fromRgbF(base.redF() + (layer.redF() - base.redF()) * opacity,
-                            base.greenF() + (layer.greenF() - base.greenF()) * opacity,
-                            base.blueF() + (layer.blueF() - base.blueF()) * opacity);
-}
-
 } // namespace
 
 QSize SequenceRowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const {
@@ -44,9 +28,9 @@ void SequenceRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     shape.addRoundedRect(QRectF(box), 12, 12);
     QColor fill = r.surfaceContainerLow;
     if (option.state & QStyle::State_Selected)
-        fill = over(fill, r.onSurface, Theme::pressLayer);
+        fill = Theme::over(fill, r.onSurface, Theme::pressLayer);
     else if (option.state & QStyle::State_MouseOver)
-        fill = over(fill, r.onSurface, Theme::hoverLayer);
+        fill = Theme::over(fill, r.onSurface, Theme::hoverLayer);
     p->fillPath(shape, fill);
     if ((option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Selected)) {
         p->setPen(QPen(r.secondary, 2));
@@ -62,11 +46,11 @@ void SequenceRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     p->drawText(badge, Qt::AlignCenter, index.data(NumberRole).toString());
 
     const QString state = index.data(StateRole).toString();
-    const QFontMetrics lineMetrics(lineFont()), titleMetrics(titleFont());
+    const QFontMetrics lineMetrics(Theme::entryLineFont()), titleMetrics(Theme::entryTitleFont());
     const int stateWidth = state.isEmpty() ? 0 : lineMetrics.horizontalAdvance(state);
     const int right = box.right() - kPad;
     if (!state.isEmpty()) {
-        p->setFont(lineFont());
+        p->setFont(Theme::entryLineFont());
         p->setPen(index.data(StateColorRole).value<QColor>());
         p->drawText(QRect(right - stateWidth, box.top(), stateWidth, box.height()),
                     Qt::AlignVCenter | Qt::AlignRight, state);
@@ -76,13 +60,13 @@ void SequenceRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const int width = qMax(0, right - (stateWidth ? stateWidth + kPad : 0) - left);
     const int textHeight = titleMetrics.height() + 2 + lineMetrics.height();
     int y = box.top() + (box.height() - textHeight) / 2;
-    p->setFont(titleFont());
+    p->setFont(Theme::entryTitleFont());
     p->setPen(r.onSurface);
     p->drawText(
         left, y + titleMetrics.ascent(),
         titleMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
     y += titleMetrics.height() + 2;
-    p->setFont(lineFont());
+    p->setFont(Theme::entryLineFont());
     p->setPen(r.onSurfaceVariant);
     p->drawText(left, y + lineMetrics.ascent(),
                 lineMetrics.elidedText(index.data(DetailRole).toString(), Qt::ElideRight, width));

@@ -60,20 +60,8 @@ QString savedText(bool newBridge, const QString &name) {
 SetupPage::SetupPage(std::optional<QString> ip, QWidget *parent)
     : Screen(ip ? QStringLiteral("공유기 바꾸기") : QStringLiteral("새 기기 공유기 설정"), parent),
       _ip(std::move(ip)) {
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *inner = new QWidget(scroll);
-    auto *row = new QHBoxLayout(inner);
-    row->setContentsMargins(16, 16, 16, 24);
-    // One column, centred, at most 520 wide.
-    auto *column = new QWidget(inner);
-    column->setMaximumWidth(520);
-    row->addStretch(1);
-    row->addWidget(column, 100);
-    row->addStretch(1);
+    // One column, centred, at most 520 wide, that scrolls.
+    QWidget *column = setColumnBody(QMargins(16, 16, 16, 24));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
@@ -107,9 +95,6 @@ SetupPage::SetupPage(std::optional<QString> ip, QWidget *parent)
     });
     layout->addWidget(_home);
     layout->addStretch(1);
-
-    scroll->setWidget(inner);
-    setBody(scroll);
 
     _redraw();
     if (!_instructions)

@@ -5,6 +5,7 @@
 #include "shell/top_bar.h"
 
 #include <QBoxLayout>
+#include <QScrollArea>
 
 Screen::Screen(const QString &title, QWidget *parent) : QWidget(parent) {
     setAutoFillBackground(true);
@@ -27,6 +28,26 @@ void Screen::setBody(QWidget *body) {
     _layout->addWidget(body, 1);
     if (_snackbar)
         _snackbar->raise();
+}
+
+QWidget *Screen::setColumnBody(const QMargins &margins, int maxWidth) {
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *inner = new QWidget(scroll);
+    auto *row = new QHBoxLayout(inner);
+    row->setContentsMargins(margins);
+    auto *column = new QWidget(inner);
+    column->setObjectName(QStringLiteral("column"));
+    column->setMaximumWidth(maxWidth);
+    row->addStretch(1);
+    row->addWidget(column, 100);
+    row->addStretch(1);
+    scroll->setWidget(inner);
+    setBody(scroll);
+    return column;
 }
 
 void Screen::showMessage(const QString &text, int durationMs) {

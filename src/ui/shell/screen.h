@@ -20,6 +20,9 @@ public:
 
     TopBar *topBar() const { return _topBar; }
     void setBody(QWidget *body);
+    // Makes the body an area that scrolls up and down, holding one column centred in it,
+    // at most maxWidth wide, with margins around it. Returns the column to fill.
+    QWidget *setColumnBody(const QMargins &margins, int maxWidth = 520);
     QWidget *body() const { return _body; }
 
     // Shows a transient message at the bottom of the screen for the given time.

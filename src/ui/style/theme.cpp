@@ -27,14 +27,13 @@ QColor withAlpha(QColor c, double alpha) {
     return c;
 }
 
-// Colour of a layer with a translucent state overlay over it, flattened.
-QColor over(const QColor &base, const QColor &layer, double alpha) {
+} // namespace
+
+QColor Theme::over(const QColor &base, const QColor &layer, double alpha) {
     return QColor::fromRgbF(base.redF() * (1 - alpha) + layer.redF() * alpha,
                             base.greenF() * (1 - alpha) + layer.greenF() * alpha,
                             base.blueF() * (1 - alpha) + layer.blueF() * alpha);
 }
-
-} // namespace
 
 QColor Theme::powerColor(PowerState state) {
     return isPowered(state) ? greenAccent() : roles().onSurfaceVariant;
@@ -94,6 +93,16 @@ QFont Theme::font(int pixelSize, QFont::Weight weight) {
     f.setPixelSize(pixelSize);
     f.setWeight(weight);
     f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+const QFont &Theme::entryTitleFont() {
+    static const QFont f = font(16, QFont::Bold);
+    return f;
+}
+
+const QFont &Theme::entryLineFont() {
+    static const QFont f = font(14);
     return f;
 }
 

@@ -36,6 +36,8 @@ public:
     // on-surface-variant colour otherwise.
     static QColor powerColor(PowerState state);
 
+    // The colour of base with layer laid over it at alpha (a state overlay), flattened.
+    static QColor over(const QColor &base, const QColor &layer, double alpha);
     // Opacity of the on-surface layer over a control under the pointer, and over one
     // pressed or focused.
     static constexpr double hoverLayer = 0.08;
@@ -48,6 +50,10 @@ public:
     static QString textFamily();
     // A text font of the given pixel size and weight.
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
+    // The two lines of a painted list entry (a home card, a row of the sequence): the
+    // title in 16 px bold and the lines under it in 14 px. Made once.
+    static const QFont &entryTitleFont();
+    static const QFont &entryLineFont();
 
     // Loads the embedded icon font and installs fonts, palette and style sheet.
     static void apply(QApplication &app);
