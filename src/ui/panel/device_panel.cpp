@@ -161,8 +161,17 @@ void DevicePanel::paintEvent(QPaintEvent *event) {
         _scale > 0 ? QRectF((area.topLeft() - _origin) / _scale, area.size() / _scale) : QRectF();
     const auto needed = [&dirty](const QRectF &part) { return part.intersects(dirty); };
     const QRectF body = _layout.body();
-    const qreal edge = DevicePanelLayout::bodyRadius + DevicePanelLayout::border;
-    const bool insideBody = body.adjusted(edge, edge, -edge, -edge).contains(dirty);
+    // Inside the border and clear of the rounded corners, the body is a plain rectangle.
+    const qreal border = DevicePanelLayout::border;
+    const qreal c = DevicePanelLayout::bodyRadius + border;
+    const std::array<QRectF, 4> corners{QRectF(body.left(), body.top(), c, c),
+                                        QRectF(body.right() - c, body.top(), c, c),
+                                        QRectF(body.left(), body.bottom() - c, c, c),
+                                        QRectF(body.right() - c, body.bottom() - c, c, c)};
+    const bool insideBody =
+        body.adjusted(border, border, -border, -border).contains(dirty) &&
+        std::none_of(corners.begin(), corners.end(),
+                     [&dirty](const QRectF &corner) { return corner.intersects(dirty); });
 
     const auto bodyGradient = [](const QRectF &over) {
         QLinearGradient gradient(over.topLeft(), over.bottomRight());
