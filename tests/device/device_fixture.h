@@ -10,6 +10,7 @@
 #include "panel/panel_transition.h"
 #include "qx7d.h"
 #include "qx7d_app.h"
+#include "screenshot_file.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
@@ -152,17 +153,12 @@ public:
         return true;
     }
 
-    // Writes the screen as it looks now under the build folder's screenshots directory.
+    // Writes the screen as it looks now among the tests' pictures; the file's path.
     QString screenshot(const QString &name) const {
-        const QString dir = qEnvironmentVariable("QX7D_TEST_BUILD_DIR", QDir::tempPath()) +
-                            QStringLiteral("/screenshots");
-        QDir().mkpath(dir);
-        const QString path = dir + u'/' + name;
         // Lamps and rings are drawn in their final look.
         Clock::advance(PanelTransition::duration);
         QCoreApplication::processEvents();
-        window->grab().save(path);
-        return path;
+        return saveScreenshot(window.get(), name) ? screenshotFile(name) : QString();
     }
 
     TempAppData appData;

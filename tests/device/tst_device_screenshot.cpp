@@ -69,7 +69,6 @@ private slots:
         QImage image(path);
         QVERIFY(!image.isNull());
         QCOMPARE(image.size(), f->window->size());
-        qInfo("wrote %s", qPrintable(path));
     }
 };
 
