@@ -4,7 +4,9 @@
 
 namespace {
 
-constexpr int kFrameMs = 16;
+// 30 frames a second: a 120 ms fade still takes four steps, and the DATA lamp, which
+// blinks at every status, costs half of what 60 would on a screen left open all day.
+constexpr int kFrameMs = 33;
 
 } // namespace
 
