@@ -36,6 +36,11 @@ inline QString closedAddress() {
     return QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
 }
 
+// Presses a panel button as a person does, with the pointer.
+inline void press(PanelPushButton *button) {
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+}
+
 // Times under which nothing happens by itself: the test ticks and advances the clock.
 inline DevicePageTimes manualTimes() {
     DevicePageTimes times;

@@ -12,10 +12,6 @@
 
 namespace {
 
-void press(PanelPushButton *button) {
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
 // Every answer of the simulated bridge comes this long after its request.
 constexpr int kAnswerDelayMs = 300;
 

@@ -40,11 +40,6 @@ QStringList fixedStatus(const QByteArray &answer) {
     return {"--raw", "SRsZ=" + QString::fromLatin1(answer.toHex())};
 }
 
-// Presses a panel button as a person does, with the pointer.
-void press(PanelPushButton *button) {
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
 } // namespace
 
 class TestDevicePage : public QObject {

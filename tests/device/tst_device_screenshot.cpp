@@ -6,14 +6,6 @@
 
 #include <QImage>
 
-namespace {
-
-void press(PanelPushButton *button) {
-    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-}
-
-} // namespace
-
 class TestDeviceScreenshot : public QObject {
     Q_OBJECT
 
