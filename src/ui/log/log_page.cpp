@@ -85,8 +85,14 @@ LogPage::LogPage(OperationLog log, QWidget *parent, std::function<QString(const 
     connect(_day, &QComboBox::currentIndexChanged, this, [this] { _applyFilters(); });
     connect(_export, &QPushButton::clicked, this, [this] { exportCsv(); });
     // Orders sent meanwhile (from a device screen, the sequence or qx7dctl) appear.
-    connect(&_watcher, &QFileSystemWatcher::fileChanged, this, [this] { reload(); });
-    connect(&_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { reload(); });
+    // One read for a burst of changes: each append also makes and removes its lock file
+    // beside the log, and the registry lives in the same folder.
+    _reloadSoon.setSingleShot(true);
+    _reloadSoon.setInterval(200);
+    connect(&_reloadSoon, &QTimer::timeout, this, [this] { reload(); });
+    connect(&_watcher, &QFileSystemWatcher::fileChanged, &_reloadSoon, qOverload<>(&QTimer::start));
+    connect(&_watcher, &QFileSystemWatcher::directoryChanged, &_reloadSoon,
+            qOverload<>(&QTimer::start));
     reload();
 }
 

@@ -4,6 +4,7 @@
 #include "shell/screen.h"
 
 #include <QFileSystemWatcher>
+#include <QTimer>
 #include <functional>
 
 class QComboBox;
@@ -43,4 +44,5 @@ private:
     QLabel *_empty;
     QPushButton *_export;
     QFileSystemWatcher _watcher;
+    QTimer _reloadSoon;
 };
