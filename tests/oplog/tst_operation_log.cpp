@@ -246,6 +246,7 @@ private slots:
         budget.start();
         int kills = 0;
         int torn = 0;
+        int tornInFile = 0; // torn lines the file holds now
         while (kills < wantedKills && budget.elapsed() < budgetMs) {
             QProcess writer;
             writer.setProgram(QStringLiteral(OPLOG_WRITER_PATH));
@@ -264,18 +265,20 @@ private slots:
             QVERIFY(writer.waitForFinished(5000));
             ++kills;
 
-            // The kill may have torn the last line; every line before it reads.
+            // The kill may have torn the last line. Every other line reads, but for lines
+            // earlier kills tore, each cut off by the append that followed it.
             const QByteArray bytes = fileBytes(_path);
-            if (!bytes.isEmpty() && !bytes.endsWith('\n'))
+            if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
                 ++torn;
-            const QList<QByteArray> lines = bytes.split('\n');
-            for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
-                const bool whole = !QJsonDocument::fromJson(lines.at(i)).isNull();
-                // A line that an earlier kill tore stays, cut off by the next append.
-                QVERIFY2(whole || lines.at(i).size() <
-                                      OperationLog::orderLine(amplifierOff()).size() * 8,
-                         qPrintable(QString("line %1 of %2").arg(i).arg(lines.size())));
+                ++tornInFile;
             }
+            const QList<QByteArray> lines = bytes.split('\n');
+            int unreadable = 0;
+            for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+                unreadable += QJsonDocument::fromJson(lines.at(i)).isNull();
+            QVERIFY2(unreadable <= tornInFile,
+                     qPrintable(
+                         QString("%1 unreadable lines, %2 torn").arg(unreadable).arg(tornInFile)));
             OperationOrder order = amplifierOff();
             const auto id = log.appendOrder(order);
             QVERIFY(id);
@@ -284,8 +287,10 @@ private slots:
             QVERIFY(!QJsonDocument::fromJson(after.at(after.size() - 2)).isNull());
             QCOMPARE(log.read().last().order.id, *id);
             // Start each round from a small file, so reading stays quick.
-            if (QFileInfo(_path).size() > 2 * 1024 * 1024)
+            if (QFileInfo(_path).size() > 2 * 1024 * 1024) {
                 QVERIFY(QFile::remove(_path));
+                tornInFile = 0;
+            }
         }
         qInfo("%d kills in %lld ms; %d torn lines skipped", kills, budget.elapsed(), torn);
         QVERIFY(kills > 0);
