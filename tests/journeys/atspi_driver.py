@@ -4,6 +4,11 @@ Controls are found by role and accessible name, pressed through their accessible
 filled through the editable-text interface and read through the text interface or their
 name. Keys go through xdotool to the window, as a person's keyboard would. Every wait is
 bounded; a failed wait raises JourneyFailure with the accessible tree it last saw.
+
+A journey names a control by what stays true of it (a Control: its role and its whole
+name, the start of its name or a part of it) and the driver finds it again in the tree
+as it is at each use. Accessible objects are never held across a wait: a list that
+reloads replaces its rows, and a card's name changes with every poll.
 """
 
 import os
@@ -137,17 +142,13 @@ class App:
     def wait_for(self, probe, what, seconds=15):
         return self._wait(probe, seconds, what)
 
-    def all(self, role=None, name=None, contains=None):
-        found = []
-        for obj in walk(self.root):
-            if role is not None and obj.getRoleName() != role:
-                continue
-            if name is not None and obj.name != name:
-                continue
-            if contains is not None and contains not in (obj.name or "") and contains not in (_text(obj) or ""):
-                continue
-            found.append(obj)
-        return found
+    def all(self, role=None, name=None, contains=None, starts=None):
+        return [obj for obj in walk(self.root) if _matches(obj, role, name, contains, starts)]
+
+    def control(self, role=None, name=None, contains=None, starts=None):
+        """The control of that role whose name is name, begins with starts, or whose name
+        or text holds contains; found afresh at every use."""
+        return Control(self, role, name, contains, starts)
 
     def find(self, role=None, name=None, contains=None, seconds=15):
         what = f"{role or 'any role'} named {name!r}" if name is not None else f"{role or 'anything'} saying {contains!r}"
@@ -215,17 +216,20 @@ class App:
             subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
             time.sleep(0.08)
 
-    def tab_to(self, name, backwards=False, most=30):
-        """Moves the keyboard focus with Tab (Shift+Tab) until the control named name
-        has it."""
+    def tab_to(self, control, backwards=False, most=30):
+        """Moves the keyboard focus with Tab (Shift+Tab) until control (a Control, or a
+        whole accessible name) has it. The control is matched as it is when focus
+        reaches it, so a name that changed meanwhile in its changing part still counts."""
+        if isinstance(control, str):
+            control = Control(self, name=control)
         seen = []
         for _ in range(most):
             focused = self.focused()
-            if focused is not None and focused.name == name:
-                return focused
+            if focused is not None and control.matches(focused):
+                return
             seen.append(focused.name if focused is not None else None)
             self.keys("shift+Tab" if backwards else "Tab")
-        raise JourneyFailure(f"Tab never reached {name!r}; focus went through {seen}\n" + self.tree())
+        raise JourneyFailure(f"Tab never reached {control}; focus went through {seen}\n" + self.tree())
 
     def type_text(self, text):
         window = self._window_id()
@@ -294,6 +298,85 @@ class App:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
+
+
+def _matches(obj, role=None, name=None, contains=None, starts=None):
+    if role is not None and obj.getRoleName() != role:
+        return False
+    said = obj.name or ""
+    if name is not None and said != name:
+        return False
+    if starts is not None and not said.startswith(starts):
+        return False
+    if contains is not None and contains not in said and contains not in (_text(obj) or ""):
+        return False
+    return True
+
+
+class Control:
+    """One control as a person knows it: its role and the stable part of its name.
+
+    Nothing is held between uses: each read or action looks the control up in the tree
+    as it is now (waiting for it, within the usual bound), so a list that was rebuilt or
+    a card whose state changed is met as it is."""
+
+    def __init__(self, app, role=None, name=None, contains=None, starts=None):
+        self.app = app
+        self.role, self.name_is, self.contains, self.starts = role, name, contains, starts
+
+    def __str__(self):
+        said = (f"named {self.name_is!r}" if self.name_is is not None else
+                f"beginning {self.starts!r}" if self.starts is not None else f"saying {self.contains!r}")
+        return f"{self.role or 'any control'} {said}"
+
+    def matches(self, obj):
+        try:
+            return _matches(obj, self.role, self.name_is, self.contains, self.starts)
+        except Exception:  # gone while it was read
+            return False
+
+    def now(self):
+        """The control as the tree holds it at this moment, or None."""
+        return next(iter(self.app.all(self.role, self.name_is, self.contains, self.starts)), None)
+
+    def get(self, seconds=15):
+        """The control, waiting until the tree holds it."""
+        return self.app.wait_for(self.now, str(self), seconds)
+
+    def wait(self, probe, what, seconds=15):
+        """Waits until probe holds for the control as it is at each look."""
+        def look():
+            obj = self.now()
+            return obj if obj is not None and probe(obj) else None
+
+        return self.app.wait_for(look, f"{self} {what}", seconds)
+
+    @property
+    def name(self):
+        return self.get().name
+
+    @property
+    def description(self):
+        return self.get().description or ""
+
+    @property
+    def text(self):
+        return self.app.text_of(self.get())
+
+    def enabled(self):
+        return self.app.enabled(self.get())
+
+    def checked(self):
+        return self.get().getState().contains(pyatspi.STATE_CHECKED)
+
+    def press(self):
+        self.app.press(self.get())
+
+    def set_text(self, text):
+        self.app.set_text(self.get(), text)
+
+    def grab_focus(self):
+        self.get().queryComponent().grabFocus()
 
 
 def naming_faults(root):

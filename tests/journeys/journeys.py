@@ -89,15 +89,6 @@ class Context:
             shutil.rmtree(self.work, ignore_errors=True)
 
 
-def wait_until(probe, what, seconds=15):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if probe():
-            return
-        time.sleep(0.05)
-    raise JourneyFailure(f"waited {seconds} s for {what}")
-
-
 # -- the journeys ------------------------------------------------------------------------------
 
 
@@ -119,26 +110,24 @@ def first_start_and_new_bridge(c):
     c.picture("setup-instructions")
     app.press_named("다음")
 
-    networks = app.find("combo box", seconds=20)
-    wait_until(lambda: app.enabled(networks), "the network list to be ready")
+    networks = app.control("combo box")
+    networks.wait(app.enabled, "to be ready", seconds=20)
     c.check_names()
     c.picture("setup-form")
     # Pick the second listed network with the keyboard, as a person would.
-    networks.queryComponent().grabFocus()
+    networks.grab_focus()
     app.keys("Down")
-    wait_until(lambda: "Office 2.4G" in app.text_of(networks), "Office 2.4G chosen")
-    password = app.find("password text")
-    app.set_text(password, "비밀 pass 1234")
+    networks.wait(lambda o: "Office 2.4G" in app.text_of(o), "to show Office 2.4G chosen")
+    app.control("password text").set_text("비밀 pass 1234")
     # The eye shows what was typed, and hides it again.
     app.press_named("비밀번호 보기")
-    shown = app.find("text", "비밀번호")
-    wait_until(lambda: app.text_of(shown) == "비밀 pass 1234", "the password shown as typed")
+    app.control("text", "비밀번호").wait(lambda o: app.text_of(o) == "비밀 pass 1234", "to show the password as typed")
     app.press_named("비밀번호 숨기기")
     app.find("password text", "비밀번호")
     app.press_named("저장하고 연결")
 
-    stored = app.find(contains="저장했습니다.", seconds=20)
-    said = app.text_of(stored)
+    said = app.control(contains="저장했습니다.").get(seconds=20)
+    said = app.text_of(said)
     if said.count("\"Office 2.4G\"") != 2:
         raise JourneyFailure(f"the success text should name the network twice: {said!r}")
     c.check_names()
@@ -181,14 +170,13 @@ def add_by_address(c):
     app = c.start()
     app.shows_text("등록된 QX7D이 없습니다")
     app.choose_menu_item("주소로 추가")
-    field = app.find("text", "QX7D 주소")
+    field = app.control("text", "QX7D 주소")
+    field.get()
     c.check_names()
     c.picture("add-dialog")
-    app.set_text(field, f"  {address} ")
+    field.set_text(f"  {address} ")
     app.press_named("추가")
-    card = app.find("push button", contains="qx7d-lobby")
-    if "전원 켜짐" not in card.name:
-        app.wait_for(lambda: "전원 켜짐" in card.name, "the card to show the power")
+    app.control("push button", starts="qx7d-lobby").wait(lambda o: "전원 켜짐" in o.name, "to show the power")
     saved = [d["ip"] for d in c.registry()]
     if saved != [address]:
         raise JourneyFailure(f"the registry should hold {address} trimmed: {saved}")
@@ -196,8 +184,7 @@ def add_by_address(c):
     c.picture("home")
 
     app.choose_menu_item("주소로 추가")
-    field = app.find("text", "QX7D 주소")
-    app.set_text(field, "127.0.0.1:9")
+    app.control("text", "QX7D 주소").set_text("127.0.0.1:9")
     app.press_named("추가")
     app.find(contains="127.0.0.1:9 에서 QX7D이 응답하지 않습니다.", seconds=20)
     if len(c.registry()) != 1:
@@ -235,22 +222,24 @@ def device_journey(c, keyboard):
                                   "1500", "--head-delay", "300")
     registered(c, address, "qx7d-1f")
     app = c.start()
-    card = app.find("push button", contains="qx7d-1f")
+    card = app.control("push button", starts="qx7d-1f")
+    # The home list settles with its first poll's answer.
+    card.wait(lambda o: "전원 꺼짐" in o.name, "to show the bridge switched off")
     if keyboard:
-        app.tab_to(card.name)
+        app.tab_to(card)
         app.keys("Return")
     else:
-        app.press(card)
+        card.press()
     shows_headline(app, "확인하는 중…", seconds=5)
     shows_headline(app, "전원 꺼짐")
     c.check_names(allowed=("qx7d-1f",))
 
-    power = app.find("push button", "전원")
+    power = app.control("push button", "전원")
     if keyboard:
-        app.tab_to("전원")
+        app.tab_to(power)
         app.keys("space")
     else:
-        app.press(power)
+        power.press()
     shows_headline(app, "켜는 중…", seconds=5)
     if not keyboard:
         c.picture("device-turning-on")
@@ -258,16 +247,16 @@ def device_journey(c, keyboard):
     if not any(cmd == "SWPZ" for _, cmd in Peers.commands(record)):
         raise JourneyFailure("the bridge never received the power order")
 
-    channel3 = app.find("push button", "3번 채널")
-    if checked(channel3):
+    channel3 = app.control("push button", "3번 채널")
+    if channel3.checked():
         raise JourneyFailure("channel 3 is on before it was pressed")
     if keyboard:
         # From the power button, Shift+Tab walks back through the channels to 3.
-        app.tab_to("3번 채널", backwards=True)
+        app.tab_to(channel3, backwards=True)
         app.keys("space")
     else:
-        app.press(channel3)
-    app.wait_for(lambda: checked(channel3), "channel 3's ring", seconds=2)
+        channel3.press()
+    channel3.wait(checked, "to show its ring", seconds=2)
     if not keyboard:
         c.picture("device-pending")
     app.wait_for(lambda: any(cmd == "SWf05Z" for _, cmd in Peers.commands(record)),
@@ -277,11 +266,11 @@ def device_journey(c, keyboard):
         c.picture("device-powered")
 
     if keyboard:
-        app.tab_to("별명", backwards=True)
+        app.tab_to(app.control("push button", "별명"), backwards=True)
         app.keys("Return")
     else:
         app.press_named("별명")
-    field = app.find("text", "별명")
+    field = app.control("text", "별명")
     if not keyboard:
         c.check_names(allowed=("qx7d-1f",))
         c.picture("rename-dialog")
@@ -289,10 +278,10 @@ def device_journey(c, keyboard):
         # Typed key by key into the field that has focus, as a keyboard does.
         app.wait_for(lambda: app.focused() is not None and app.focused().getRoleName() == "text", "the field to have focus")
         app.type_text("1층 음향실")
-        app.wait_for(lambda: app.text_of(field) == "1층 음향실", "the typed nickname in the field", seconds=5)
+        field.wait(lambda o: app.text_of(o) == "1층 음향실", "to hold the typed nickname", seconds=5)
         app.keys("Return")
     else:
-        app.set_text(field, "1층 음향실")
+        field.set_text("1층 음향실")
         app.press_named("저장")
     app.find("label", "1층 음향실")
     if c.registry()[0]["nick"] != "1층 음향실":
@@ -327,12 +316,11 @@ def through_the_relay(c):
                                   "--power-delay", "500", "--relay", f"127.0.0.1:{port}", "--relay-cert", cert)
     registered(c, address, "qx7d-remote", key=key, nick="분관 공연장")
     app = c.start()
-    card = app.find("push button", contains="분관 공연장")
-    app.wait_for(lambda: "원격 연결" in (card.description or ""), "the card to say 원격 연결", seconds=30)
-    app.press(card)
+    card = app.control("push button", starts="분관 공연장")
+    card.wait(lambda o: "원격 연결" in (o.description or ""), "to say 원격 연결", seconds=30)
+    card.press()
     app.find("label", "연결, 원격 (서버를 거침)", seconds=30)
-    change = app.find("push button", "공유기 바꾸기")
-    if app.enabled(change):
+    if app.control("push button", "공유기 바꾸기").enabled():
         raise JourneyFailure("공유기 바꾸기 must be disabled through the relay")
     shows_headline(app, "전원 꺼짐", seconds=20)
     c.picture("device-relay")
@@ -350,25 +338,27 @@ def change_network_and_remove(c):
                                   "--network", "Office 2.4G", "--network", "공연장 5층")
     registered(c, address, "qx7d-2f")
     app = c.start()
-    app.press(app.find("push button", contains="qx7d-2f"))
+    card = app.control("push button", starts="qx7d-2f")
+    card.wait(lambda o: "전원 켜짐" in o.name, "to show the bridge switched on")
+    card.press()
     app.find("label", "공유기, Office 2.4G", seconds=20)
     app.press_named("공유기 바꾸기")
-    networks = app.find("combo box", seconds=20)
-    wait_until(lambda: app.enabled(networks), "the network list to be ready")
-    networks.queryComponent().grabFocus()
+    networks = app.control("combo box")
+    networks.wait(app.enabled, "to be ready", seconds=20)
+    networks.grab_focus()
     for _ in range(3):
-        if "공연장 5층" in app.text_of(networks):
+        if "공연장 5층" in networks.text:
             break
         app.keys("Down")
-    wait_until(lambda: "공연장 5층" in app.text_of(networks), "공연장 5층 chosen")
-    app.set_text(app.find("password text"), "12345678")
+    networks.wait(lambda o: "공연장 5층" in app.text_of(o), "to show 공연장 5층 chosen")
+    app.control("password text").set_text("12345678")
     app.press_named("저장하고 연결")
     app.find(contains="\"공연장 5층\" 로 옮겨 갑니다.", seconds=20)
     app.press_named("첫 화면으로")
-    card = app.find("push button", contains="qx7d-2f")
+    card.get()
     app.gone("push button", "별명")
 
-    app.press(card)
+    card.press()
     app.press_named("목록에서 지우기")
     app.find(contains="을(를) 목록에서 지웁니다.", seconds=5)
     c.check_names(allowed=("qx7d-2f",))
@@ -388,7 +378,7 @@ def venue_sequence_and_log(c):
     c.save_registry([{"ip": desk, "name": "qx7d-desk", "nick": "", "version": "2.1.0", "key": ""},
                      {"ip": amp, "name": "qx7d-amp", "nick": "", "version": "2.1.0", "key": ""}])
     app = c.start()
-    app.find("push button", contains="qx7d-amp")
+    app.control("push button", starts="qx7d-amp").wait(lambda o: "전원 꺼짐" in o.name, "to show the bridge switched off")
     app.choose_menu_item("전원 순서")
     app.press_named("기기 추가")
     app.find("list", "저장된 기기")
@@ -413,15 +403,35 @@ def venue_sequence_and_log(c):
     app.press_named("뒤로")
     app.find("push button", contains="qx7d-amp")
     app.choose_menu_item("작업 기록")
-    entries = app.wait_for(
-        lambda: [o for o in app.all("list item") if "전원 켜기 · 확인됨" in (o.name or "")] or None,
-        "two confirmed orders in the log")
-    app.wait_for(lambda: len([o for o in app.all("list item") if "전원 켜기 · 확인됨" in (o.name or "")]) == 2,
-                 "both orders in the log")
-    if not all(o.name.endswith("· 전원 순서") for o in entries):
-        raise JourneyFailure(f"the orders should come from the sequence: {[o.name for o in entries]}")
+    # The list reloads whenever the log changes: its rows are read afresh at each look.
+    confirmed = app.wait_for(
+        lambda: [name for name in (o.name or "" for o in app.all("list item")) if "전원 켜기 · 확인됨" in name]
+        if len([o for o in app.all("list item") if "전원 켜기 · 확인됨" in (o.name or "")]) == 2 else None,
+        "both orders in the log, confirmed")
+    if not all(name.endswith("· 전원 순서") for name in confirmed):
+        raise JourneyFailure(f"the orders should come from the sequence: {confirmed}")
     c.check_names(allowed=("qx7d-desk", "qx7d-amp"))
     c.picture("log")
+
+
+def run_journey(args, function):
+    """Runs one journey in a context of its own; True when it passed."""
+    name = function.__name__
+    started = time.monotonic()
+    c = Context(args, name)
+    try:
+        function(c)
+        print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+        return True
+    except Exception:
+        print(f"FAIL {name} ({time.monotonic() - started:.1f} s)", flush=True)
+        traceback.print_exc()
+        log = os.path.join(c.work, "qx7d.log")
+        if os.path.exists(log):
+            print("qx7d printed:\n" + open(log, errors="replace").read()[-4000:])
+        return False
+    finally:
+        c.close()
 
 
 def main():
@@ -431,10 +441,13 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--netns", action="store_true")
     parser.add_argument("--keep", action="store_true", help="keep each journey's folder")
+    parser.add_argument("--retry", action="store_true",
+                        help="run a failed journey once more, and say so (for the gallery, never for tests)")
     parser.add_argument("only", nargs="*")
     args = parser.parse_args()
 
     failed = []
+    retried = []
     for function in JOURNEYS:
         name = function.__name__
         if args.only and name not in args.only:
@@ -442,20 +455,15 @@ def main():
         if function.needs_netns and not args.netns:
             print(f"SKIP {name}: needs network namespaces (run as root)", flush=True)
             continue
-        started = time.monotonic()
-        c = Context(args, name)
-        try:
-            function(c)
-            print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
-        except Exception:
+        passed = run_journey(args, function)
+        if not passed and args.retry:
+            print(f"RETRY {name}: it failed once; running it again", flush=True)
+            retried.append(name)
+            passed = run_journey(args, function)
+        if not passed:
             failed.append(name)
-            print(f"FAIL {name} ({time.monotonic() - started:.1f} s)", flush=True)
-            traceback.print_exc()
-            log = os.path.join(c.work, "qx7d.log")
-            if os.path.exists(log):
-                print("qx7d printed:\n" + open(log, errors="replace").read()[-4000:])
-        finally:
-            c.close()
+    if retried:
+        print("journeys that needed a second run: " + ", ".join(retried))
     if failed:
         print("failed journeys: " + ", ".join(failed))
         return 1
