@@ -11,6 +11,7 @@
 #include "sim_process.h"
 #include "widgets/floating_button.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -490,22 +491,37 @@ private slots:
         QCOMPARE(HomePageProbe(_home).cards().size(), 1);
     }
 
-    void tabReachesEveryAction() {
+    // Tab goes round every control once, and no two of them share a name: a keyboard
+    // user meets "기기 찾기" once, in the top bar, whichever view is shown.
+    void tabMeetsEachControlOnce_data() {
+        QTest::addColumn<bool>("withBridge");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("no bridges")
+            << false << QStringList{"기기 찾기", "메뉴", "새 기기 공유기 설정"};
+        QTest::newRow("a bridge") << true << QStringList{"기기 찾기", "메뉴", "QX7D, 연결 안 됨"};
+    }
+
+    void tabMeetsEachControlOnce() {
+        QFETCH(bool, withBridge);
+        QFETCH(QStringList, names);
         makeHome();
         QVERIFY(waitLoaded());
-        const SavedDevicePtr d = add(closedAddress(), QString());
+        if (withBridge)
+            add(closedAddress(), QString());
         _stack->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(_stack.get()));
         auto *search = _home->findChild<QToolButton *>("searchAction");
         search->setFocus();
-        QList<QWidget *> order{search};
-        for (int i = 0; i < 3; ++i) {
+        QStringList met;
+        for (int i = 0; i < 2 * names.size() && QApplication::focusWidget(); ++i) {
+            met << QAccessible::queryAccessibleInterface(QApplication::focusWidget())
+                       ->text(QAccessible::Name);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            order << QApplication::focusWidget();
+            if (QApplication::focusWidget() == search)
+                break;
         }
-        QCOMPARE(order, (QList<QWidget *>{search, _home->findChild<QToolButton *>("menu"),
-                                          cardOf(d), HomePageProbe(_home).floatingButton()}));
-        QCOMPARE(cardOf(d)->accessibleName(), QStringLiteral("QX7D, 연결 안 됨"));
+        QCOMPARE(met, names);
+        QCOMPARE(QApplication::focusWidget(), search);
     }
 
     void keyboardOpensACard() {

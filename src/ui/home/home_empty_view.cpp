@@ -49,6 +49,8 @@ HomeEmptyView::HomeEmptyView(QWidget *parent) : QWidget(parent) {
 
     _scan = Buttons::filled(QStringLiteral("기기 찾기"), Icons::Name::Search, column);
     _scan->setObjectName(QStringLiteral("emptyScan"));
+    // The top bar's search, first in the Tab order, does the same: Tab meets it once.
+    _scan->setFocusPolicy(Qt::NoFocus);
     connect(_scan, &QPushButton::clicked, this, &HomeEmptyView::scanRequested);
     layout->addWidget(_scan);
     _setup = Buttons::outlined(QStringLiteral("새 기기 공유기 설정"),

@@ -61,6 +61,8 @@ HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
     _fab = new FloatingButton(Icons::Name::Search, QStringLiteral("기기 찾기"), this);
     _fab->setObjectName(QStringLiteral("fab"));
     _fab->setAccessibleName(QStringLiteral("기기 찾기"));
+    // The top bar's search, first in the Tab order, does the same: Tab meets it once.
+    _fab->setFocusPolicy(Qt::NoFocus);
     connect(_fab, &QPushButton::clicked, this, [this] { scan(); });
 
     _redraw();
@@ -248,6 +250,4 @@ void HomePage::_syncCards() {
     for (HomeDeviceCard *card : std::as_const(old))
         delete card;
     _cards = cards;
-    // The floating button comes after the list in the Tab order.
-    setTabOrder(_cards.last(), _fab);
 }
