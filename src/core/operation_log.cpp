@@ -251,6 +251,10 @@ QString OperationLog::location() {
     return QFileInfo(StoreFile::location()).dir().filePath(QStringLiteral("operations.jsonl"));
 }
 
+bool OperationLog::makeFolder() const {
+    return QDir().mkpath(QFileInfo(_path).absolutePath());
+}
+
 QString OperationLog::olderPath() const {
     QString older = _path;
     if (older.endsWith(QLatin1String(".jsonl")))
@@ -304,7 +308,10 @@ bool OperationLog::appendOutcome(const OperationOutcome &outcome) const {
 }
 
 bool OperationLog::_append(const QByteArray &line) const {
-    QDir().mkpath(QFileInfo(_path).absolutePath());
+    // The folder is made by the program when it starts (makeFolder). One that has gone
+    // since was removed on purpose: the line is not written, and no folder is made anew.
+    if (!QFileInfo(QFileInfo(_path).absolutePath()).isDir())
+        return false;
     QLockFile lock(_path + QStringLiteral(".lock"));
     lock.setStaleLockTime(kStaleLockMs);
     if (!lock.tryLock(kLockWaitMs))

@@ -69,8 +69,14 @@ public:
     QString path() const { return _path; }
     QString olderPath() const;
 
+    // Makes the folder the log lives in. A program that writes orders calls it when it
+    // starts; the appends themselves never make a folder, so a log whose folder was
+    // removed while the program ran is not written (the append fails) rather than
+    // brought back.
+    bool makeFolder() const;
+
     // Appends the order with a new id (returned, also set in order); none when the
-    // line could not be written.
+    // line could not be written, also when the log's folder does not exist.
     std::optional<QString> appendOrder(OperationOrder &order) const;
     bool appendOutcome(const OperationOutcome &outcome) const;
 

@@ -142,6 +142,24 @@ private slots:
 
     // A kill mid-write leaves half a line: it is skipped when read, and the next append
     // starts on a line of its own.
+    // A log whose folder was removed while its program ran (a test's APPDATA, or a
+    // person clearing the data folder) writes nothing and brings no folder back.
+    void removedFolderStaysRemoved() {
+        const QString folder = _dir->filePath(QStringLiteral("appdata/QX7D"));
+        const OperationLog log(folder + QStringLiteral("/operations.jsonl"));
+        QVERIFY(log.makeFolder());
+        OperationOrder order = amplifierOff();
+        const auto id = log.appendOrder(order);
+        QVERIFY(id);
+
+        QVERIFY(QDir(_dir->filePath(QStringLiteral("appdata"))).removeRecursively());
+        OperationOutcome outcome = OperationOutcome::givenUp();
+        outcome.ref = *id;
+        QVERIFY(!log.appendOutcome(outcome));
+        QVERIFY(!log.appendOrder(order));
+        QVERIFY(!QFileInfo::exists(_dir->filePath(QStringLiteral("appdata"))));
+    }
+
     void tornLastLine() {
         const OperationLog log(_path);
         OperationOrder first = amplifierOff();

@@ -174,6 +174,7 @@ const CtlRegistrar powerCommand(CtlCommand{
         if (!link)
             co_return CtlUsage;
         const bool on = state == QLatin1String("on");
+        OperationLog().makeFolder();
         const auto status = co_await link->power(on);
         OperationOrder order;
         order.kind = on ? OperationOrder::Kind::PowerOn : OperationOrder::Kind::PowerOff;
@@ -200,6 +201,7 @@ const CtlRegistrar useCommand(CtlCommand{
         const auto link = ctlLink(c.args[0]);
         if (!link)
             co_return CtlUsage;
+        OperationLog().makeFolder();
         const auto status = co_await link->setUse(*mask);
         OperationOrder order;
         order.kind = OperationOrder::Kind::Channels;
