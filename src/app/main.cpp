@@ -1,4 +1,5 @@
 #include "device_store.h"
+#include "end_request.h"
 #include "qx7d_app.h"
 #include "single_instance.h"
 #include "window_forward.h"
@@ -23,6 +24,12 @@ int main(int argc, char *argv[]) {
     // qx7dctl and other programs change the registry too: the list follows.
     qx7d.store()->watch();
     WindowForward::attach(instance, qx7d.window());
+    // A logout or a kill ends the program as closing its window does.
+    EndRequest end;
+    QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
     qx7d.show();
-    return app.exec();
+    const int status = app.exec();
+    // What the person changed reaches the file before the program goes.
+    QCoro::waitFor(qx7d.store()->finish());
+    return status;
 }

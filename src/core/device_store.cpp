@@ -5,6 +5,7 @@
 #include "store_file.h"
 #include "store_watcher.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -110,10 +111,26 @@ QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device) {
 QCoro::Task<void> DeviceStore::_change(std::shared_ptr<StoreChange> change) {
     change->apply(_devices);
     _pending.push_back(std::move(change));
+    co_await _save();
+}
+
+QCoro::Task<void> DeviceStore::_save() {
     QPointer<DeviceStore> self(this);
+    ++_saving;
     co_await _sync(true);
-    if (self)
-        emit self->changed();
+    if (!self)
+        co_return;
+    --self->_saving;
+    emit self->changed();
+}
+
+QCoro::Task<void> DeviceStore::finish() {
+    QPointer<DeviceStore> self(this);
+    // Each save under way ends within its wait for the lock.
+    while (self && self->_saving > 0)
+        co_await QCoro::sleepFor(20ms);
+    if (self && !self->_pending.empty())
+        co_await self->_save();
 }
 
 // Only the wait for the lock yields to the event loop. From reading the file to

@@ -51,6 +51,10 @@ public:
     // changes. The application watches; a short-lived qx7dctl does not need to.
     void watch();
 
+    // For the end of the program: waits for the saves under way (each within its own
+    // bound for the lock) and then writes once more what a failed save left in memory.
+    QCoro::Task<void> finish();
+
     // Some changes are in memory but not in the file: their save failed. They are
     // written with the next change, which applies them again to the file as it is then.
     bool hasUnsavedChanges() const { return !_pending.empty(); }
@@ -86,11 +90,15 @@ signals:
 
 private:
     QCoro::Task<void> _change(std::shared_ptr<StoreChange> change);
+    // Writes the pending changes and tells the listeners.
+    QCoro::Task<void> _save();
     // Reads the file under the lock and merges it; with write, also writes the
     // pending changes. False when a reload found the file as last seen.
     QCoro::Task<bool> _sync(bool write);
 
     QList<SavedDevicePtr> _devices;
+    // Changes whose save is under way.
+    int _saving = 0;
     // Changes applied to _devices that the file does not hold yet, oldest first.
     std::vector<std::shared_ptr<StoreChange>> _pending;
     StoreSnapshot _snapshot;

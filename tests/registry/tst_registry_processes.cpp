@@ -82,6 +82,11 @@ QCoro::Task<void> addAndNote(DeviceStore *store, bool *done) {
     *done = true;
 }
 
+QCoro::Task<void> finishAndNote(DeviceStore *store, bool *done) {
+    co_await store->finish();
+    *done = true;
+}
+
 } // namespace
 
 class TestRegistryProcesses : public QObject {
@@ -96,6 +101,8 @@ private slots:
     void deadHolder();
     void liveHolderIsWaitedFor();
     void liveHolderPastTheBound();
+    void finishWritesWhatIsLeft_data();
+    void finishWritesWhatIsLeft();
 };
 
 void TestRegistryProcesses::concurrentAdders_data() {
@@ -302,6 +309,44 @@ void TestRegistryProcesses::liveHolderPastTheBound() {
     QCoro::waitFor(other.load());
     QCOMPARE(devicesToText(other.devices()), "10.0.0.1|A|Lab;10.0.0.2|B||1");
     QCoro::waitFor(std::move(add));
+}
+
+// The end of the program: finish() waits for a save under way until the holder lets
+// go, and writes once more what a save that failed left in memory.
+void TestRegistryProcesses::finishWritesWhatIsLeft_data() {
+    QTest::addColumn<bool>("failedFirst");
+    QTest::newRow("a save under way") << false;
+    QTest::newRow("a save that failed") << true;
+}
+
+void TestRegistryProcesses::finishWritesWhatIsLeft() {
+    QFETCH(bool, failedFirst);
+    TempAppData app;
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A"))));
+    DeviceStore store;
+    QCoro::waitFor(store.load());
+    Helper holder({"hold"});
+    QCOMPARE(holder.line(), QByteArray("held"));
+
+    bool added = false;
+    auto add = addAndNote(&store, &added);
+    if (failedFirst) {
+        Clock::advance(RegistryLock::waitBound);
+        QTRY_VERIFY_WITH_TIMEOUT(added, 5000);
+        QVERIFY(store.hasUnsavedChanges());
+    }
+    bool finished = false;
+    auto finish = finishAndNote(&store, &finished);
+    QTest::qWait(200);
+    QVERIFY(!finished);
+    holder.tell();
+    QCOMPARE(holder.line(), QByteArray("released"));
+    QTRY_VERIFY_WITH_TIMEOUT(finished, 5000);
+    QVERIFY(added);
+    QVERIFY(!store.hasUnsavedChanges());
+    QCOMPARE(app.storeBytes(), StoreFile::encode(devicesFromText("10.0.0.1|A;10.0.0.2|B||1")));
+    QCoro::waitFor(std::move(add));
+    QCoro::waitFor(std::move(finish));
 }
 
 QTEST_GUILESS_MAIN(TestRegistryProcesses)

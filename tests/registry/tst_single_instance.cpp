@@ -1,6 +1,9 @@
 // One application window per user and registry, with the real qx7d started as a
 // second (and third) process.
 #include "device_list_text.h"
+#include "registry_lock.h"
+#include "sim_process.h"
+#include "sim_request_log.h"
 #include "single_instance.h"
 #include "store_file.h"
 #include "temp_app_data.h"
@@ -11,18 +14,26 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
 // The built application on the test's registry, on the offscreen platform.
 class AppProcess {
 public:
-    AppProcess() {
+    explicit AppProcess(const QList<QPair<QString, QString>> &extraEnv = {}) {
         _process.setProgram(QStringLiteral(QX7D_APP_PATH));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto &[name, value] : extraEnv)
+            env.insert(name, value);
         _process.setProcessEnvironment(env);
         _process.setProcessChannelMode(QProcess::ForwardedChannels);
         _process.start();
@@ -64,15 +75,55 @@ struct FileState {
     }
 };
 
+#ifdef Q_OS_LINUX
+// Tells when another process opens a file: QLockFile reads the lock file of its
+// holder at each try, so a process waiting for the registry lock opens it again
+// and again.
+class OpenWatch {
+public:
+    explicit OpenWatch(const QString &path) : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (_fd >= 0)
+            inotify_add_watch(_fd, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    bool opened(int boundMs) {
+        return _fd >= 0 && QTest::qWaitFor(
+                               [this] {
+                                   char events[4096];
+                                   return ::read(_fd, events, sizeof events) > 0;
+                               },
+                               boundMs);
+    }
+
+private:
+    int _fd;
+};
+#endif
+
 } // namespace
 
 class TestSingleInstance : public QObject {
     Q_OBJECT
 
+    // The temporary folder of this test and of the programs it starts, where their
+    // sockets live: a program killed on purpose leaves its socket there, not in the
+    // machine's temporary folder.
+    QTemporaryDir _temp;
+
 private slots:
+    void initTestCase() {
+        QVERIFY(_temp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(_temp.path()));
+    }
     void secondStartBringsTheFirstWindowForward();
     void applicationStartedTwice();
     void claims();
+#ifdef Q_OS_LINUX
+    void terminateEndsAsClosingDoes();
+#endif
 };
 
 // This test process is the running application; the real qx7d is started again.
@@ -152,6 +203,47 @@ void TestSingleInstance::claims() {
     QCOMPARE(QCoro::waitFor(other.claim()), SingleInstance::Claim::First);
     QCOMPARE(knocks, 1);
 }
+
+#ifdef Q_OS_LINUX
+// A logout or a kill (SIGTERM) ends the program as closing its window does: the save
+// of a bridge's key, still waiting for the registry lock then, is written; the
+// single-instance socket is removed; the exit status is 0.
+void TestSingleInstance::terminateEndsAsClosingDoes() {
+    TempAppData app;
+    QTemporaryDir temp; // the program's own temporary folder, where its socket lives
+    QVERIFY(temp.isValid());
+    SimRequestLog requests;
+    SimProcess sim;
+    QVERIFY(sim.start(QStringList{"--key", "0a1b2c3d4e5f"} + requests.arguments()));
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText(sim.address() + "|qx7d-hall"))));
+
+    // Held from before the start, so that no change of the folder makes the program
+    // read the registry again meanwhile: after its first load, only a save opens the
+    // lock file.
+    RegistryLock held(app.storePath());
+    QCOMPARE(QCoro::waitFor(held.acquire()), RegistryLock::Outcome::Held);
+    AppProcess first({{"TMPDIR", temp.path()}});
+    // The home list's first poll, after the load, asks the bridge for its key.
+    QTRY_VERIFY_WITH_TIMEOUT(requests.commands().contains("SR@KZ"), 30000);
+    OpenWatch watch(app.storePath() + ".lock");
+    QVERIFY(watch.opened(20000)); // the key's save waits for the lock
+    QCOMPARE(first.process().state(), QProcess::Running);
+    QCOMPARE(QDir(temp.path()).entryList({"qx7d-*"}, QDir::System).size(), 1);
+    first.process().terminate();
+    QTest::qWait(300);
+    held.release();
+
+    QVERIFY(first.ended(20000));
+    QCOMPARE(first.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first.process().exitCode(), 0);
+    const QList<SavedDevicePtr> saved = StoreFile::read(app.storePath()).devices;
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first()->key, QStringLiteral("0a1b2c3d4e5f"));
+    // The socket was there while the program ran (a second start knocks on it).
+    QCOMPARE(QDir(temp.path()).entryList({"qx7d-*"}, QDir::AllEntries | QDir::System),
+             QStringList());
+}
+#endif
 
 QTEST_MAIN(TestSingleInstance)
 #include "tst_single_instance.moc"
