@@ -232,6 +232,7 @@ class App:
         raise JourneyFailure(f"Tab never reached {control}; focus went through {seen}\n" + self.tree())
 
     def type_text(self, text):
+        _map_keys(text)
         window = self._window_id()
         subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
         subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
@@ -298,6 +299,29 @@ class App:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
+
+
+# Characters given a key of their own on this X server, so far.
+_MAPPED = set()
+
+
+def _map_keys(text):
+    """Gives every character of text that the keymap lacks a spare key of its own, for
+    good. xdotool types such a character by mapping it onto a spare key for that one
+    press and mapping the key back at once; a program that reads the keymap a moment
+    later, as on a busy machine, then reads nothing for that press and the character
+    is lost. With the keys mapped beforehand, xdotool finds them and maps nothing."""
+    wanted = sorted({ch for ch in text if ord(ch) > 0x7e} - _MAPPED)
+    if not wanted:
+        return
+    table = subprocess.run(["xmodmap", "-pke"], capture_output=True, text=True, check=True).stdout
+    spare = [int(line.split()[1]) for line in table.splitlines()
+             if line.startswith("keycode") and line.split("=", 1)[1].strip() == ""]
+    if len(spare) < len(wanted):
+        raise JourneyFailure(f"no spare keys left for {wanted}")
+    for ch in wanted:
+        subprocess.run(["xmodmap", "-e", f"keycode {spare.pop()} = U{ord(ch):04X}"], check=True)
+        _MAPPED.add(ch)
 
 
 def _matches(obj, role=None, name=None, contains=None, starts=None):
