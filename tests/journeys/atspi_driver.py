@@ -24,6 +24,9 @@ HANGUL = re.compile("[\uac00-\ud7a3]")
 PRIVATE_USE = re.compile("[\ue000-\uf8ff]")
 
 
+NAME_CHANGED = "object:property-change:accessible-name"
+
+
 class JourneyFailure(AssertionError):
     pass
 
@@ -100,7 +103,20 @@ class App:
         self.process = subprocess.Popen([binary], env=env, stdout=self.log, stderr=subprocess.STDOUT)
         self.root = None
         self.window = None
+        # Every name announced since the start; listening from the start, so that the
+        # program knows of the listener long before any journey needs what it hears.
+        self.names_heard = []
+        pyatspi.Registry.registerEventListener(self._on_name, NAME_CHANGED)
         self._wait(self._attach, 20, "the program's accessible application")
+
+    def _on_name(self, event):
+        # The library takes the new name into its copy of the object before it calls
+        # here, so the name read now is the one this event announced.
+        # Only this program is on the bus while a journey runs.
+        try:
+            self.names_heard.append(event.source.name)
+        except Exception:  # gone meanwhile
+            pass
 
     # -- the tree ---------------------------------------------------------------------
 
@@ -291,6 +307,7 @@ class App:
     # -- the end --------------------------------------------------------------------------
 
     def close(self):
+        pyatspi.Registry.deregisterEventListener(self._on_name, NAME_CHANGED)
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             try:
@@ -335,6 +352,28 @@ def _matches(obj, role=None, name=None, contains=None, starts=None):
     if contains is not None and contains not in said and contains not in (_text(obj) or ""):
         return False
     return True
+
+
+class Hearing:
+    """What a screen reader hears from one moment on: every accessible name a control
+    takes on (a label announces each new text), in order. A state that lasts a moment,
+    such as a headline between an order and its confirmation, is heard even when a look
+    at the tree comes too late to see it on a busy machine."""
+
+    def __init__(self, app):
+        self.app = app
+
+    def __enter__(self):
+        _pump()
+        self.start = len(self.app.names_heard)
+        return self
+
+    def __exit__(self, *_):
+        pass
+
+    def heard(self, text):
+        _pump()
+        return text in self.app.names_heard[self.start:]
 
 
 class Control:

@@ -18,7 +18,7 @@ import tempfile
 import time
 import traceback
 
-from atspi_driver import App, JourneyFailure, naming_faults
+from atspi_driver import App, Hearing, JourneyFailure, naming_faults
 from peers import Peers
 
 JOURNEYS = []
@@ -205,8 +205,11 @@ def headline(app):
 HEADLINES = ("확인하는 중…", "켜는 중…", "끄는 중…", "장비 응답 없음", "QX7D 연결 안 됨")
 
 
-def shows_headline(app, text, seconds=15):
-    app.wait_for(lambda: headline(app).name == text, f"the headline {text!r}", seconds)
+def shows_headline(app, text, seconds=15, hearing=None):
+    """Waits until the headline reads text, or, with hearing, until it has been heard
+    saying it (a passing state)."""
+    app.wait_for(lambda: (hearing is not None and hearing.heard(text)) or headline(app).name == text,
+                 f"the headline {text!r}", seconds)
 
 
 def checked(obj):
@@ -225,22 +228,24 @@ def device_journey(c, keyboard):
     card = app.control("push button", starts="qx7d-1f")
     # The home list settles with its first poll's answer.
     card.wait(lambda o: "전원 꺼짐" in o.name, "to show the bridge switched off")
-    if keyboard:
-        app.tab_to(card)
-        app.keys("Return")
-    else:
-        card.press()
-    shows_headline(app, "확인하는 중…", seconds=5)
+    with Hearing(app) as hearing:
+        if keyboard:
+            app.tab_to(card)
+            app.keys("Return")
+        else:
+            card.press()
+        shows_headline(app, "확인하는 중…", seconds=5, hearing=hearing)
     shows_headline(app, "전원 꺼짐")
     c.check_names(allowed=("qx7d-1f",))
 
     power = app.control("push button", "전원")
-    if keyboard:
-        app.tab_to(power)
-        app.keys("space")
-    else:
-        power.press()
-    shows_headline(app, "켜는 중…", seconds=5)
+    with Hearing(app) as hearing:
+        if keyboard:
+            app.tab_to(power)
+            app.keys("space")
+        else:
+            power.press()
+        shows_headline(app, "켜는 중…", seconds=5, hearing=hearing)
     if not keyboard:
         c.picture("device-turning-on")
     shows_headline(app, "전원 켜짐", seconds=20)
