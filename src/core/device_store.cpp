@@ -1,9 +1,9 @@
 #include "device_store.h"
 
+#include "file_watch.h"
 #include "registry_lock.h"
 #include "store_change.h"
 #include "store_file.h"
-#include "store_watcher.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,12 +61,15 @@ QCoro::Task<void> DeviceStore::load() {
         co_await lock.acquire(kReadWaitBound);
     if (!self)
         co_return;
+    // Taken before reading: a write after it shows in a later stamp.
+    const FileStamp stamp = FileStamp::of(path);
     const StoreFile::ReadResult read = StoreFile::read(path);
     lock.release();
     _devices = read.devices;
     _snapshot.reset(_devices);
     _seenExists = read.exists;
     _seenBytes = read.bytes;
+    _noteStamp(stamp);
     emit changed();
 }
 
@@ -80,8 +83,17 @@ QCoro::Task<void> DeviceStore::reload() {
 void DeviceStore::watch() {
     if (_watcher)
         return;
-    _watcher = std::make_unique<StoreWatcher>();
-    connect(_watcher.get(), &StoreWatcher::fileChanged, this, [this] { reload(); });
+    // The folder is watched all the time: a save elsewhere puts a new file in place.
+    _watcher = std::make_unique<FileWatch>([] { return QStringList{storeFile()}; },
+                                           FileWatch::Folders::Always);
+    _watcher->note(storeFile(), _seenStamp);
+    connect(_watcher.get(), &FileWatch::changed, this, [this] { reload(); });
+}
+
+void DeviceStore::_noteStamp(const FileStamp &stamp) {
+    _seenStamp = stamp;
+    if (_watcher)
+        _watcher->note(storeFile(), stamp);
 }
 
 QCoro::Task<SavedDevicePtr> DeviceStore::addOrUpdate(QString ip, QString name, QString version) {
@@ -132,9 +144,12 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
     if (!self)
         co_return false;
 
+    const FileStamp stamp = FileStamp::of(path);
     const StoreFile::ReadResult read = StoreFile::read(path);
-    if (!write && _pending.empty() && read.exists == _seenExists && read.bytes == _seenBytes)
+    if (!write && _pending.empty() && read.exists == _seenExists && read.bytes == _seenBytes) {
+        _noteStamp(stamp);
         co_return false;
+    }
 
     const QList<SavedDevicePtr> shown = _devices;
     for (auto it = _pending.rbegin(); it != _pending.rend(); ++it)
@@ -175,6 +190,8 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
                 _snapshot.reset(list);
                 _seenExists = true;
                 _seenBytes = bytes;
+                // Still under the lock: nobody who takes it has written since.
+                _noteStamp(FileStamp::of(path));
                 why.clear();
             }
         }
@@ -184,6 +201,7 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
     if (!written) {
         _seenExists = read.exists;
         _seenBytes = read.bytes;
+        _noteStamp(stamp);
     }
     lock.release();
 
