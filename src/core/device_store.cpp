@@ -1,5 +1,6 @@
 #include "device_store.h"
 
+#include "beside_registry.h"
 #include "file_watch.h"
 #include "registry_lock.h"
 #include "store_change.h"
@@ -114,16 +115,22 @@ QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick) {
 }
 
 QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device) {
-    co_await _change(StoreChange::remove(std::move(device)));
+    auto forget = [device, devices = _devices]() {
+        return BesideRegistry::forgetBridge(device, devices);
+    };
+    co_await _change(StoreChange::remove(device), forget);
 }
 
 // Readers see the change at once; the save that follows applies it again to the
 // file as it is when the lock is held.
-QCoro::Task<void> DeviceStore::_change(std::shared_ptr<StoreChange> change) {
+QCoro::Task<void> DeviceStore::_change(std::shared_ptr<StoreChange> change,
+                                       std::function<QCoro::Task<void>()> then) {
     change->apply(_devices);
     _pending.push_back(std::move(change));
     QPointer<DeviceStore> self(this);
     co_await _sync(true);
+    if (then)
+        co_await then();
     if (self)
         emit self->changed();
 }

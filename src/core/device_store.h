@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +44,8 @@ public:
     // nickname is not written, and it is not in devices() afterwards.
     QCoro::Task<void> setKey(SavedDevicePtr device, QString key);
     QCoro::Task<void> rename(SavedDevicePtr device, QString nick);
+    // Removes the bridge on purpose: the files beside the registry that name it let go
+    // of it too (BesideRegistry::forgetBridge), before changed() is emitted.
     QCoro::Task<void> remove(SavedDevicePtr device);
 
     // Reads the file again and takes in what other processes changed. Emits
@@ -88,7 +91,9 @@ signals:
     void removedElsewhere(SavedDevicePtr device);
 
 private:
-    QCoro::Task<void> _change(std::shared_ptr<StoreChange> change);
+    // Applies the change, writes it, runs then (when given) and emits changed().
+    QCoro::Task<void> _change(std::shared_ptr<StoreChange> change,
+                              std::function<QCoro::Task<void>()> then = {});
     // The file was read or written as it is at stamp.
     void _noteStamp(const FileStamp &stamp);
     // Reads the file under the lock and merges it; with write, also writes the

@@ -3,7 +3,8 @@
 // system's file events.
 //
 // Left idle after one change by another program, it reads the registry once and then
-// nothing, however long it stays idle; after its own write it reads nothing back.
+// nothing, however long it stays idle; after its own write it reads nothing back. On
+// a registry it cannot read, it leaves the power sequence as it is.
 //
 // The idle stretch is the full minute the application is meant to stay quiet: a
 // program that reloads in a loop shows many reads well within it, and one that reloads
@@ -23,6 +24,7 @@ namespace {
 
 const QString kRegistry = QStringLiteral("devices.json");
 const QString kLock = QStringLiteral("devices.json.lock");
+const QString kSequence = QStringLiteral("sequence.json");
 
 constexpr int kIdleMs = 60000;
 
@@ -54,6 +56,7 @@ class TestAppFiles : public QObject {
 private slots:
     void idleAfterOneChange_data();
     void idleAfterOneChange();
+    void unreadableRegistryKeepsTheSequence();
 };
 
 void TestAppFiles::idleAfterOneChange_data() {
@@ -108,6 +111,33 @@ void TestAppFiles::idleAfterOneChange() {
     QCOMPARE(qx7d.process().state(), QProcess::Running);
     QCOMPARE(events.opened(kRegistry), 0);
     QCOMPARE(events.made(kLock), 0);
+}
+
+// A registry cut short (its closing bracket lost) and a sequence naming its bridge: the
+// application starts, reads both, and leaves the sequence's file as it found it.
+void TestAppFiles::unreadableRegistryKeepsTheSequence() {
+    TempAppData app;
+    const QByteArray broken =
+        R"([{"ip":"127.0.0.21:18001","name":"desk","nick":"","version":"2.1.0","key":""})";
+    const QByteArray sequence =
+        R"({"pause":5,"bridges":[{"ip":"127.0.0.21:18001","name":"desk"}]})";
+    QVERIFY(app.writeStore(broken));
+    const QString sequencePath = app.storeDir() + QStringLiteral("/") + kSequence;
+    QVERIFY(replaceFile(sequencePath, sequence));
+    FolderEvents events(app.storeDir());
+    QVERIFY2(events.isValid(), "the system's file events are not available");
+
+    AppProcess qx7d;
+    QVERIFY(qx7d.process().waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(events.opened(kSequence) >= 1, 20000);
+    QTest::qWait(3000); // whatever it would write after reading, it has written by now
+    qx7d.process().kill();
+    QVERIFY(qx7d.ended(10000));
+
+    QFile file(sequencePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), sequence);
+    QCOMPARE(app.storeBytes(), broken);
 }
 
 QTEST_GUILESS_MAIN(TestAppFiles)
