@@ -1,5 +1,6 @@
 #include "operation_log.h"
 
+#include "operation_log_alert.h"
 #include "store_file.h"
 
 #include <QDir>
@@ -301,13 +302,13 @@ std::optional<QString> OperationLog::appendOrder(OperationOrder &order) const {
     order.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!order.time.isValid())
         order.time = QDateTime::currentDateTime();
-    if (!_append(orderLine(order)))
+    if (!OperationLogAlert::noted(_append(orderLine(order))))
         return std::nullopt;
     return order.id;
 }
 
 bool OperationLog::appendOutcome(const OperationOutcome &outcome) const {
-    return _append(outcomeLine(outcome));
+    return OperationLogAlert::noted(_append(outcomeLine(outcome)));
 }
 
 bool OperationLog::_append(const QByteArray &line) const {
