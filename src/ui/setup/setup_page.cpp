@@ -7,6 +7,7 @@
 #include "shell/screen_stack.h"
 #include "shell/still_shown.h"
 #include "shell/top_bar.h"
+#include "style/shown_text.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/buttons.h"
 #include "widgets/message_card.h"
@@ -38,8 +39,10 @@ QCoro::Task<void> pause(std::chrono::milliseconds duration) {
     co_await timer;
 }
 
-QString savedText(bool newBridge, const QString &name) {
-    // Joined piece by piece: a network name may hold anything, "%1" included.
+QString savedText(bool newBridge, const QString &sentName) {
+    // Joined piece by piece: a network name may hold anything, "%1" included. It shows
+    // as the list shows it.
+    const QString name = oneLineText(sentName);
     if (newBridge)
         return QStringLiteral("저장했습니다. QX7D이 \"") + name +
                QStringLiteral("\" 에 연결합니다.\n\n이 기기의 Wi-Fi를 원래 쓰던 공유기(\"") + name +
