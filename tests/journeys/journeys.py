@@ -235,7 +235,8 @@ def device_journey(c, keyboard):
                                   "1500", "--head-delay", "300")
     registered(c, address, "qx7d-1f")
     app = c.start()
-    card = app.find("push button", contains="qx7d-1f")
+    # The home list settles with its first poll's answer: the card's name is final then.
+    card = app.find("push button", contains="qx7d-1f, 전원 꺼짐", seconds=20)
     if keyboard:
         app.tab_to(card.name)
         app.keys("Return")
