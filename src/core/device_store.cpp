@@ -1,9 +1,10 @@
 #include "device_store.h"
 
+#include "beside_registry.h"
+#include "file_watch.h"
 #include "registry_lock.h"
 #include "store_change.h"
 #include "store_file.h"
-#include "store_watcher.h"
 
 #include <QCoroTimer>
 #include <QDir>
@@ -62,12 +63,15 @@ QCoro::Task<void> DeviceStore::load() {
         co_await lock.acquire(kReadWaitBound);
     if (!self)
         co_return;
+    // Taken before reading: a write after it shows in a later stamp.
+    const FileStamp stamp = FileStamp::of(path);
     const StoreFile::ReadResult read = StoreFile::read(path);
     lock.release();
     _devices = read.devices;
     _snapshot.reset(_devices);
     _seenExists = read.exists;
     _seenBytes = read.bytes;
+    _noteStamp(stamp);
     emit changed();
 }
 
@@ -81,8 +85,17 @@ QCoro::Task<void> DeviceStore::reload() {
 void DeviceStore::watch() {
     if (_watcher)
         return;
-    _watcher = std::make_unique<StoreWatcher>();
-    connect(_watcher.get(), &StoreWatcher::fileChanged, this, [this] { reload(); });
+    // The folder is watched all the time: a save elsewhere puts a new file in place.
+    _watcher = std::make_unique<FileWatch>([] { return QStringList{storeFile()}; },
+                                           FileWatch::Folders::Always);
+    _watcher->note(storeFile(), _seenStamp);
+    connect(_watcher.get(), &FileWatch::changed, this, [this] { reload(); });
+}
+
+void DeviceStore::_noteStamp(const FileStamp &stamp) {
+    _seenStamp = stamp;
+    if (_watcher)
+        _watcher->note(storeFile(), stamp);
 }
 
 QCoro::Task<SavedDevicePtr> DeviceStore::addOrUpdate(QString ip, QString name, QString version) {
@@ -103,21 +116,27 @@ QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick) {
 }
 
 QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device) {
-    co_await _change(StoreChange::remove(std::move(device)));
+    auto forget = [device, devices = _devices]() {
+        return BesideRegistry::forgetBridge(device, devices);
+    };
+    co_await _change(StoreChange::remove(device), forget);
 }
 
 // Readers see the change at once; the save that follows applies it again to the
 // file as it is when the lock is held.
-QCoro::Task<void> DeviceStore::_change(std::shared_ptr<StoreChange> change) {
+QCoro::Task<void> DeviceStore::_change(std::shared_ptr<StoreChange> change,
+                                       std::function<QCoro::Task<void>()> then) {
     change->apply(_devices);
     _pending.push_back(std::move(change));
-    co_await _save();
+    co_await _save(std::move(then));
 }
 
-QCoro::Task<void> DeviceStore::_save() {
+QCoro::Task<void> DeviceStore::_save(std::function<QCoro::Task<void>()> then) {
     QPointer<DeviceStore> self(this);
     ++_saving;
     co_await _sync(true);
+    if (then)
+        co_await then();
     if (!self)
         co_return;
     --self->_saving;
@@ -149,9 +168,12 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
     if (!self)
         co_return false;
 
+    const FileStamp stamp = FileStamp::of(path);
     const StoreFile::ReadResult read = StoreFile::read(path);
-    if (!write && _pending.empty() && read.exists == _seenExists && read.bytes == _seenBytes)
+    if (!write && _pending.empty() && read.exists == _seenExists && read.bytes == _seenBytes) {
+        _noteStamp(stamp);
         co_return false;
+    }
 
     const QList<SavedDevicePtr> shown = _devices;
     for (auto it = _pending.rbegin(); it != _pending.rend(); ++it)
@@ -192,6 +214,8 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
                 _snapshot.reset(list);
                 _seenExists = true;
                 _seenBytes = bytes;
+                // Still under the lock: nobody who takes it has written since.
+                _noteStamp(FileStamp::of(path));
                 why.clear();
             }
         }
@@ -201,6 +225,7 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
     if (!written) {
         _seenExists = read.exists;
         _seenBytes = read.bytes;
+        _noteStamp(stamp);
     }
     lock.release();
 

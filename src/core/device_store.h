@@ -1,5 +1,6 @@
 #pragma once
 
+#include "file_stamp.h"
 #include "saved_device.h"
 #include "store_snapshot.h"
 
@@ -8,12 +9,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class FileWatch;
 class StoreChange;
-class StoreWatcher;
 
 // The registered bridges in the order they were added, kept in one JSON file that
 // the application and qx7dctl share.
@@ -42,13 +44,17 @@ public:
     // nickname is not written, and it is not in devices() afterwards.
     QCoro::Task<void> setKey(SavedDevicePtr device, QString key);
     QCoro::Task<void> rename(SavedDevicePtr device, QString nick);
+    // Removes the bridge on purpose: the files beside the registry that name it let go
+    // of it too (BesideRegistry::forgetBridge), before changed() is emitted.
     QCoro::Task<void> remove(SavedDevicePtr device);
 
     // Reads the file again and takes in what other processes changed. Emits
     // changed() when the file is not as this store last read or wrote it.
     QCoro::Task<void> reload();
-    // From now on reloads by itself within about a second whenever the file
-    // changes. The application watches; a short-lived qx7dctl does not need to.
+    // From now on reloads by itself within about a second whenever another program
+    // has written or replaced the file. Nothing else makes it read the file: not its
+    // own saves, not the lock files and other files coming and going in the folder.
+    // The application watches; a short-lived qx7dctl does not need to.
     void watch();
 
     // For the end of the program: waits for the saves under way (each within its own
@@ -89,9 +95,13 @@ signals:
     void removedElsewhere(SavedDevicePtr device);
 
 private:
-    QCoro::Task<void> _change(std::shared_ptr<StoreChange> change);
-    // Writes the pending changes and tells the listeners.
-    QCoro::Task<void> _save();
+    // Applies the change, writes it, runs then (when given) and emits changed().
+    QCoro::Task<void> _change(std::shared_ptr<StoreChange> change,
+                              std::function<QCoro::Task<void>()> then = {});
+    // Writes the pending changes, runs then (when given) and tells the listeners.
+    QCoro::Task<void> _save(std::function<QCoro::Task<void>()> then = {});
+    // The file was read or written as it is at stamp.
+    void _noteStamp(const FileStamp &stamp);
     // Reads the file under the lock and merges it; with write, also writes the
     // pending changes. False when a reload found the file as last seen.
     QCoro::Task<bool> _sync(bool write);
@@ -102,12 +112,14 @@ private:
     // Changes applied to _devices that the file does not hold yet, oldest first.
     std::vector<std::shared_ptr<StoreChange>> _pending;
     StoreSnapshot _snapshot;
-    // The file as last read or written, so that a reload can tell whether it changed.
+    // The file as last read or written, so that a reload can tell whether it changed,
+    // and its stamp, so that a watch can tell without reading it.
     bool _seenExists = false;
     QByteArray _seenBytes;
+    FileStamp _seenStamp;
     // The unreadable file last kept aside: a save that failed after keeping it does
     // not keep the same file again when it is tried again.
     std::optional<QByteArray> _keptAside;
     QString _saveError;
-    std::unique_ptr<StoreWatcher> _watcher;
+    std::unique_ptr<FileWatch> _watcher;
 };

@@ -1,5 +1,6 @@
 #include "operation_log.h"
 
+#include "operation_log_alert.h"
 #include "store_file.h"
 
 #include <QDir>
@@ -229,13 +230,20 @@ QString Operation::outcomeText() const {
 }
 
 QString Operation::line() const {
+    return whenText() + QStringLiteral(" · ") + whatText();
+}
+
+QString Operation::whenText() const {
     const QDateTime local = order.time.toLocalTime();
-    QString text = QStringLiteral("%1월 %2일 %3")
-                       .arg(local.date().month())
-                       .arg(local.date().day())
-                       .arg(local.toString(QStringLiteral("HH:mm")));
-    text += QStringLiteral(" · ") + order.title + QStringLiteral(" · ") + orderText() +
-            QStringLiteral(" · ") + outcomeText();
+    return QStringLiteral("%1월 %2일 %3")
+               .arg(local.date().month())
+               .arg(local.date().day())
+               .arg(local.toString(QStringLiteral("HH:mm"))) +
+           QStringLiteral(" · ") + order.title;
+}
+
+QString Operation::whatText() const {
+    QString text = orderText() + QStringLiteral(" · ") + outcomeText();
     if (order.relay)
         text += QStringLiteral(" (원격)");
     if (order.source == OperationOrder::Source::Sequence)
@@ -298,13 +306,13 @@ std::optional<QString> OperationLog::appendOrder(OperationOrder &order) const {
     order.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (!order.time.isValid())
         order.time = QDateTime::currentDateTime();
-    if (!_append(orderLine(order)))
+    if (!OperationLogAlert::noted(_append(orderLine(order))))
         return std::nullopt;
     return order.id;
 }
 
 bool OperationLog::appendOutcome(const OperationOutcome &outcome) const {
-    return _append(outcomeLine(outcome));
+    return OperationLogAlert::noted(_append(outcomeLine(outcome)));
 }
 
 bool OperationLog::_append(const QByteArray &line) const {
@@ -353,27 +361,34 @@ QList<Operation> OperationLog::read() const {
             continue;
         const QByteArray bytes = file.readAll();
         for (const QByteArray &raw : bytes.split('\n')) {
-            if (raw.trimmed().isEmpty())
-                continue;
-            QJsonParseError error;
-            const QJsonDocument document = QJsonDocument::fromJson(raw, &error);
-            if (error.error != QJsonParseError::NoError || !document.isObject())
-                continue; // a torn or foreign line
-            const QJsonObject object = document.object();
-            if (object.contains(QStringLiteral("ref"))) {
-                const auto outcome = parseOutcome(object);
-                if (!outcome)
-                    continue;
-                const auto at = byId.constFind(outcome->ref);
+            const Line line = parseLine(raw);
+            if (line.outcome) {
+                const auto at = byId.constFind(line.outcome->ref);
                 if (at != byId.constEnd())
-                    operations[*at].outcome = *outcome;
-            } else if (const auto order = parseOrder(object)) {
-                byId.insert(order->id, operations.size());
-                operations.append(Operation{*order, std::nullopt});
+                    operations[*at].outcome = *line.outcome;
+            } else if (line.order) {
+                byId.insert(line.order->id, operations.size());
+                operations.append(Operation{*line.order, std::nullopt});
             }
         }
     }
     return operations;
+}
+
+OperationLog::Line OperationLog::parseLine(const QByteArray &raw) {
+    Line line;
+    if (raw.trimmed().isEmpty())
+        return line;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(raw, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return line; // a torn or foreign line
+    const QJsonObject object = document.object();
+    if (object.contains(QStringLiteral("ref")))
+        line.outcome = parseOutcome(object);
+    else
+        line.order = parseOrder(object);
+    return line;
 }
 
 QByteArray OperationLog::csv(const QList<Operation> &operations) {

@@ -46,8 +46,10 @@ struct Operation {
     OperationOrder order;
     std::optional<OperationOutcome> outcome;
 
-    // "3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 확인됨 (원격)"
+    // "3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 확인됨 (원격)": whenText(), then whatText().
     QString line() const;
+    QString whenText() const; // "3월 2일 21:04 · 2층 앰프"
+    QString whatText() const; // "전원 끄기 · 확인됨 (원격)"
     QString orderText() const;
     QString outcomeText() const;
     std::optional<qint64> watts() const;
@@ -83,6 +85,14 @@ public:
     // Every order in both files, oldest first, each with its outcome when one was
     // written. Lines that do not read as a whole record are skipped.
     QList<Operation> read() const;
+
+    // What one line of the log holds: an order, an outcome, or neither (a torn or
+    // foreign line).
+    struct Line {
+        std::optional<OperationOrder> order;
+        std::optional<OperationOutcome> outcome;
+    };
+    static Line parseLine(const QByteArray &line);
 
     // The operations as CSV in UTF-8 with a byte-order mark, CRLF line ends, a header
     // line, newest first as given.

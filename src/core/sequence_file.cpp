@@ -1,25 +1,17 @@
 #include "sequence_file.h"
 
-#include "registry_lock.h"
-#include "store_file.h"
+#include "beside_registry.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-// As the registry's readers: a file is only ever replaced whole, so a reader that
-// waited this long for the lock reads without it.
-constexpr std::chrono::milliseconds kReadWaitBound = 1s;
 
 QByteArray secondsText(std::chrono::milliseconds pause) {
     if (pause.count() % 1000 == 0)
@@ -34,7 +26,7 @@ std::chrono::milliseconds SequenceFile::boundedPause(std::chrono::milliseconds p
 }
 
 QString SequenceFile::location() {
-    return QFileInfo(StoreFile::location()).dir().filePath(QStringLiteral("sequence.json"));
+    return BesideRegistry::location(QStringLiteral("sequence.json"));
 }
 
 QByteArray SequenceFile::encode(const Content &content) {
@@ -74,27 +66,36 @@ SequenceFile::Content SequenceFile::decode(const QByteArray &bytes) {
     return content;
 }
 
-QCoro::Task<SequenceFile::Content> SequenceFile::load() {
-    const QString path = location();
-    RegistryLock lock(path);
-    if (QFileInfo::exists(path))
-        co_await lock.acquire(kReadWaitBound);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        co_return Content{};
-    co_return decode(file.readAll());
+QCoro::Task<SequenceFile::Content> SequenceFile::load(FileStamp *stamp) {
+    const BesideRegistry::Read read = co_await BesideRegistry::read(location());
+    if (stamp)
+        *stamp = read.stamp;
+    co_return read.bytes ? decode(*read.bytes) : Content{};
 }
 
-QCoro::Task<QString> SequenceFile::save(Content content) {
-    const QString path = location();
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        co_return QStringLiteral("its folder cannot be made: ") + folder;
-    RegistryLock lock(path);
-    if (co_await lock.acquire() != RegistryLock::Outcome::Held)
-        co_return lock.failure();
-    QString why;
-    if (!StoreFile::write(path, encode(content), &why))
-        co_return why.isEmpty() ? QStringLiteral("it cannot be written") : why;
-    co_return QString();
+QCoro::Task<QString> SequenceFile::save(Content content, FileStamp *stamp) {
+    const QByteArray bytes = encode(content);
+    co_return co_await BesideRegistry::update(
+        location(), [&bytes](const std::optional<QByteArray> &) { return bytes; }, stamp);
+}
+
+QCoro::Task<void> SequenceFile::forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices) {
+    if (!QFileInfo::exists(location()))
+        co_return;
+    co_await BesideRegistry::update(
+        location(), [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+            if (!bytes)
+                return std::nullopt;
+            Content content = decode(*bytes);
+            const QList<SavedDevicePtr> named = matchBridges(content.bridges, devices);
+            QList<SequenceEntry> kept;
+            for (qsizetype i = 0; i < content.bridges.size(); ++i) {
+                if (named.at(i) != device)
+                    kept.append(content.bridges.at(i));
+            }
+            if (kept.size() == content.bridges.size())
+                return std::nullopt;
+            content.bridges = kept;
+            return encode(content);
+        });
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "bridge_ref.h"
+#include "file_stamp.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QList>
@@ -7,14 +10,8 @@
 #include <chrono>
 
 // One bridge of the power sequence as its file names it: the address and the name it
-// is saved under in the registry. A nickname is not part of it, so renaming a bridge
-// does not lose its place.
-struct SequenceEntry {
-    QString ip;
-    QString name;
-
-    bool operator==(const SequenceEntry &) const = default;
-};
+// is saved under in the registry (BridgeRef).
+using SequenceEntry = BridgeRef;
 
 // The power sequence's file, sequence.json beside the registry file:
 //
@@ -25,8 +22,9 @@ struct SequenceEntry {
 // such as 0.5); "bridges" the order in which a run switches them on. Reading tolerates
 // missing and unknown members: a missing or unusable pause is the default, an element
 // that is not an object is passed over, a missing "ip" or "name" is the empty text.
-// It is written like the registry: under a lock beside it, by replacing the file in
-// one step, readable by the owner only.
+// It is a file beside the registry and keeps their rules (BesideRegistry): reading never
+// writes it, an entry naming no saved bridge stays, and every write is made under its
+// lock by replacing the file in one step, readable by the owner only.
 class SequenceFile {
 public:
     struct Content {
@@ -50,8 +48,14 @@ public:
 
     // The file at location(), read once no other process is replacing it (or after a
     // short wait, since a replaced file is whole anyway); the defaults when there is none.
-    static QCoro::Task<Content> load();
+    // stamp, when given, receives the file as it was read.
+    static QCoro::Task<Content> load(FileStamp *stamp = nullptr);
     // Replaces the file at location() under the lock. The reason, in English for the
-    // shell, when it could not be written; empty after a write.
-    static QCoro::Task<QString> save(Content content);
+    // shell, when it could not be written; empty after a write. stamp, when given,
+    // receives the file as written.
+    static QCoro::Task<QString> save(Content content, FileStamp *stamp = nullptr);
+    // The bridge is removed from the registry on purpose (devices: the saved bridges as
+    // they were): the entries that name it leave the file, which is written only when
+    // there were any.
+    static QCoro::Task<void> forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices);
 };

@@ -1,10 +1,11 @@
 #include "sequence_host.h"
 
 #include "device_store.h"
+#include "file_watch.h"
 
 SequenceHost::SequenceHost(std::shared_ptr<DeviceStore> store, QObject *parent)
     : QObject(parent), _store(std::move(store)) {
-    connect(_store.get(), &DeviceStore::changed, this, &SequenceHost::_onStoreChanged);
+    connect(_store.get(), &DeviceStore::changed, this, [this] { _refresh(); });
 }
 
 SequenceHost::~SequenceHost() {
@@ -15,33 +16,99 @@ SequenceHost::~SequenceHost() {
 
 QCoro::Task<void> SequenceHost::load() {
     QPointer<SequenceHost> self(this);
-    const SequenceFile::Content content = co_await SequenceFile::load();
+    FileStamp stamp;
+    const SequenceFile::Content content = co_await SequenceFile::load(&stamp);
     if (!self)
         co_return;
-    _sequence = PowerSequence::resolve(content, _store->devices());
-    _written = content;
+    _content = content;
+    _resolve();
     _loaded = true;
+    if (!_watch) {
+        _watch = std::make_unique<FileWatch>([] { return QStringList{SequenceFile::location()}; },
+                                             FileWatch::Folders::WhileMissing);
+        connect(_watch.get(), &FileWatch::changed, this, [this] { _refresh(); });
+    }
+    _noteStamp(stamp);
     emit changed();
-    if (_sequence.content() != _written)
+}
+
+void SequenceHost::_noteStamp(const FileStamp &stamp) {
+    _stamp = stamp;
+    if (_watch)
+        _watch->note(SequenceFile::location(), stamp);
+}
+
+void SequenceHost::_resolve() {
+    _sequence = PowerSequence::resolve(_content, _store->devices());
+    _matchedAs.clear();
+    for (const PowerSequence::Entry &entry : std::as_const(_sequence.entries))
+        _matchedAs.append(entry.current());
+}
+
+QCoro::Task<void> SequenceHost::_refresh() {
+    if (!_loaded)
+        co_return;
+    QPointer<SequenceHost> self(this);
+    bool reread = false;
+    // An edit under way is written over whatever another program wrote meanwhile.
+    if (!_saving && FileStamp::of(SequenceFile::location()) != _stamp) {
+        FileStamp stamp;
+        const SequenceFile::Content content = co_await SequenceFile::load(&stamp);
+        if (!self)
+            co_return;
+        if (!_saving) {
+            _content = content;
+            _noteStamp(stamp);
+            reread = true;
+        }
+    }
+    // A saved bridge of the sequence that moved or learned its name: its entry follows.
+    bool followed = false;
+    if (!reread) {
+        for (qsizetype i = 0; i < _sequence.entries.size(); ++i) {
+            const SavedDevicePtr &d = _sequence.entries.at(i).device;
+            if (d && _store->devices().contains(d) && BridgeRef::of(*d) != _matchedAs.at(i)) {
+                _content.bridges[i] = BridgeRef::of(*d);
+                followed = true;
+            }
+        }
+    }
+    _resolve();
+    emit changed();
+    if (followed)
         co_await _save();
 }
 
-QCoro::Task<void> SequenceHost::setBridges(QList<SavedDevicePtr> bridges) {
-    _sequence.bridges = std::move(bridges);
-    // Only saved bridges, each once.
-    _sequence.dropMissing(_store->devices());
-    QList<SavedDevicePtr> once;
-    for (const SavedDevicePtr &d : std::as_const(_sequence.bridges)) {
-        if (!once.contains(d))
-            once.append(d);
+QCoro::Task<void> SequenceHost::setEntries(QList<PowerSequence::Entry> entries) {
+    QList<SequenceEntry> refs;
+    QList<SavedDevicePtr> taken;
+    for (const PowerSequence::Entry &entry : std::as_const(entries)) {
+        if (entry.device) {
+            // Only saved bridges, each once.
+            if (!_store->devices().contains(entry.device) || taken.contains(entry.device))
+                continue;
+            taken.append(entry.device);
+        }
+        refs.append(entry.current());
     }
-    _sequence.bridges = once;
+    _content.bridges = refs;
+    _resolve();
     emit changed();
     co_await _save();
 }
 
+QCoro::Task<void> SequenceHost::setBridges(QList<SavedDevicePtr> bridges) {
+    QList<PowerSequence::Entry> entries;
+    for (const SavedDevicePtr &d : std::as_const(bridges)) {
+        if (d)
+            entries.append({BridgeRef::of(*d), d});
+    }
+    co_await setEntries(entries);
+}
+
 QCoro::Task<void> SequenceHost::setPause(std::chrono::milliseconds pause) {
-    _sequence.pause = SequenceFile::boundedPause(pause);
+    _content.pause = SequenceFile::boundedPause(pause);
+    _sequence.pause = _content.pause;
     emit changed();
     co_await _save();
 }
@@ -59,16 +126,6 @@ SequenceRun *SequenceHost::start(bool on) {
     return _run;
 }
 
-void SequenceHost::_onStoreChanged() {
-    if (!_loaded)
-        return;
-    if (_sequence.dropMissing(_store->devices()))
-        emit changed();
-    // A bridge left, or one moved to another address or learned its name.
-    if (_sequence.content() != _written)
-        _save();
-}
-
 QCoro::Task<void> SequenceHost::_save() {
     _saveAgain = true;
     if (_saving) {
@@ -81,13 +138,13 @@ QCoro::Task<void> SequenceHost::_save() {
     _saving = true;
     while (_saveAgain) {
         _saveAgain = false;
-        const SequenceFile::Content content = _sequence.content();
-        const QString why = co_await SequenceFile::save(content);
+        FileStamp stamp;
+        const QString why = co_await SequenceFile::save(_content, &stamp);
         if (!self)
             co_return;
         _saveError = why;
         if (why.isEmpty())
-            _written = content;
+            _noteStamp(stamp);
         else
             emit saveFailed();
     }

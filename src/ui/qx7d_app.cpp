@@ -4,6 +4,7 @@
 #include "device_store.h"
 #include "home/home_page.h"
 #include "log/log_page.h"
+#include "operation_log_alert.h"
 #include "sequence/sequence_flow.h"
 #include "sequence_host.h"
 #include "setup/setup_page.h"
@@ -43,6 +44,11 @@ Qx7dApp::Qx7dApp(QObject *parent)
         return new DevicePage(std::move(store), std::move(device));
     });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
+    // Told once: the orders still go out; what they were is only not recorded.
+    connect(OperationLogAlert::instance(), &OperationLogAlert::failed, this, [this] {
+        if (Screen *screen = _screens->top())
+            screen->showMessage(QStringLiteral("작업 기록을 저장하지 못했습니다."), 4000);
+    });
 
     _sequence = new SequenceHost(_store, this);
     _sequenceFlow = new SequenceFlow(_sequence, _store, _screens, this);

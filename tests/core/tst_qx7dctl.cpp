@@ -220,8 +220,9 @@ private slots:
         QCOMPARE(_log.commands().size(), before);
     }
 
-    // The password: at most 64 bytes of UTF-8 from standard input, one trailing line
-    // break removed; anything else is refused before anything is sent.
+    // The password: empty (an open network) or 8 to 64 bytes of UTF-8 from standard
+    // input, one trailing line break removed; the network name at most 32 bytes, as the
+    // application takes them. Anything else is refused before anything is sent.
     void passwordInput_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("network");
@@ -229,22 +230,35 @@ private slots:
         QTest::addColumn<QString>("sent"); // the password that reached the bridge
 
         const QString net = QStringLiteral("Hall");
-        QTest::newRow("line break removed") << QByteArray("pw\n") << net << 0 << "pw";
-        QTest::newRow("CR LF removed") << QByteArray("pw\r\n") << net << 0 << "pw";
-        QTest::newRow("only one line break removed") << QByteArray("pw\n\n") << net << 0 << "pw\n";
-        QTest::newRow("spaces kept") << QByteArray(" p w ") << net << 0 << " p w ";
+        QTest::newRow("line break removed") << QByteArray("password\n") << net << 0 << "password";
+        QTest::newRow("CR LF removed") << QByteArray("password\r\n") << net << 0 << "password";
+        QTest::newRow("only one line break removed")
+            << QByteArray("password\n\n") << net << 0 << "password\n";
+        QTest::newRow("spaces kept") << QByteArray(" pass word ") << net << 0 << " pass word ";
         QTest::newRow("empty: open network") << QByteArray() << net << 0 << "";
-        QTest::newRow("Hangul") << QStringLiteral("\uBE44\uBC00\n").toUtf8() << net << 0
-                                << QStringLiteral("\uBE44\uBC00");
+        QTest::newRow("empty line: open network") << QByteArray("\n") << net << 0 << "";
+        QTest::newRow("Hangul, 9 bytes") << QStringLiteral("\uBE44\uBC00\uBC88\n").toUtf8() << net
+                                         << 0 << QStringLiteral("\uBE44\uBC00\uBC88");
+        QTest::newRow("Hangul, 6 bytes")
+            << QStringLiteral("\uBE44\uBC00\n").toUtf8() << net << 2 << QString();
+        QTest::newRow("8 bytes") << QByteArray(8, 'x') << net << 0 << QString(8, u'x');
+        QTest::newRow("7 bytes") << QByteArray(7, 'x') + '\n' << net << 2 << QString();
+        QTest::newRow("1 byte") << QByteArray("x") << net << 2 << QString();
         QTest::newRow("64 bytes") << QByteArray(64, 'x') + '\n' << net << 0 << QString(64, u'x');
         QTest::newRow("65 bytes") << QByteArray(65, 'x') << net << 2 << QString();
         QTest::newRow("64 bytes and two line breaks") << QByteArray(64, 'x') + "\n\n"
                                                       << net << 2 << QString();
-        QTest::newRow("not UTF-8") << QByteArray("\xFF\xFEpw\n") << net << 2 << QString();
-        QTest::newRow("cut UTF-8") << QByteArray("pw\xEC\x95") << net << 2 << QString();
-        QTest::newRow("no network name") << QByteArray("pw") << QString() << 2 << QString();
+        QTest::newRow("not UTF-8") << QByteArray("\xFF\xFEpassword\n") << net << 2 << QString();
+        QTest::newRow("cut UTF-8") << QByteArray("password\xEC\x95") << net << 2 << QString();
+        QTest::newRow("no network name") << QByteArray("password") << QString() << 2 << QString();
         QTest::newRow("blank network name")
-            << QByteArray("pw") << QStringLiteral(" \t") << 2 << QString();
+            << QByteArray("password") << QStringLiteral(" \t") << 2 << QString();
+        QTest::newRow("network name of 32 bytes")
+            << QByteArray("password") << QString(32, u'n') << 0 << "password";
+        QTest::newRow("network name of 33 bytes")
+            << QByteArray("password") << QString(33, u'n') << 2 << QString();
+        QTest::newRow("network name of 11 Hangul syllables")
+            << QByteArray("password") << QString(11, QChar(0xACF5)) << 2 << QString();
     }
 
     void passwordInput() {

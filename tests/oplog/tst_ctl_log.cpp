@@ -1,4 +1,5 @@
 #include "ctl_process.h"
+#include "log_filler.h"
 #include "operation_log.h"
 #include "saved_device.h"
 #include "sim_process.h"
@@ -10,6 +11,10 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
 
 // qx7dctl's orders land in the operations log with their outcome, and qx7dctl log
 // prints the log back, against simulated bridges.
@@ -125,6 +130,119 @@ private slots:
         QCOMPARE(
             QString::fromUtf8(ctl({"log", "--since", today}).out).trimmed().split(u'\n').size(), 3);
         QCOMPARE(ctl({"log", "--since=2999-01-01"}).out, QByteArray());
+    }
+
+    // Logs as crashes, rotation and two writers leave them: qx7dctl log prints every
+    // order with the outcome written for it, newest first, exactly as the whole log read
+    // at once gives them (OperationLog::read), in text and in JSON.
+    void readsAsTheWholeLog_data() {
+        QTest::addColumn<QStringList>("lines"); // ending in "|" continue into the next file
+        const auto order = [](const QString &id, const QString &title, int minute) {
+            OperationOrder o;
+            o.id = id;
+            o.time = QDateTime(QDate(2026, 3, 2), QTime(21, minute));
+            o.title = title;
+            o.address = QStringLiteral("10.0.0.7");
+            o.name = QStringLiteral("qx7d");
+            o.kind = OperationOrder::Kind::PowerOff;
+            return QString::fromUtf8(OperationLog::orderLine(o));
+        };
+        const auto outcome = [](const QString &ref, OperationOutcome::Kind kind) {
+            OperationOutcome o = OperationOutcome::givenUp();
+            o.ref = ref;
+            o.kind = kind;
+            return QString::fromUtf8(OperationLog::outcomeLine(o));
+        };
+        using K = OperationOutcome::Kind;
+        QTest::newRow("outcome after the rotation") << QStringList{
+            order("a", "앰프", 1), "|", outcome("a", K::Confirmed), order("b", "콘솔", 2)};
+        QTest::newRow("torn lines") << QStringList{order("a", "앰프", 1).left(40),
+                                                   order("b", "콘솔", 2),
+                                                   outcome("b", K::NoAnswer).left(20),
+                                                   outcome("b", K::GivenUp),
+                                                   "{\"foreign\":1}",
+                                                   "not json"};
+        QTest::newRow("one id twice") << QStringList{
+            order("a", "first", 1), outcome("a", K::GivenUp), order("a", "second", 2),
+            outcome("a", K::Confirmed), outcome("a", K::NoAnswer)};
+        QTest::newRow("outcome without its order")
+            << QStringList{outcome("x", K::Confirmed), order("a", "앰프", 1)};
+        QTest::newRow("lines far longer than a read")
+            << QStringList{order("a", QString(300000, u'긴'), 1), outcome("a", K::Confirmed),
+                           order("b", QString(70000, u'x'), 2)};
+        QStringList many;
+        for (int i = 0; i < 3000; ++i) {
+            many << order(QString::number(i), QStringLiteral("기기 %1").arg(i % 7), i % 60);
+            if (i % 3)
+                many << outcome(QString::number(i - i % 5), K(i % 3));
+        }
+        many.insert(1500, QStringLiteral("|"));
+        QTest::newRow("many, outcomes late and out of order") << many;
+    }
+    void readsAsTheWholeLog() {
+        QFETCH(QStringList, lines);
+        const OperationLog log;
+        QVERIFY(QDir().mkpath(QFileInfo(log.path()).path()));
+        const qsizetype split = lines.indexOf(QStringLiteral("|"));
+        const auto write = [](const QString &path, const QStringList &part) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const QString &line : part)
+                file.write(line.toUtf8() + '\n');
+        };
+        write(split < 0 ? log.path() : log.olderPath(),
+              lines.mid(0, split < 0 ? lines.size() : split));
+        if (split >= 0)
+            write(log.path(), lines.mid(split + 1));
+
+        QList<Operation> expected = log.read();
+        std::reverse(expected.begin(), expected.end());
+        const CtlRun text = ctl({QStringLiteral("log")});
+        QCOMPARE(text.code, 0);
+        QStringList wanted;
+        for (const Operation &op : expected)
+            wanted << op.line();
+        const QString printed = QString::fromUtf8(text.out);
+        QCOMPARE(printed.isEmpty() ? QStringList() : printed.chopped(1).split(u'\n'), wanted);
+
+        const CtlRun json = ctl({QStringLiteral("log"), QStringLiteral("--json")});
+        QCOMPARE(json.code, 0);
+        const QJsonArray array = QJsonDocument::fromJson(json.out).array();
+        QCOMPARE(array.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const QJsonObject o = array.at(i).toObject();
+            QCOMPARE(o.value("text").toString(), expected.at(i).line());
+            QCOMPARE(o.value("title").toString(), expected.at(i).order.title);
+            QCOMPARE(o.contains("outcome"), bool(expected.at(i).outcome));
+        }
+    }
+
+    // qx7dctl log needs about as much memory for a long log as for a short one: it is
+    // run with its data capped well below what holding a 40 MB log would take.
+    void longLogInBoundedMemory() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer keeps freed memory aside: the cap would measure that");
+#elif !defined(Q_OS_UNIX)
+        QSKIP("the data cap is set through setrlimit");
+#else
+        const qint64 orders = fillLog(OperationLog(), qint64(40) << 20);
+        QVERIFY(orders > 80000);
+        // What qx7dctl log may take besides its own program: Qt's and its own start-up
+        // data and a bounded window of the log.
+        constexpr rlim_t dataCap = rlim_t(96) << 20;
+        CtlSetup capped;
+        capped.inChild = [] {
+            const rlimit limit{dataCap, dataCap};
+            setrlimit(RLIMIT_DATA, &limit);
+        };
+        const CtlRun text = runCtl({"log"}, QProcessEnvironment::systemEnvironment(), {}, capped);
+        QCOMPARE(text.code, 0);
+        QCOMPARE(text.out.count('\n'), orders);
+        const CtlRun json =
+            runCtl({"log", "--json"}, QProcessEnvironment::systemEnvironment(), {}, capped);
+        QCOMPARE(json.code, 0);
+        QCOMPARE(QJsonDocument::fromJson(json.out).array().size(), orders);
+#endif
     }
 
     void badDate_data() {

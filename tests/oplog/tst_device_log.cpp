@@ -1,8 +1,12 @@
 #include "device/power_chart.h"
 #include "device_fixture.h"
+#include "home/home_page.h"
+#include "log_filler.h"
 #include "operation_log.h"
+#include "operation_log_alert.h"
 #include "screenshot_file.h"
 
+#include "shell/snackbar.h"
 #include <QTest>
 
 // The device screen's orders in the operations log, each with the screen's verdict,
@@ -12,7 +16,10 @@ class TestDeviceLog : public QObject {
 
 private slots:
     void initTestCase() { Qx7dApp::setUp(*qApp); }
-    void init() { f = std::make_unique<DeviceFixture>(); }
+    void init() {
+        OperationLogAlert::resetForTest();
+        f = std::make_unique<DeviceFixture>();
+    }
     void cleanup() { f.reset(); }
 
     void orders_data() {
@@ -82,6 +89,69 @@ private slots:
         // Nothing more is written for it later.
         f->tick();
         QCOMPARE(log.read().size(), 1);
+    }
+
+    // The operations log cannot be written: its name is taken by a folder, or it is full
+    // and the older file's name is taken by a folder. The application says so once, as a
+    // transient message, however many orders fail after it; once an order has been
+    // written again, a new failure is told again.
+    void logNotWrittenIsToldOnce_data() {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("the log is a folder") << false;
+        QTest::newRow("full, the older file a folder") << true;
+    }
+    void logNotWrittenIsToldOnce() {
+        QFETCH(bool, full);
+        const QString told = QStringLiteral("작업 기록을 저장하지 못했습니다.");
+        QVERIFY(f->startSim({"--power", "on", "--use", "01"}));
+        f->save(f->address);
+        const OperationLog log;
+        if (full) {
+            // Filled to the last byte: the next line goes to a new file.
+            QVERIFY(fillLog(log, OperationLog::maxBytes) > 0);
+            QFile file(log.path());
+            QVERIFY(file.open(QIODevice::Append));
+            file.write(QByteArray(OperationLog::maxBytes - file.size() - 1, ' ') + '\n');
+        }
+        const QString blocked = full ? log.olderPath() : log.path();
+        QVERIFY(QDir().mkpath(blocked));
+        const qsizetype written = log.read().size();
+
+        Qx7dApp app;
+        app.show();
+        QTRY_VERIFY(app.home()->state().loaded);
+        auto *page = new DevicePage(app.store(), app.store()->devices().first());
+        app.screens()->push(page);
+        QTRY_VERIFY(!page->state().busy);
+        const auto ordersSent = [this] {
+            return f->log.commands().filter(QStringLiteral("SWf")).size();
+        };
+
+        page->toggleChannel(2);
+        QTRY_COMPARE(page->snackbar()->text(), told);
+        QTRY_VERIFY(!page->state().busy);
+        // More orders fail: nothing more is said.
+        for (int i = 0; i < 2; ++i) {
+            page->showMessage(QStringLiteral("-"), 60000);
+            const qsizetype sent = ordersSent();
+            page->toggleChannel(2);
+            QTRY_VERIFY(ordersSent() > sent);
+            QTest::qWait(1500); // its answer, its verdict and their lines
+            QCOMPARE(page->snackbar()->text(), QStringLiteral("-"));
+        }
+        QCOMPARE(log.read().size(), written);
+
+        // The folder goes: the next order is written, silently.
+        QVERIFY(QDir(blocked).removeRecursively());
+        page->toggleChannel(2);
+        QTRY_COMPARE(log.read().size(), written + 1);
+        QTRY_VERIFY(log.read().last().outcome);
+        QCOMPARE(page->snackbar()->text(), QStringLiteral("-"));
+        // It fails again: told again.
+        QVERIFY(QFile::remove(log.path()));
+        QVERIFY(QDir().mkpath(log.path()));
+        page->toggleChannel(2);
+        QTRY_COMPARE(page->snackbar()->text(), told);
     }
 
     // Channel 3 pressed twice before a status: two orders, both settled by the status

@@ -1,16 +1,22 @@
+#include "folder_events.h"
 #include "log/log_page.h"
+#include "log_filler.h"
+#include "loop_lateness.h"
 #include "operation_log.h"
 #include "qx7d_app.h"
 #include "screenshot_file.h"
 #include "shell/screen_stack.h"
 #include "temp_app_data.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
+#include <QLockFile>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -40,6 +46,18 @@ void write(const OperationLog &log, const QDateTime &time, const QString &title,
     o.kind = *outcome;
     o.ref = *id;
     QVERIFY(log.appendOutcome(o));
+}
+
+// How many rows the screen's list has.
+int rows(LogPage *page) {
+    auto *list = page->findChild<QAbstractItemView *>(QStringLiteral("logList"));
+    return list && list->model() ? list->model()->rowCount() : -1;
+}
+
+// What a row of the list says, as a screen reader reads it.
+QString rowText(LogPage *page, int row) {
+    auto *list = page->findChild<QAbstractItemView *>(QStringLiteral("logList"));
+    return list->model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
 }
 
 } // namespace
@@ -80,10 +98,9 @@ private slots:
         QCOMPARE(page->shown().size(), 3);
         QCOMPARE(page->shown().first().order.title, QStringLiteral("2층 앰프"));
         QVERIFY(page->shown().first().line().endsWith(QStringLiteral("전원 켜기 · 결과 모름")));
-        auto *list = page->findChild<QListWidget *>(QStringLiteral("logList"));
-        QCOMPARE(list->count(), 3);
-        QVERIFY(list->item(1)->text().contains(
-            QStringLiteral("1층 음향실 · 3번 채널 켜기 · 확인 안 됨")));
+        QCOMPARE(rows(page), 3);
+        QVERIFY(
+            rowText(page, 1).contains(QStringLiteral("1층 음향실 · 3번 채널 켜기 · 확인 안 됨")));
 
         auto *bridge = page->findChild<QComboBox *>(QStringLiteral("logBridge"));
         QCOMPARE(bridge->count(), 3); // all, and the two bridges
@@ -159,8 +176,65 @@ private slots:
             QVERIFY2(reached.contains(QLatin1String(name)), qPrintable(reached.join(u',')));
         for (QWidget *w : {static_cast<QWidget *>(page->findChild<QComboBox *>("logBridge")),
                            static_cast<QWidget *>(page->findChild<QComboBox *>("logDay")),
-                           static_cast<QWidget *>(page->findChild<QListWidget *>("logList"))})
+                           static_cast<QWidget *>(page->findChild<QAbstractItemView *>("logList"))})
             QVERIFY(!w->accessibleName().isEmpty());
+    }
+
+    // A log of 20 MB, the older file full as rotation leaves it: while "작업 기록" opens
+    // on it the window keeps answering (a 50 ms timer is never more than 100 ms late
+    // through the program's own work), and the screen ends up listing every order.
+    void bigLogKeepsTheWindowAnswering() {
+        const qint64 orders = fillLog(OperationLog(), qint64(20) << 20);
+        QVERIFY(orders > 50000);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+        LoopLateness lateness;
+        lateness.start();
+        QTest::qWait(200);
+        LogPage *page = nullptr;
+        QTimer::singleShot(0, this, [&] {
+            page = new LogPage;
+            _stack->push(page);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(page && rows(page) == orders, 120000);
+        QTest::qWait(500); // drawing the list counts too
+        lateness.stop();
+        qInfo("%d ticks; worst lateness %.0f ms on the clock, %.0f ms of the program's own",
+              lateness.ticks(), lateness.worstLate(), lateness.worstOwnLate());
+        QVERIFY(lateness.ticks() >= 10);
+        QVERIFY2(lateness.worstOwnLate() <= 100.0,
+                 qPrintable(
+                     QStringLiteral("a 50 ms timer came %1 ms late").arg(lateness.worstOwnLate())));
+        QCOMPARE(page->shown().size(), orders);
+    }
+
+    // The screen reads its two files only: the registry saved by another program and
+    // lock files coming and going in the same folder make it read nothing.
+    void otherFilesInTheFolderReadNothing() {
+        auto *page = new LogPage;
+        _stack->push(page);
+        _window->show();
+        QTRY_COMPARE(rows(page), 3);
+        FolderEvents events(QFileInfo(OperationLog().path()).absolutePath());
+        if (!events.isValid())
+            QSKIP("the system's file events are not available here");
+        QTest::qWait(500);
+        events.reset();
+        const QString registry = QFileInfo(OperationLog().path()).dir().filePath("devices.json");
+        for (int i = 0; i < 5; ++i) {
+            QLockFile lock(registry + ".lock");
+            QVERIFY(lock.tryLock(0));
+            QSaveFile file(registry);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[]");
+            QVERIFY(file.commit());
+            lock.unlock();
+            QTest::qWait(300);
+        }
+        QTest::qWait(500);
+        QCOMPARE(events.opened(QFileInfo(OperationLog().path()).fileName()), 0);
+        QCOMPARE(events.opened(QFileInfo(OperationLog().olderPath()).fileName()), 0);
+        QCOMPARE(rows(page), 3);
     }
 
 private:

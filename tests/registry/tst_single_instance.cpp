@@ -1,5 +1,6 @@
 // One application window per user and registry, with the real qx7d started as a
 // second (and third) process.
+#include "app_process.h"
 #include "device_list_text.h"
 #include "registry_lock.h"
 #include "sim_process.h"
@@ -24,37 +25,6 @@
 #endif
 
 namespace {
-
-// The built application on the test's registry, on the offscreen platform.
-class AppProcess {
-public:
-    explicit AppProcess(const QList<QPair<QString, QString>> &extraEnv = {}) {
-        _process.setProgram(QStringLiteral(QX7D_APP_PATH));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const auto &[name, value] : extraEnv)
-            env.insert(name, value);
-        _process.setProcessEnvironment(env);
-        _process.setProcessChannelMode(QProcess::ForwardedChannels);
-        _process.start();
-    }
-    ~AppProcess() {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.kill();
-            _process.waitForFinished(5000);
-        }
-    }
-    // Waits while the test's own event loop keeps running, so that a knock on this
-    // process can be answered meanwhile.
-    bool ended(int boundMs) {
-        return QTest::qWaitFor([this] { return _process.state() == QProcess::NotRunning; },
-                               boundMs);
-    }
-    QProcess &process() { return _process; }
-
-private:
-    QProcess _process;
-};
 
 QString registryFolder(const TempAppData &app) {
     return app.storeDir();

@@ -127,7 +127,8 @@ private slots:
     }
 
     // The registry's rules: exact address and name, then the name alone (the bridge
-    // moved), then the address where one name is empty; a nickname plays no part.
+    // moved), then the address where one name is empty; a nickname plays no part. An
+    // entry that matches no saved bridge is kept, as missing.
     void matchingSavedBridges_data() {
         QTest::addColumn<QList<SequenceEntry>>("entries");
         QTest::addColumn<QList<int>>("expected"); // indexes into the saved bridges
@@ -159,10 +160,19 @@ private slots:
             found.append(int(saved.indexOf(d)));
         QCOMPARE(found, expected);
         QCOMPARE(sequence.pause, 2s);
-        // Written back under the names and addresses they are saved with.
+        // Every entry stays, in its place: a matched one names its saved bridge as that is
+        // saved now, one that matches none (or a bridge already taken) as the file did.
+        QCOMPARE(sequence.entries.size(), entries.size());
         QList<SequenceEntry> written;
-        for (int i : expected)
-            written.append({saved[i]->ip, saved[i]->name});
+        QList<int> matched;
+        for (qsizetype i = 0; i < entries.size(); ++i) {
+            const SavedDevicePtr d = sequence.entries.at(i).device;
+            QCOMPARE(sequence.entries.at(i).ref, entries.at(i));
+            written.append(d ? SequenceEntry{d->ip, d->name} : entries.at(i));
+            if (d)
+                matched.append(int(saved.indexOf(d)));
+        }
+        QCOMPARE(matched, expected);
         QCOMPARE(sequence.content().bridges, written);
     }
 

@@ -7,7 +7,9 @@
 #include "temp_app_data.h"
 
 #include <QCoroTask>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -43,14 +45,19 @@ class TestSequenceHost : public QObject {
                                                 R"({"ip":"127.0.0.1:3","name":"C"},)"
                                                 R"({"ip":"127.0.0.1:1","name":"A"}]})") {
         QVERIFY(_appData->writeStore(kRegistry));
-        QFile file(SequenceFile::location());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(sequence);
-        file.close();
+        _writeSequence(sequence);
         QCoro::waitFor(_store->load());
         QCOMPARE(_store->devices().size(), 3);
         QCoro::waitFor(_host->load());
         QVERIFY(_host->isLoaded());
+    }
+
+    // The sequence's file with these bytes.
+    void _writeSequence(const QByteArray &bytes) {
+        QVERIFY(QDir().mkpath(QFileInfo(SequenceFile::location()).path()));
+        QFile file(SequenceFile::location());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
     }
 
     QStringList _names() const {
@@ -105,13 +112,79 @@ private slots:
         QCOMPARE(_host->start(true), nullptr);
     }
 
-    // An entry whose bridge is no longer saved is dropped, and the file written without it.
-    void anEntryWithoutABridgeIsDroppedFromTheFile() {
-        _loadBoth(R"({"pause":2,"bridges":[{"ip":"127.0.0.1:9","name":"Z"},)"
-                  R"({"ip":"127.0.0.1:2","name":"B"}]})");
-        QCOMPARE(_names(), QStringList{"B"});
-        QCOMPARE(sequenceBytes(),
-                 QByteArray(R"({"pause":2,"bridges":[{"ip":"127.0.0.1:2","name":"B"}]})"));
+    // Loading never writes the sequence's file: an entry that names no saved bridge (not
+    // saved, the registry unreadable or missing, a bridge named twice) stays in it, and
+    // so does the address of a bridge that has moved. Nor does a later reload of the
+    // registry write it.
+    void loadingNeverRewritesTheFile_data() {
+        QTest::addColumn<QByteArray>("registry");
+        QTest::addColumn<QByteArray>("sequence");
+        QTest::addColumn<QStringList>("names");
+        const QByteArray zAndB = R"({"pause":2,"bridges":[{"ip":"127.0.0.1:9","name":"Z"},)"
+                                 R"({"ip":"127.0.0.1:2","name":"B"}]})";
+        const QByteArray cAndA = R"({"pause":2,"bridges":[{"ip":"127.0.0.1:3","name":"C"},)"
+                                 R"({"ip":"127.0.0.1:1","name":"A"}]})";
+        QTest::newRow("a bridge not saved") << kRegistry << zAndB << QStringList{"B"};
+        QTest::newRow("registry unreadable") << kRegistry.chopped(1) << cAndA << QStringList{};
+        QTest::newRow("registry not an array") << QByteArray("{}") << cAndA << QStringList{};
+        QTest::newRow("no registry") << QByteArray() << cAndA << QStringList{};
+        QTest::newRow("a bridge named twice")
+            << kRegistry
+            << QByteArray(R"({"pause":2,"bridges":[{"ip":"127.0.0.1:1","name":"A"},)"
+                          R"({"ip":"127.0.0.1:1","name":"A"}]})")
+            << QStringList{"A"};
+        QTest::newRow("a bridge moved")
+            << kRegistry
+            << QByteArray(R"({"pause":2,"bridges":[{"ip":"127.0.0.1:33","name":"C"}]})")
+            << QStringList{"C"};
+    }
+    void loadingNeverRewritesTheFile() {
+        QFETCH(QByteArray, registry);
+        QFETCH(QByteArray, sequence);
+        QFETCH(QStringList, names);
+        if (!registry.isEmpty())
+            QVERIFY(_appData->writeStore(registry));
+        _writeSequence(sequence);
+        QCoro::waitFor(_store->load());
+        QCoro::waitFor(_host->load());
+        QVERIFY(_host->isLoaded());
+        QCOMPARE(_names(), names);
+        // Every entry is there, the ones without a saved bridge as missing.
+        QCOMPARE(_host->sequence().entries.size(), SequenceFile::decode(sequence).bridges.size());
+        QCOMPARE(_host->sequence().content().bridges.size(), _host->sequence().entries.size());
+        QTest::qWait(300);
+        QCOMPARE(sequenceBytes(), sequence);
+
+        // Another program saves the registry (a nickname): reloaded, nothing is written.
+        if (!registry.isEmpty() && registry.endsWith(']')) {
+            DeviceStore other;
+            QCoro::waitFor(other.load());
+            QCoro::waitFor(other.rename(other.devices().at(1), QStringLiteral("Lab")));
+            QCoro::waitFor(_store->reload());
+            QTest::qWait(300);
+            QCOMPARE(_names(), names);
+            QCOMPARE(sequenceBytes(), sequence);
+        }
+    }
+
+    // The registry was unreadable when the sequence was loaded; once it is whole again,
+    // the sequence has all its bridges, in the file's order.
+    void bridgesComeBackWithTheRegistry() {
+        const QByteArray sequence = R"({"pause":2,"bridges":[{"ip":"127.0.0.1:3","name":"C"},)"
+                                    R"({"ip":"127.0.0.1:1","name":"A"}]})";
+        QVERIFY(_appData->writeStore(kRegistry.left(40)));
+        _writeSequence(sequence);
+        QCoro::waitFor(_store->load());
+        QCoro::waitFor(_host->load());
+        QCOMPARE(_names(), QStringList{});
+        QCOMPARE(_host->sequence().entries.size(), 2);
+        QVERIFY(!_host->sequence().entries.at(0).device);
+
+        QVERIFY(_appData->writeStore(kRegistry));
+        QCoro::waitFor(_store->reload());
+        QCOMPARE(_names(), (QStringList{"C", "A"}));
+        QTest::qWait(300);
+        QCOMPARE(sequenceBytes(), sequence);
     }
 
     // What happens to the registry, and what the sequence and its file make of it.

@@ -91,8 +91,10 @@ class TestSequencePage : public QObject {
     QStringList _announced;
 
     // One saved bridge per simulator, named rack-1 ... with the nicknames above; with
-    // inSequence, all of them in the sequence in that order with the given pause.
-    void _start(const QList<QStringList> &sims, bool inSequence, const QByteArray &pause = "0.2") {
+    // inSequence, all of them in the sequence in that order with the given pause, and
+    // the entry unsaved (one no saved bridge answers to) second when there is one.
+    void _start(const QList<QStringList> &sims, bool inSequence, const QByteArray &pause = "0.2",
+                const QByteArray &unsaved = {}) {
         _bridges = std::make_unique<SequenceBridges>();
         QVERIFY(_bridges->start(sims));
         QList<SavedDevicePtr> devices;
@@ -107,6 +109,8 @@ class TestSequencePage : public QObject {
             entries +=
                 (i ? "," : "") +
                 QStringLiteral("{\"ip\":\"%1\",\"name\":\"%2\"}").arg(d->ip, d->name).toUtf8();
+            if (i == 0 && !unsaved.isEmpty())
+                entries += "," + unsaved;
         }
         QVERIFY(_appData->writeStore(StoreFile::encode(devices)));
         if (inSequence) {
@@ -272,6 +276,56 @@ private slots:
     }
 
     // A step that is not confirmed asks; the answer, given by keyboard, does what it says.
+    // An entry of the file that no saved bridge answers to stays where it is, shown as
+    // "목록에 없음", through loading and other edits; it leaves the file only when taken
+    // out here. A run switches the saved bridges and passes over it.
+    void unsavedEntryStaysUntilTakenOut() {
+        const QByteArray unsaved = R"({"ip":"127.0.0.21:18001","name":"desk"})";
+        _start({{"--power", "off"}, {"--power", "off"}}, true, "0.2", unsaved);
+        const auto entry = [this](int i) {
+            return QStringLiteral("{\"ip\":\"%1\",\"name\":\"rack-%2\"}")
+                .arg(_bridges->address(i))
+                .arg(i + 1)
+                .toUtf8();
+        };
+        const QByteArray loaded =
+            "{\"pause\":0.2,\"bridges\":[" + entry(0) + "," + unsaved + "," + entry(1) + "]}";
+        QCOMPARE(fileBytes(SequenceFile::location()), loaded);
+        _chooseFromHomeMenu(QStringLiteral("전원 순서"));
+        auto *page = _top<SequencePage>();
+        QVERIFY(page);
+        auto *list = page->findChild<QListWidget *>("sequenceList");
+        QCOMPARE(rowNames(list),
+                 (QStringList{QStringLiteral("1번, 콘솔, ") + _bridges->address(0),
+                              QStringLiteral("2번, desk, 127.0.0.21:18001, 목록에 없음"),
+                              QStringLiteral("3번, 프로세서, ") + _bridges->address(1)}));
+        QCOMPARE(fileBytes(SequenceFile::location()), loaded);
+
+        // Another edit keeps it.
+        auto *pause = page->findChild<QDoubleSpinBox *>("sequencePause");
+        QVERIFY(tabTo(pause));
+        press(Qt::Key_Up);
+        QTRY_COMPARE(fileBytes(SequenceFile::location()), "{\"pause\":0.7,\"bridges\":[" +
+                                                              entry(0) + "," + unsaved + "," +
+                                                              entry(1) + "]}");
+
+        // A run has the two saved bridges.
+        SequenceRun *run = _app->sequence()->start(true);
+        QVERIFY(run);
+        QCOMPARE(run->steps().size(), 2);
+        run->stop();
+
+        // Taken out with Delete, it leaves the file.
+        QVERIFY(tabTo(list));
+        list->setCurrentRow(1);
+        press(Qt::Key_Delete);
+        QTRY_COMPARE(fileBytes(SequenceFile::location()),
+                     "{\"pause\":0.7,\"bridges\":[" + entry(0) + "," + entry(1) + "]}");
+        QCOMPARE(rowNames(list),
+                 (QStringList{QStringLiteral("1번, 콘솔, ") + _bridges->address(0),
+                              QStringLiteral("2번, 프로세서, ") + _bridges->address(1)}));
+    }
+
     void notConfirmedAsks_data() {
         QTest::addColumn<QList<int>>("backtabs"); // per question: 0 try again, 1 skip, 2 stop
         QTest::addColumn<QList<State>>("states");

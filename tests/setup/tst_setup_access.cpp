@@ -291,6 +291,49 @@ private slots:
             QVERIFY(f->picker()->fontMetrics().horizontalAdvance(shown) <= field.width());
         }
     }
+
+    // Characters that would reorder or hide what follows them (bidirectional controls,
+    // other control characters) show as a visible mark in the list, in the closed box
+    // and in the tooltip; line breaks and tabs as spaces. What is chosen and sent to the
+    // bridge is the name as it came, byte for byte.
+    void controlsInNamesShowAsMarks() {
+        const QChar mark(0xFFFD);
+        const QList<QPair<QString, QString>> names{
+            {QStringLiteral("Cafe\u202E4G2"),
+             QStringLiteral("Cafe") + mark + QStringLiteral("4G2")},
+            {QStringLiteral("a\u202Bb\u202Cc\u202Ad"), QStringLiteral("a%1b%1c%1d").arg(mark)},
+            {QStringLiteral("x\u2066y\u2067z\u2068w\u2069"),
+             QStringLiteral("x%1y%1z%1w%1").arg(mark)},
+            {QStringLiteral("r\u200Fl\u200Em\u061C"), QStringLiteral("r%1l%1m%1").arg(mark)},
+            {QStringLiteral("bell\u0007esc\u001B"), QStringLiteral("bell%1esc%1").arg(mark)},
+            {QStringLiteral("tab\tline\u2028end"), QStringLiteral("tab line end")},
+        };
+        QStringList arguments;
+        for (const auto &[name, shown] : names)
+            arguments << "--network" << name;
+        QVERIFY(f->startSim(arguments));
+        SetupPage *page = f->open();
+        QVERIFY(f->contact());
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(f->picker()->itemText(i), names.at(i).second);
+            QCOMPARE(f->picker()->itemData(i, Qt::ToolTipRole).toString(), names.at(i).second);
+            QCOMPARE(f->picker()->itemData(i).toString(), names.at(i).first);
+        }
+        const QString reversed = names.first().first;
+        QVERIFY(f->choose(reversed));
+        QCOMPARE(QAccessible::queryAccessibleInterface(f->picker())->text(QAccessible::Value),
+                 names.first().second);
+        f->passwordEdit()->setFocus();
+        commitText(f->passwordEdit(), QStringLiteral("12345678"));
+        QTest::keyClick(f->passwordEdit(), Qt::Key_Return);
+        QVERIFY(f->idle());
+        QVERIFY(page->state().saved);
+        QCOMPARE(f->log.commands().last(), saveCommand(reversed, QStringLiteral("12345678")));
+        // The message names the network the same way.
+        QVERIFY(page->state().message);
+        QVERIFY(page->state().message->contains(names.first().second));
+        QVERIFY(!page->state().message->contains(QChar(0x202E)));
+    }
 };
 
 QTEST_MAIN(TestSetupAccess)

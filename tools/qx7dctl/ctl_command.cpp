@@ -14,8 +14,12 @@ QList<CtlCommand> &registry() {
     return commands;
 }
 
+void writePart(FILE *stream, const QByteArray &bytes) {
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
 void writeBytes(FILE *stream, const QByteArray &line) {
-    std::fwrite(line.constData(), 1, size_t(line.size()), stream);
+    writePart(stream, line);
     std::fputc('\n', stream);
     std::fflush(stream);
 }
@@ -44,6 +48,14 @@ void ctlOutUtf8(const QByteArray &line) {
 
 void ctlErr(const QString &line) {
     writeLine(stderr, line);
+}
+
+void ctlOutPart(const QByteArray &bytes) {
+    writePart(stdout, bytes);
+}
+
+QByteArray ctlJsonText(const QJsonObject &object) {
+    return visibleJson(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 void ctlJson(const QJsonValue &value) {

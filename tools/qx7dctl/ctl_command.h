@@ -45,3 +45,7 @@ void ctlOut(const QString &line);
 void ctlOutUtf8(const QByteArray &line); // already UTF-8: no conversion on the way
 void ctlErr(const QString &line);
 void ctlJson(const QJsonValue &value); // compact JSON on one line
+// A long output made in parts: the bytes (UTF-8) without a line break after them.
+void ctlOutPart(const QByteArray &bytes);
+// An object as ctlJson writes it, without the line break.
+QByteArray ctlJsonText(const QJsonObject &object);

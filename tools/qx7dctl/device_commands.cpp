@@ -7,15 +7,13 @@
 #include "store_file.h"
 #include "target.h"
 #include "visible_text.h"
+#include "wifi_rules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringDecoder>
 
 namespace {
-
-// The most a password can be: the bridge takes 64 bytes.
-constexpr qsizetype maxPasswordBytes = 64;
 
 int noAnswer(const QString &target, const QString &what = QStringLiteral("no answer")) {
     ctlErr(QStringLiteral("qx7dctl: %1 from %2").arg(what, visibleText(target)));
@@ -108,10 +106,11 @@ std::optional<qint64> parseMask(const QString &text) {
     return value;
 }
 
-// The password from standard input: at most maxPasswordBytes of UTF-8, without one
-// trailing line break. Reads no more than that and a line break, whatever waits on
-// the input; none with *error set when the input is longer or not UTF-8.
+// The password from standard input, without one trailing line break: empty, or 8 to 64
+// bytes of UTF-8, as the application takes it. Reads no more than the longest and a line
+// break, whatever waits on the input; none with *error set for anything else.
 std::optional<QString> readPassword(QString *error) {
+    constexpr qsizetype maxPasswordBytes = WifiRules::maxPasswordBytes;
     QByteArray bytes = ctlReadInput(maxPasswordBytes + 3);
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
@@ -126,6 +125,14 @@ std::optional<QString> readPassword(QString *error) {
     const QString password = utf8(bytes);
     if (utf8.hasError()) {
         *error = QStringLiteral("the password on standard input is not UTF-8 text");
+        return std::nullopt;
+    }
+    if (!WifiRules::passwordFits(password)) {
+        *error = QStringLiteral("the password on standard input is %1 bytes; a network's "
+                                "password is empty (an open network) or %2 to %3 bytes")
+                     .arg(bytes.size())
+                     .arg(WifiRules::minPasswordBytes)
+                     .arg(maxPasswordBytes);
         return std::nullopt;
     }
     return password;
@@ -281,8 +288,8 @@ const CtlRegistrar
 
 const CtlRegistrar saveRouterCommand(CtlCommand{
     QStringLiteral("save-router"),
-    QStringLiteral("save-router TARGET NETWORK   password from standard input, at most 64 bytes "
-                   "of UTF-8 (empty: open network)"),
+    QStringLiteral("save-router TARGET NETWORK   NETWORK at most 32 bytes of UTF-8; password "
+                   "from standard input, 8 to 64 bytes of UTF-8 (empty: open network)"),
     {},
     2,
     2,
@@ -290,6 +297,10 @@ const CtlRegistrar saveRouterCommand(CtlCommand{
         const QString usageLine = QStringLiteral("save-router TARGET NETWORK < PASSWORD");
         if (c.args[1].trimmed().isEmpty())
             co_return usage(QStringLiteral("no network name given"), usageLine);
+        if (!WifiRules::nameFits(c.args[1]))
+            co_return usage(QStringLiteral("the network name is longer than %1 bytes")
+                                .arg(WifiRules::maxNameBytes),
+                            usageLine);
         QString error;
         const auto password = readPassword(&error);
         if (!password)

@@ -4,11 +4,11 @@
 #include "console.h"
 #include "ctl_command.h"
 #include "operation_log.h"
+#include "operation_log_newest_first.h"
 #include "store_file.h"
 #include "target.h"
 #include "visible_text.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -71,20 +71,24 @@ QCoro::Task<int> run(CtlContext c) {
         saved = found.device;
     }
 
-    const QList<Operation> operations = OperationLog().read();
-    QJsonArray json;
-    for (auto it = operations.crbegin(); it != operations.crend(); ++it) {
-        if (since && it->order.time.toLocalTime().date() < *since)
+    // Printed as it is read, so that a long log takes no more memory than a short one.
+    OperationLogNewestFirst operations;
+    bool first = true;
+    if (c.json())
+        ctlOutPart("[");
+    while (const std::optional<Operation> op = operations.next()) {
+        if (since && op->order.time.toLocalTime().date() < *since)
             continue;
-        if (!target.isEmpty() && !concerns(*it, target, saved))
+        if (!target.isEmpty() && !concerns(*op, target, saved))
             continue;
         if (c.json())
-            json.append(toJson(*it));
+            ctlOutPart((first ? "" : ",") + ctlJsonText(toJson(*op)));
         else
-            ctlOut(visibleText(it->line()));
+            ctlOut(visibleText(op->line()));
+        first = false;
     }
     if (c.json())
-        ctlJson(json);
+        ctlOutUtf8("]");
     co_return CtlOk;
 }
 

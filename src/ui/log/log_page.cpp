@@ -1,15 +1,20 @@
 #include "log/log_page.h"
 
+#include "file_watch.h"
+#include "log/log_model.h"
+#include "log/log_row_delegate.h"
+#include "shell/still_shown.h"
 #include "style/theme.h"
 #include "widgets/buttons.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSignalBlocker>
@@ -31,7 +36,7 @@ QString askWithDialog(QWidget *parent, const QString &suggested) {
 } // namespace
 
 LogPage::LogPage(OperationLog log, QWidget *parent, std::function<QString(const QString &)> askPath)
-    : Screen(QStringLiteral("작업 기록"), parent), _log(std::move(log)),
+    : Screen(QStringLiteral("작업 기록"), parent), _follower(std::move(log)),
       _askPath(std::move(askPath)) {
     if (!_askPath)
         _askPath = [this](const QString &suggested) { return askWithDialog(this, suggested); };
@@ -53,24 +58,22 @@ LogPage::LogPage(OperationLog log, QWidget *parent, std::function<QString(const 
     filters->addWidget(_day, 2);
     layout->addLayout(filters);
 
-    _list = new QListWidget(body);
+    _model =
+        new LogModel([this]() -> const QList<Operation> & { return _follower.operations(); }, this);
+    _list = new QListView(body);
     _list->setObjectName(QStringLiteral("logList"));
     _list->setAccessibleName(QStringLiteral("작업 기록"));
-    _list->setWordWrap(true);
-    _list->setUniformItemSizes(false);
+    _list->setModel(_model);
+    _list->setItemDelegate(new LogRowDelegate(_list));
+    // One height for every row: the list lays out any number of them without asking
+    // each for its size.
+    _list->setUniformItemSizes(true);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
-    const auto &roles = Theme::roles();
-    // The list's own colour for text, so that an entry's foreground (an order that did
-    // not take) still shows.
-    _list->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; border: none; color: %1; }"
-                       "QListWidget::item { padding: 10px 4px; border-bottom: 1px solid %2; }"
-                       "QListWidget::item:selected { background: %3; }")
-            .arg(roles.onSurface.name(), roles.outlineVariant.name(),
-                 roles.secondaryContainer.name()));
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     layout->addWidget(_list, 1);
-    _empty = new QLabel(QStringLiteral("기록된 작업이 없습니다."), body);
+    _empty = new QLabel(body);
     _empty->setObjectName(QStringLiteral("logEmpty"));
     _empty->setAlignment(Qt::AlignCenter);
     Theme::tint(_empty, Theme::roles().onSurfaceVariant);
@@ -84,34 +87,60 @@ LogPage::LogPage(OperationLog log, QWidget *parent, std::function<QString(const 
     connect(_bridge, &QComboBox::currentIndexChanged, this, [this] { _applyFilters(); });
     connect(_day, &QComboBox::currentIndexChanged, this, [this] { _applyFilters(); });
     connect(_export, &QPushButton::clicked, this, [this] { exportCsv(); });
-    // Orders sent meanwhile (from a device screen, the sequence or qx7dctl) appear.
-    // One read for a burst of changes: each append also makes and removes its lock file
-    // beside the log, and the registry lives in the same folder.
-    _reloadSoon.setSingleShot(true);
-    _reloadSoon.setInterval(200);
-    connect(&_reloadSoon, &QTimer::timeout, this, [this] { reload(); });
-    connect(&_watcher, &QFileSystemWatcher::fileChanged, &_reloadSoon, qOverload<>(&QTimer::start));
-    connect(&_watcher, &QFileSystemWatcher::directoryChanged, &_reloadSoon,
-            qOverload<>(&QTimer::start));
+    // Orders sent meanwhile (from a device screen, the sequence or qx7dctl) appear. The
+    // current file is watched, and its folder only while it does not exist yet; the
+    // older file changes only when the current one is rotated into it.
+    const QString current = _follower.log().path();
+    const QString older = _follower.log().olderPath();
+    _watchCurrent = std::make_unique<FileWatch>([current] { return QStringList{current}; },
+                                                FileWatch::Folders::WhileMissing);
+    _watchOlder = std::make_unique<FileWatch>([older] { return QStringList{older}; },
+                                              FileWatch::Folders::Never);
+    for (FileWatch *watch : {_watchCurrent.get(), _watchOlder.get()})
+        connect(watch, &FileWatch::changed, this, [this] { reload(); });
+    _redrawEmpty();
+    // A short log is read before this returns; a long one in steps after it.
     reload();
 }
 
-void LogPage::reload() {
-    const QString dir = QFileInfo(_log.path()).absolutePath();
-    if (QFileInfo::exists(dir) && !_watcher.directories().contains(dir))
-        _watcher.addPath(dir);
-    if (QFileInfo::exists(_log.path()) && !_watcher.files().contains(_log.path()))
-        _watcher.addPath(_log.path());
+LogPage::~LogPage() = default;
 
-    QList<Operation> read = _log.read();
-    // Newest first; orders of the same moment in the order they were written.
-    std::reverse(read.begin(), read.end());
-    std::stable_sort(read.begin(), read.end(), [](const Operation &a, const Operation &b) {
-        return a.order.time > b.order.time;
-    });
-    _all = std::move(read);
-    _fillFilters();
-    _applyFilters();
+QCoro::Task<void> LogPage::reload() {
+    if (_reading) {
+        _readAgain = true;
+        co_return;
+    }
+    _reading = true;
+    const StillShown shown(this);
+    do {
+        _readAgain = false;
+        const OperationLogFollower::Update update = co_await _follower.update();
+        if (!shown)
+            co_return;
+        LogPage *self = shown.get();
+        if (update.fresh) {
+            self->_model->clear();
+            self->_index.clear();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        while (self->_index.size() < self->_follower.operations().size()) {
+            self->_index.add(self->_follower.operations().at(self->_index.size()));
+            if (clock.elapsed() >= OperationLogFollower::step.count()) {
+                co_await OperationLogFollower::pause();
+                if (!shown)
+                    co_return;
+                self = shown.get();
+                clock.restart();
+            }
+        }
+        self->_index.sortNew();
+        self->_read = true;
+        self->_fillFilters();
+        self->_applyFilters(update.settled);
+    } while (shown && shown.get()->_readAgain);
+    if (shown)
+        shown.get()->_reading = false;
 }
 
 void LogPage::_fillFilters() {
@@ -120,52 +149,58 @@ void LogPage::_fillFilters() {
     const QString bridge = _bridge->currentData().toString();
     const QDate day = _day->currentData().toDate();
 
+    const QList<Operation> &operations = _follower.operations();
     _bridge->clear();
     _bridge->addItem(QStringLiteral("모든 기기"), QString());
-    QStringList addresses;
-    for (const Operation &op : std::as_const(_all)) {
-        if (addresses.contains(op.order.address))
-            continue;
-        addresses << op.order.address;
-        // The title it was last recorded with (the list is newest first).
-        _bridge->addItem(op.order.title + QStringLiteral(" (") + op.order.address +
+    for (const auto &[address, newest] : _index.addresses()) {
+        // The title it was last recorded with.
+        _bridge->addItem(operations.at(newest).order.title + QStringLiteral(" (") + address +
                              QStringLiteral(")"),
-                         op.order.address);
+                         address);
     }
     _day->clear();
     _day->addItem(QStringLiteral("모든 날"), QDate());
-    QList<QDate> days;
-    for (const Operation &op : std::as_const(_all)) {
-        const QDate d = op.order.time.toLocalTime().date();
-        if (!days.contains(d)) {
-            days << d;
-            _day->addItem(dayText(d), d);
-        }
-    }
+    for (const QDate &d : _index.days())
+        _day->addItem(dayText(d), d);
     _bridge->setCurrentIndex(std::max(0, _bridge->findData(bridge)));
     _day->setCurrentIndex(day.isValid() ? std::max(0, _day->findData(day)) : 0);
 }
 
-void LogPage::_applyFilters() {
+void LogPage::_applyFilters(const QList<qsizetype> &settled) {
     const QString bridge = _bridge->currentData().toString();
     const QDate day = _day->currentData().toDate();
-    _shown.clear();
-    for (const Operation &op : std::as_const(_all)) {
-        if (!bridge.isEmpty() && op.order.address != bridge)
-            continue;
-        if (day.isValid() && op.order.time.toLocalTime().date() != day)
-            continue;
-        _shown << op;
+    const QList<Operation> &operations = _follower.operations();
+    QList<qsizetype> rows;
+    if (bridge.isEmpty() && !day.isValid()) {
+        rows = _index.newestFirst();
+    } else {
+        for (const qsizetype at : _index.newestFirst()) {
+            if (!bridge.isEmpty() && operations.at(at).order.address != bridge)
+                continue;
+            if (day.isValid() && _index.day(at) != day)
+                continue;
+            rows.append(at);
+        }
     }
-    _list->clear();
-    for (const Operation &op : std::as_const(_shown)) {
-        auto *item = new QListWidgetItem(op.line(), _list);
-        if (op.outcome && op.outcome->kind != OperationOutcome::Kind::Confirmed)
-            item->setForeground(Theme::roles().error);
-    }
-    _list->setVisible(!_shown.isEmpty());
-    _empty->setVisible(_shown.isEmpty());
-    _export->setEnabled(!_shown.isEmpty());
+    _model->show(rows, settled);
+    _redrawEmpty();
+}
+
+void LogPage::_redrawEmpty() {
+    const bool none = _model->rowCount() == 0;
+    _empty->setText(_read ? QStringLiteral("기록된 작업이 없습니다.")
+                          : QStringLiteral("작업 기록을 읽는 중…"));
+    _list->setVisible(!none);
+    _empty->setVisible(none);
+    _export->setEnabled(!none);
+}
+
+QList<Operation> LogPage::shown() const {
+    QList<Operation> operations;
+    operations.reserve(_model->rows().size());
+    for (const qsizetype at : _model->rows())
+        operations.append(_follower.operations().at(at));
+    return operations;
 }
 
 void LogPage::exportCsv() {
@@ -177,7 +212,7 @@ void LogPage::exportCsv() {
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    const QByteArray bytes = OperationLog::csv(_shown);
+    const QByteArray bytes = OperationLog::csv(shown());
     const bool written =
         file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     showMessage(written ? QStringLiteral("내보냈습니다: ") + QFileInfo(path).fileName()

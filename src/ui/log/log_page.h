@@ -1,20 +1,27 @@
 #pragma once
 
-#include "operation_log.h"
+#include "log/log_index.h"
+#include "operation_log_follower.h"
 #include "shell/screen.h"
 
-#include <QFileSystemWatcher>
-#include <QTimer>
+#include <QCoroTask>
 #include <functional>
+#include <memory>
 
+class FileWatch;
+class LogModel;
 class QComboBox;
 class QLabel;
-class QListWidget;
+class QListView;
 class QPushButton;
 
-// "작업 기록": every order sent to a bridge, newest first, each as one line of Korean,
-// filtered by bridge and by day, and exported to CSV for a spreadsheet. Follows the
-// log file while it is shown.
+// "작업 기록": every order sent to a bridge, newest first, each in two lines of Korean,
+// filtered by bridge and by day, and exported to CSV for a spreadsheet.
+//
+// The log may hold a hundred thousand orders: it is read in short steps that leave the
+// window answering between them, and the list makes a row's text only when the row is
+// drawn. While the screen is shown it follows the log's two files (not their folder):
+// what is appended is read and shown, and after a rotation both files are read afresh.
 class LogPage : public Screen {
     Q_OBJECT
 public:
@@ -22,27 +29,32 @@ public:
     // an empty answer cancels.
     explicit LogPage(OperationLog log = OperationLog(), QWidget *parent = nullptr,
                      std::function<QString(const QString &suggested)> askPath = {});
+    ~LogPage() override;
 
     // The operations shown, newest first, after the filters.
-    const QList<Operation> &shown() const { return _shown; }
-    // Reads the log again and redraws.
-    void reload();
+    QList<Operation> shown() const;
+    // Reads what is new in the log and redraws.
+    QCoro::Task<void> reload();
     // Asks where to save and writes the shown operations as CSV there.
     void exportCsv();
 
 private:
     void _fillFilters();
-    void _applyFilters();
+    void _applyFilters(const QList<qsizetype> &settled = {});
+    void _redrawEmpty();
 
-    OperationLog _log;
+    OperationLogFollower _follower;
     std::function<QString(const QString &)> _askPath;
-    QList<Operation> _all; // newest first
-    QList<Operation> _shown;
+    LogIndex _index;
+    LogModel *_model;
     QComboBox *_bridge;
     QComboBox *_day;
-    QListWidget *_list;
+    QListView *_list;
     QLabel *_empty;
     QPushButton *_export;
-    QFileSystemWatcher _watcher;
-    QTimer _reloadSoon;
+    std::unique_ptr<FileWatch> _watchCurrent;
+    std::unique_ptr<FileWatch> _watchOlder;
+    bool _reading = false;
+    bool _readAgain = false;
+    bool _read = false; // the log has been read once
 };

@@ -2,16 +2,27 @@
 
 #include "sequence/sequence_row_delegate.h"
 #include "style/shown_text.h"
+#include "style/theme.h"
 
 #include <QDropEvent>
 #include <QKeyEvent>
 
 namespace {
 
-// Which bridge a row shows: its place in the list given last.
-constexpr int kBridgeRole = Qt::UserRole + 100;
+// Which entry a row shows: its place in the list given last.
+constexpr int kEntryRole = Qt::UserRole + 100;
 
-QString detailLine(const SavedDevice &d) {
+// A missing bridge is known only by what the file names it.
+QString titleOf(const PowerSequence::Entry &entry) {
+    if (entry.device)
+        return entry.device->title();
+    return entry.ref.name.isEmpty() ? QStringLiteral("QX7D") : entry.ref.name;
+}
+
+QString detailLine(const PowerSequence::Entry &entry) {
+    if (!entry.device)
+        return shownText(entry.ref.ip);
+    const SavedDevice &d = *entry.device;
     QString line = d.ip;
     if (!d.nick.isEmpty() && !d.name.isEmpty())
         line += QStringLiteral(" · ") + d.name;
@@ -34,56 +45,70 @@ SequenceList::SequenceList(QWidget *parent) : QListWidget(parent) {
         "켤 때 위에서부터 차례로 켭니다. Ctrl과 위아래 화살표로 옮기고 Delete로 뺍니다."));
 }
 
-QString SequenceList::accessibleRowText(const SavedDevice &device, int place) {
-    return QStringLiteral("%1번, %2, %3").arg(place).arg(shownText(device.title()), device.ip);
+QString SequenceList::missingWord() {
+    return QStringLiteral("목록에 없음");
 }
 
-void SequenceList::setBridges(const QList<SavedDevicePtr> &bridges) {
-    const SavedDevicePtr chosen = currentBridge();
-    _bridges = bridges;
-    while (count() > bridges.size())
+QString SequenceList::accessibleRowText(const PowerSequence::Entry &entry, int place) {
+    QString text = QStringLiteral("%1번, %2, %3")
+                       .arg(place)
+                       .arg(shownText(titleOf(entry)), shownText(entry.current().ip));
+    if (!entry.device)
+        text += QStringLiteral(", ") + missingWord();
+    return text;
+}
+
+void SequenceList::setEntries(const QList<PowerSequence::Entry> &entries) {
+    const std::optional<PowerSequence::Entry> chosen = currentEntry();
+    _entries = entries;
+    while (count() > entries.size())
         delete takeItem(count() - 1);
-    while (count() < bridges.size())
+    while (count() < entries.size())
         addItem(new QListWidgetItem);
-    for (int i = 0; i < bridges.size(); ++i) {
-        const SavedDevice &d = *bridges.at(i);
+    for (int i = 0; i < entries.size(); ++i) {
+        const PowerSequence::Entry &entry = entries.at(i);
         QListWidgetItem *row = item(i);
-        row->setData(Qt::DisplayRole, shownText(d.title()));
-        row->setData(SequenceRowDelegate::DetailRole, detailLine(d));
+        row->setData(Qt::DisplayRole, shownText(titleOf(entry)));
+        row->setData(SequenceRowDelegate::DetailRole, detailLine(entry));
         row->setData(SequenceRowDelegate::NumberRole, i + 1);
-        row->setData(Qt::AccessibleTextRole, accessibleRowText(d, i + 1));
-        row->setData(kBridgeRole, i);
+        row->setData(SequenceRowDelegate::StateRole, entry.device ? QString() : missingWord());
+        row->setData(SequenceRowDelegate::StateColorRole, Theme::amber());
+        row->setData(Qt::AccessibleTextRole, accessibleRowText(entry, i + 1));
+        row->setData(kEntryRole, i);
     }
-    const int row = chosen ? int(bridges.indexOf(chosen)) : -1;
+    const int row = chosen ? int(entries.indexOf(*chosen)) : -1;
     if (row >= 0)
         setCurrentRow(row);
     else if (count() > 0 && currentRow() < 0)
         setCurrentRow(0);
 }
 
-SavedDevicePtr SequenceList::currentBridge() const {
+std::optional<PowerSequence::Entry> SequenceList::currentEntry() const {
     const QListWidgetItem *row = currentItem();
     if (!row)
-        return nullptr;
-    return _bridges.value(row->data(kBridgeRole).toInt());
+        return std::nullopt;
+    const qsizetype index = row->data(kEntryRole).toInt();
+    if (index < 0 || index >= _entries.size())
+        return std::nullopt;
+    return _entries.at(index);
 }
 
 void SequenceList::moveCurrent(int by) {
     const int from = currentRow();
     const int to = from + by;
-    if (from < 0 || to < 0 || to >= _bridges.size())
+    if (from < 0 || to < 0 || to >= _entries.size())
         return;
-    QList<SavedDevicePtr> order = _bridges;
+    QList<PowerSequence::Entry> order = _entries;
     order.move(from, to);
     emit reorderRequested(order);
 }
 
 void SequenceList::removeCurrent() {
-    const SavedDevicePtr chosen = currentBridge();
-    if (!chosen)
+    const int from = currentRow();
+    if (from < 0 || from >= _entries.size())
         return;
-    QList<SavedDevicePtr> order = _bridges;
-    order.removeOne(chosen);
+    QList<PowerSequence::Entry> order = _entries;
+    order.removeAt(from);
     emit reorderRequested(order);
 }
 
@@ -103,14 +128,16 @@ void SequenceList::keyPressEvent(QKeyEvent *event) {
 void SequenceList::dropEvent(QDropEvent *event) {
     QListWidget::dropEvent(event);
     // The rows are where the drop put them; the order they show is the order asked for.
-    QList<SavedDevicePtr> order;
-    for (int i = 0; i < count(); ++i)
-        order.append(_bridges.value(item(i)->data(kBridgeRole).toInt()));
-    order.removeAll(nullptr);
-    if (order != _bridges) {
-        const SavedDevicePtr moved = currentBridge();
+    QList<PowerSequence::Entry> order;
+    for (int i = 0; i < count(); ++i) {
+        const qsizetype index = item(i)->data(kEntryRole).toInt();
+        if (index >= 0 && index < _entries.size())
+            order.append(_entries.at(index));
+    }
+    if (order != _entries) {
+        const std::optional<PowerSequence::Entry> moved = currentEntry();
         emit reorderRequested(order);
         if (moved)
-            setCurrentRow(int(_bridges.indexOf(moved)));
+            setCurrentRow(int(_entries.indexOf(*moved)));
     }
 }

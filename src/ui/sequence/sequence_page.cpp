@@ -139,14 +139,16 @@ void SequencePage::_redraw() {
         return;
     const auto done = qScopeGuard([this] { _redrawing = false; });
     const bool ready = _host && _host->isLoaded();
-    const QList<SavedDevicePtr> bridges =
-        ready ? _host->sequence().bridges : QList<SavedDevicePtr>();
-    // Always: a bridge renamed or moved shows its new title and address.
-    _list->setBridges(bridges);
+    const QList<PowerSequence::Entry> entries =
+        ready ? _host->sequence().entries : QList<PowerSequence::Entry>();
+    const bool switchable = ready && !_host->sequence().bridges.isEmpty();
+    // Always: a bridge renamed or moved shows its new title and address, and one that
+    // left the registry (or came back to it) its state.
+    _list->setEntries(entries);
     const bool listHadFocus = _list->hasFocus();
-    _list->setVisible(!bridges.isEmpty());
-    _empty->setVisible(bridges.isEmpty());
-    if (listHadFocus && bridges.isEmpty())
+    _list->setVisible(!entries.isEmpty());
+    _empty->setVisible(entries.isEmpty());
+    if (listHadFocus && entries.isEmpty())
         _add->setFocus();
     if (ready) {
         const double seconds = double(_host->sequence().pause.count()) / 1000.0;
@@ -158,11 +160,11 @@ void SequencePage::_redraw() {
     const int row = _list->currentRow();
     _add->setEnabled(ready);
     _up->setEnabled(ready && row > 0);
-    _down->setEnabled(ready && row >= 0 && row + 1 < bridges.size());
+    _down->setEnabled(ready && row >= 0 && row + 1 < entries.size());
     _remove->setEnabled(ready && row >= 0);
     _pause->setEnabled(ready);
-    _on->setEnabled(!bridges.isEmpty());
-    _off->setEnabled(!bridges.isEmpty());
+    _on->setEnabled(switchable);
+    _off->setEnabled(switchable);
 }
 
 void SequencePage::showEvent(QShowEvent *event) {
@@ -175,9 +177,9 @@ void SequencePage::showEvent(QShowEvent *event) {
         _add->setFocus();
 }
 
-void SequencePage::_onReorder(const QList<SavedDevicePtr> &bridges) {
+void SequencePage::_onReorder(const QList<PowerSequence::Entry> &entries) {
     if (_host)
-        _host->setBridges(bridges);
+        _host->setEntries(entries);
 }
 
 void SequencePage::_onPause(double seconds) {
@@ -204,7 +206,10 @@ QCoro::Task<void> SequencePage::addBridges() {
     SequencePage *self = shown.get();
     if (!self->_host)
         co_return;
-    self->_host->setBridges(self->_host->sequence().bridges + chosen);
+    QList<PowerSequence::Entry> entries = self->_host->sequence().entries;
+    for (const SavedDevicePtr &d : chosen)
+        entries.append({BridgeRef::of(*d), d});
+    self->_host->setEntries(entries);
     self->_list->setCurrentRow(self->_list->count() - 1);
     self->_list->setFocus();
 }

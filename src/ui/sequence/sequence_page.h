@@ -1,6 +1,6 @@
 #pragma once
 
-#include "saved_device.h"
+#include "power_sequence.h"
 #include "shell/screen.h"
 
 #include <QCoroTask>
@@ -17,7 +17,9 @@ class SequenceHost;
 class SequenceList;
 
 // "전원 순서": the saved bridges in the order they are switched on (off in reverse) and
-// the pause between them, edited here, and the two buttons that switch them all. The
+// the pause between them, edited here, and the two buttons that switch them all. An
+// entry whose bridge is not in the registry shows as "목록에 없음" and stays until it is
+// taken out here. The
 // sequence and its runs belong to the application (SequenceHost); this screen edits
 // and starts them and may close at any time.
 class SequencePage : public Screen {
@@ -36,7 +38,7 @@ protected:
 
 private:
     void _redraw();
-    void _onReorder(const QList<SavedDevicePtr> &bridges);
+    void _onReorder(const QList<PowerSequence::Entry> &entries);
     void _onPause(double seconds);
 
     QPointer<SequenceHost> _host;

@@ -1,5 +1,7 @@
 #include "setup/network_picker.h"
 
+#include "style/shown_text.h"
+
 #include <QAbstractItemView>
 #include <QSignalBlocker>
 #include <QStyleOptionComboBox>
@@ -23,9 +25,9 @@ void NetworkPicker::setNetworks(const QStringList &names, const QString &manualV
         const QSignalBlocker quiet(this);
         clear();
         for (const QString &name : names) {
-            addItem(oneLine(name), name);
+            addItem(oneLineText(name), name);
             // The whole name, for a name the list has to cut.
-            setItemData(count() - 1, name, Qt::ToolTipRole);
+            setItemData(count() - 1, oneLineText(name), Qt::ToolTipRole);
         }
         addItem(manualText, manualValue);
         _names = names;
@@ -42,17 +44,6 @@ void NetworkPicker::setValue(const QString &value) {
 
 QString NetworkPicker::value() const {
     return currentData().toString();
-}
-
-QString NetworkPicker::oneLine(const QString &name) {
-    QString line = name;
-    for (QChar &c : line) {
-        const auto category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
-            c = u' ';
-    }
-    return line;
 }
 
 QString NetworkPicker::shownText() const {

@@ -5,8 +5,8 @@
 
 // The drop-down list of networks a bridge sees: one item per name, in order, then one
 // for typing a name. Each item keeps its value apart from what it shows: a name is
-// shown on one line and cut with an ellipsis when it does not fit, in the closed box
-// as in the open list.
+// shown on one line (oneLineText(): no control or direction mark acts on it) and cut
+// with an ellipsis when it does not fit, in the closed box as in the open list.
 class NetworkPicker : public QComboBox {
     Q_OBJECT
 public:
@@ -21,9 +21,6 @@ public:
 
     // What the closed box shows of the current item at its present width.
     QString shownText() const;
-
-    // A name as one line: line breaks and other control characters become spaces.
-    static QString oneLine(const QString &name);
 
 signals:
     // The person chose an item; its value.

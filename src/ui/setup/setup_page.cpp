@@ -1,6 +1,5 @@
 #include "setup/setup_page.h"
 
-#include "hex_text.h"
 #include "setup/network_picker.h"
 #include "setup/setup_form.h"
 #include "setup/setup_instructions.h"
@@ -8,10 +7,12 @@
 #include "shell/screen_stack.h"
 #include "shell/still_shown.h"
 #include "shell/top_bar.h"
+#include "style/shown_text.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/buttons.h"
 #include "widgets/message_card.h"
 #include "widgets/password_field.h"
+#include "wifi_rules.h"
 
 #include <QBoxLayout>
 #include <QCoroTimer>
@@ -30,12 +31,6 @@ namespace {
 // A bridge in setup mode may take a while to accept a connection.
 constexpr std::chrono::milliseconds kContactConnect = 3s;
 
-// Longest name and shortest and longest password, in digits of their hex form (two per
-// byte of UTF-8), which is the form in which the bridge stores them.
-constexpr qsizetype kNameHexMax = 64;
-constexpr qsizetype kPasswordHexMin = 16;
-constexpr qsizetype kPasswordHexMax = 128;
-
 QCoro::Task<void> pause(std::chrono::milliseconds duration) {
     QTimer timer;
     timer.setSingleShot(true);
@@ -44,8 +39,10 @@ QCoro::Task<void> pause(std::chrono::milliseconds duration) {
     co_await timer;
 }
 
-QString savedText(bool newBridge, const QString &name) {
-    // Joined piece by piece: a network name may hold anything, "%1" included.
+QString savedText(bool newBridge, const QString &sentName) {
+    // Joined piece by piece: a network name may hold anything, "%1" included. It shows
+    // as the list shows it.
+    const QString name = oneLineText(sentName);
     if (newBridge)
         return QStringLiteral("저장했습니다. QX7D이 \"") + name +
                QStringLiteral("\" 에 연결합니다.\n\n이 기기의 Wi-Fi를 원래 쓰던 공유기(\"") + name +
@@ -210,12 +207,11 @@ QCoro::Task<void> SetupPage::save() {
         say(QStringLiteral("공유기를 고르거나 이름을 넣어 주세요."), true);
         co_return;
     }
-    if (toHex(name).size() > kNameHexMax) {
+    if (!WifiRules::nameFits(name)) {
         say(QStringLiteral("공유기 이름이 너무 깁니다."), true);
         co_return;
     }
-    const qsizetype passwordHex = toHex(password).size();
-    if (!password.isEmpty() && (passwordHex < kPasswordHexMin || passwordHex > kPasswordHexMax)) {
+    if (!WifiRules::passwordFits(password)) {
         say(QStringLiteral("비밀번호는 8자에서 64자 사이입니다. 비밀번호가 없는 공유기는 비워 "
                            "둡니다."),
             true);

@@ -11,3 +11,10 @@ inline QString shownText(const QString &text, qsizetype limit = 300) {
         return text;
     return text.left(limit) + QChar(0x2026);
 }
+
+// A text from a bridge (a network's name) as one line of the screen shows it: line
+// breaks and tabs become spaces; other control characters, and the marks that change
+// the direction of the text after them (which would show a name reversed, or pull the
+// text around it into it), become the replacement mark U+FFFD, so that the person sees
+// something is there. Everything else stays as it is.
+QString oneLineText(const QString &text);
