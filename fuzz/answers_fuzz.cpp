@@ -4,10 +4,10 @@
 // per byte as the link decodes it. Each accepted answer must have the form its value
 // claims.
 
-#include "answer_parser.h"
-#include "device_status.h"
-#include "hex_text.h"
-#include "wifi_info.h"
+#include "link/answer_parser.h"
+#include "link/device_status.h"
+#include "link/hex_text.h"
+#include "link/wifi_info.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>

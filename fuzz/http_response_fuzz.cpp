@@ -4,8 +4,8 @@
 // Whatever the pieces, the outcome must be the same as for the bytes read as fast as
 // the parser takes them, and no body may pass the cap.
 
-#include "http_response_parser.h"
-#include "local_exchange.h"
+#include "link/http_response_parser.h"
+#include "link/local_exchange.h"
 
 #include <QByteArray>
 #include <cstddef>

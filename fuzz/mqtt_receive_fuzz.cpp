@@ -2,8 +2,8 @@
 // of CONNACK and PUBLISH bodies. The first input byte chooses how the rest is split
 // into chunks, as a socket would deliver it.
 
-#include "mqtt_packet.h"
-#include "mqtt_receive_buffer.h"
+#include "relay/mqtt_packet.h"
+#include "relay/mqtt_receive_buffer.h"
 
 #include <QByteArray>
 #include <cstddef>

@@ -3,7 +3,7 @@
 // devices read before any fault, written in the file's own form, must be valid UTF-8
 // JSON that reads back as the same devices.
 
-#include "store_file.h"
+#include "registry/store_file.h"
 
 #include <QDir>
 #include <QFile>

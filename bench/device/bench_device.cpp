@@ -235,8 +235,9 @@ int main(int argc, char **argv) {
     }
 
     Qx7dApp qx7d;
-    qx7d.show();
     HomePage *home = qx7d.home();
+    HomePageProbe(home).batches(); // counted from here: the first batch starts after the paint
+    qx7d.show();
     if (!QTest::qWaitForWindowExposed(qx7d.window()) ||
         !runUntil(
             [home] {

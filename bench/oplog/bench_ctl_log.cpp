@@ -6,7 +6,7 @@
 // The log is written into a temporary APPDATA; nothing is sent anywhere.
 
 #include "log_filler.h"
-#include "operation_log.h"
+#include "oplog/operation_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,14 +9,14 @@
 //
 // The saved bridges are at closed loopback ports: nothing leaves the machine.
 
-#include "device_store.h"
 #include "folder_events.h"
 #include "home/home_page.h"
 #include "log/log_page.h"
 #include "log_filler.h"
 #include "qx7d_app.h"
+#include "registry/device_store.h"
+#include "registry/store_file.h"
 #include "shell/screen_stack.h"
-#include "store_file.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

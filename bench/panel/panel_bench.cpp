@@ -2,7 +2,7 @@
 // redraw of the device screen when only a readout value or only the DATA lamp changed.
 // Run with QT_QPA_PLATFORM=offscreen.
 
-#include "clock.h"
+#include "clock_probe.h"
 #include "paint_counter.h"
 #include "panel/device_panel.h"
 #include "panel/panel_transition.h"
@@ -67,7 +67,7 @@ int main(int argc, char **argv) {
     timer.start();
     for (int step = 1; step <= ticks; ++step) {
         panel.setInputs(inputs(step));
-        Clock::advance(PanelTransition::duration);
+        ClockProbe::advance(PanelTransition::duration);
         app.processEvents();
     }
     out << ticks << " updates (volts change every third, DATA lamp every one): "

@@ -4,7 +4,7 @@
 //
 //   bench_poll [N...]        default: 1 50 200
 
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "sim_process.h"
 
 #include <QCoreApplication>

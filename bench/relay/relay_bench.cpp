@@ -9,10 +9,11 @@
 // Only one of the two clients is connected at a time, so the broker never copies an
 // answer to a subscriber that is not measured.
 
-#include "cloud_link.h"
+#include "cloud_link_probe.h"
 #include "latency_figures.h"
 #include "libmosquitto_client.h"
 #include "mosquitto_process.h"
+#include "relay/cloud_link.h"
 #include "sim_process.h"
 
 #include <QCoreApplication>
@@ -139,7 +140,7 @@ void addUp(Figures &total, const Figures &round) {
 Figures measureOurs() {
     Figures figures = QCoro::waitFor(measureCloudLink());
     // Closes the link, so that a libmosquitto client measured next is the only subscriber.
-    CloudLink::resetForTest();
+    CloudLinkProbe::reset();
     return figures;
 }
 

@@ -6,8 +6,8 @@
 //
 //   bench_scan [RUNS]      (as root; default 3 runs of each case)
 
-#include "lan_scan.h"
 #include "netns_fixture.h"
+#include "scan/lan_scan.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

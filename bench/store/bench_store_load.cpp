@@ -11,8 +11,8 @@
 // machine.
 
 #include "ctl_process.h"
-#include "device_store.h"
-#include "store_file.h"
+#include "registry/device_store.h"
+#include "registry/store_file.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

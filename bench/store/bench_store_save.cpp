@@ -3,9 +3,9 @@
 // of the file with the same bytes and the lock alone.
 //
 //   bench_store_save [SAVES]     (default 200 per size)
-#include "device_store.h"
-#include "registry_lock.h"
-#include "store_file.h"
+#include "registry/device_store.h"
+#include "registry/registry_lock.h"
+#include "registry/store_file.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -1,7 +1,7 @@
 #include "bench_store.h"
 
-#include "saved_device.h"
-#include "store_file.h"
+#include "registry/saved_device.h"
+#include "registry/store_file.h"
 
 #include <QDir>
 #include <QFileInfo>

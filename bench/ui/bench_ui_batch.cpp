@@ -8,7 +8,7 @@
 #include "first_paint.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "qx7d_app.h"
 #include "sim_process.h"
 
@@ -87,6 +87,7 @@ int main(int argc, char **argv) {
 
     Qx7dApp qx7d;
     HomePage *home = qx7d.home();
+    HomePageProbe(home).batches(); // counted from here: the first batch starts after the paint
     qx7d.show();
     // The first batch, started by the load, also asks every bridge for its key once.
     if (!QTest::qWaitForWindowExposed(qx7d.window()) ||

@@ -1,7 +1,9 @@
-#include "device_store.h"
+#include "base/single_instance.h"
 #include "end_request.h"
+#include "oplog/log_writer.h"
+#include "orders/order_service.h"
 #include "qx7d_app.h"
-#include "single_instance.h"
+#include "registry/device_store.h"
 #include "window_forward.h"
 
 #include <QApplication>
@@ -29,7 +31,9 @@ int main(int argc, char *argv[]) {
     QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
     qx7d.show();
     const int status = app.exec();
-    // What the person changed reaches the file before the program goes.
+    // What the person changed, and the orders' lines still waiting for the log, reach
+    // their files before the program goes.
     QCoro::waitFor(qx7d.store()->finish());
+    QCoro::waitFor(qx7d.orders()->log()->flush(std::chrono::seconds(5)));
     return status;
 }

@@ -1,6 +1,6 @@
 #include "window_forward.h"
 
-#include "single_instance.h"
+#include "base/single_instance.h"
 
 #include <QWidget>
 

@@ -1,15 +1,17 @@
 #include "qx7d_app.h"
 
 #include "device/device_page.h"
-#include "device_store.h"
 #include "home/home_page.h"
 #include "log/log_page.h"
-#include "operation_log_alert.h"
+#include "oplog/log_writer.h"
+#include "orders/order_service.h"
+#include "registry/device_store.h"
 #include "sequence/sequence_flow.h"
-#include "sequence_host.h"
+#include "sequence/sequence_host.h"
 #include "setup/setup_page.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
+#include "shell/top_bar.h"
 #include "style/theme.h"
 #include "widgets/scroll_bar_names.h"
 
@@ -27,8 +29,9 @@ void Qx7dApp::setUp(QApplication &app) {
 }
 
 Qx7dApp::Qx7dApp(QObject *parent)
-    : QObject(parent), _store(std::make_shared<DeviceStore>()),
-      _window(std::make_unique<QWidget>()) {
+    : QObject(parent), _store(std::make_shared<DeviceStore>()), _log(std::make_shared<LogWriter>()),
+      _orders(std::make_shared<OrderService>(_log)), _window(std::make_unique<QWidget>()) {
+    _log->log().makeFolder();
     _window->setWindowTitle(QStringLiteral("QX7D"));
     _window->resize(440, 780);
     _window->setMinimumSize(320, 480);
@@ -40,23 +43,21 @@ Qx7dApp::Qx7dApp(QObject *parent)
                          HomePage::FirstPoll::AfterFirstPaint);
     _screens->push(_home);
     _home->setSetupScreenFactory([] { return new SetupPage(); });
-    _home->setDeviceScreenFactory([](std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
-        return new DevicePage(std::move(store), std::move(device));
-    });
+    _home->setDeviceScreenFactory(
+        [orders = _orders](std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
+            return new DevicePage(std::move(store), std::move(device), nullptr, {}, orders);
+        });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
-    // Told once: the orders still go out; what they were is only not recorded.
-    connect(OperationLogAlert::instance(), &OperationLogAlert::failed, this, [this] {
-        if (Screen *screen = _screens->top())
-            screen->showMessage(QStringLiteral("작업 기록을 저장하지 못했습니다."), 4000);
-    });
+    // Told once: the orders still go out, and their lines wait in memory until the log
+    // takes them.
+    connect(_log.get(), &LogWriter::stuck, this,
+            [this] { _tell(QStringLiteral("작업 기록을 저장하지 못했습니다.")); });
 
-    _sequence = new SequenceHost(_store, this);
+    _sequence = new SequenceHost(_store, _orders, this);
     _sequenceFlow = new SequenceFlow(_sequence, _store, _screens, this);
-    _home->addMenuItems(SequenceFlow::menuItems(),
-                        [flow = _sequenceFlow](const QString &value) { flow->choose(value); });
-    _sequenceFlow->attachHome(_home);
-    _home->addMenuItems({{QStringLiteral("log"), QStringLiteral("작업 기록")}},
-                        [screens = _screens](const QString &) { screens->push(new LogPage); });
+    _sequenceFlow->attach(_home->topBar());
+    _home->topBar()->addMenuItem(QStringLiteral("작업 기록"),
+                                 [screens = _screens] { screens->push(new LogPage); });
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.
@@ -72,8 +73,12 @@ Qx7dApp::~Qx7dApp() = default;
 
 void Qx7dApp::_onSaveFailed() {
     // Nothing is lost: the list stays in memory and the next change writes it whole.
+    _tell(QStringLiteral("목록을 저장하지 못했습니다."));
+}
+
+void Qx7dApp::_tell(const QString &text) {
     if (Screen *screen = _screens->top())
-        screen->showMessage(QStringLiteral("목록을 저장하지 못했습니다."), 4000);
+        screen->showMessage(text, 4000);
 }
 
 void Qx7dApp::show() {

@@ -5,6 +5,8 @@
 
 class DeviceStore;
 class HomePage;
+class LogWriter;
+class OrderService;
 class QApplication;
 class QWidget;
 class ScreenStack;
@@ -28,14 +30,21 @@ public:
     const std::shared_ptr<DeviceStore> &store() const { return _store; }
     // The power sequence and its run.
     SequenceHost *sequence() const { return _sequence; }
+    // The one way orders travel, and the operations log they are written to.
+    const std::shared_ptr<OrderService> &orders() const { return _orders; }
     void show();
 
 private:
     void _onSaveFailed();
+    void _tell(const QString &text);
 
     // The registry of saved bridges, handed to every screen that shows one; it
     // outlives the window so that work still under way at exit has it.
     std::shared_ptr<DeviceStore> _store;
+    // Orders outlive the screens that sent them, and their log lines wait here when the
+    // log cannot take them at once.
+    std::shared_ptr<LogWriter> _log;
+    std::shared_ptr<OrderService> _orders;
     std::unique_ptr<QWidget> _window;
     ScreenStack *_screens;
     HomePage *_home;

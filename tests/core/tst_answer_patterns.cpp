@@ -1,4 +1,4 @@
-#include "answer_patterns.h"
+#include "link/answer_patterns.h"
 
 #include <QTest>
 

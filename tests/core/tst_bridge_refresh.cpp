@@ -1,6 +1,7 @@
-#include "bridge_refresh.h"
-#include "device_store.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
+#include "qx7d_probe.h"
+#include "registry/bridge_refresh.h"
+#include "registry/device_store.h"
 #include "sim_process.h"
 #include "temp_app_data.h"
 
@@ -13,7 +14,7 @@ class TestBridgeRefresh : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Qx7d::resetTablesForTest(); }
+    void init() { Qx7dProbe::resetTables(); }
 
     void readsBridge_data();
     void readsBridge();

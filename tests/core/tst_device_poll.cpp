@@ -1,5 +1,6 @@
-#include "device_poll.h"
-#include "qx7d.h"
+#include "link/device_poll.h"
+#include "link/qx7d.h"
+#include "qx7d_probe.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 
@@ -12,7 +13,7 @@ class TestDevicePoll : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Qx7d::resetTablesForTest(); }
+    void init() { Qx7dProbe::resetTables(); }
 
     void requestPattern_data();
     void requestPattern();

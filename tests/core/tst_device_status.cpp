@@ -1,4 +1,4 @@
-#include "device_status.h"
+#include "link/device_status.h"
 
 #include <QTest>
 
@@ -48,7 +48,8 @@ private slots:
         QFETCH(qint64, use);
         QFETCH(qint64, volts);
         QFETCH(qint64, centiAmps);
-        QCOMPARE(status->powerState, power);
+        QCOMPARE(status->powerDigit, power);
+        QCOMPARE(status->powerState, powerStateOf(power));
         QCOMPARE(status->activeMask, active);
         QCOMPARE(status->useMask, use);
         QCOMPARE(status->volts, volts);

@@ -1,8 +1,8 @@
 // The response framing of the local exchange on its own: whole responses, responses
 // cut into pieces, and the caps, with the outcome the same however the bytes come.
 
-#include "http_response_parser.h"
-#include "local_exchange.h"
+#include "link/http_response_parser.h"
+#include "link/local_exchange.h"
 
 #include <QTest>
 

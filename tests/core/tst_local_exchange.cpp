@@ -1,7 +1,7 @@
 // The local HTTP exchange against the bridge simulator: statuses, stage bounds,
 // the body cap and Latin-1 decoding.
 
-#include "local_exchange.h"
+#include "link/local_exchange.h"
 #include "silent_listener.h"
 #include "sim_process.h"
 

@@ -1,6 +1,8 @@
 // The device link's operations and its per-address tables, against the simulator.
 
-#include "qx7d.h"
+#include "clock_probe.h"
+#include "link/qx7d.h"
+#include "qx7d_probe.h"
 #include "silent_listener.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
@@ -33,11 +35,11 @@ class TestQx7d : public QObject {
     Q_OBJECT
 private slots:
     void init() {
-        Qx7d::resetTablesForTest();
-        Qx7d::routersBusyWait = 1ms;
+        Qx7dProbe::resetTables();
+        Qx7dProbe::setRoutersBusyWait(1ms);
     }
 
-    void cleanup() { Clock::resetForTest(); }
+    void cleanup() { ClockProbe::reset(); }
 
     void statusAndOrders() {
         SimProcess sim;
@@ -47,11 +49,11 @@ private slots:
 
         auto status = wait(link.status());
         QVERIFY(status);
-        QCOMPARE(status->powerState, 4);
+        QCOMPARE(status->powerState, PowerState::Off);
 
         status = wait(link.power(true));
         QVERIFY(status);
-        QVERIFY(status->powerState == 1 || status->powerState == 2);
+        QVERIFY(status->powered());
 
         // Only the low eight bits of the mask are sent.
         status = wait(link.setUse(0x1A5));
@@ -64,7 +66,8 @@ private slots:
 
         status = wait(link.power(false));
         QVERIFY(status);
-        QVERIFY(status->powerState == 3 || status->powerState == 4);
+        QVERIFY(status->powerState == PowerState::TurningOff ||
+                status->powerState == PowerState::Off);
     }
 
     void useCommand_data() {
@@ -295,7 +298,7 @@ private slots:
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (!jumped && log.commands().size() >= after) {
                 jumped = true;
-                Clock::advance(std::chrono::seconds(jumpSeconds));
+                ClockProbe::advance(std::chrono::seconds(jumpSeconds));
             }
         });
         watch.start(5);

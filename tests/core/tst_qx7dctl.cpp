@@ -1,8 +1,8 @@
 // qx7dctl as a technician's script runs it, against the simulator.
 
 #include "ctl_process.h"
-#include "hex_text.h"
-#include "qx7d.h"
+#include "link/hex_text.h"
+#include "link/qx7d.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 #include "temp_app_data.h"

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "clock.h"
+#include "clock_probe.h"
 #include "device/device_detail_row.h"
 #include "device/device_page.h"
 #include "device_page_probe.h"
-#include "device_store.h"
+#include "link/qx7d.h"
 #include "panel/device_panel.h"
 #include "panel/panel_push_button.h"
 #include "panel/panel_transition.h"
-#include "qx7d.h"
 #include "qx7d_app.h"
+#include "qx7d_probe.h"
+#include "registry/device_store.h"
 #include "screenshot_file.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen.h"
@@ -56,8 +57,8 @@ inline DevicePageTimes manualTimes() {
 class DeviceFixture {
 public:
     DeviceFixture() {
-        Qx7d::resetTablesForTest();
-        Clock::resetForTest();
+        Qx7dProbe::resetTables();
+        ClockProbe::reset();
         window = std::make_unique<QWidget>();
         window->resize(440, 900);
         stack = new ScreenStack(window.get());
@@ -71,7 +72,7 @@ public:
     ~DeviceFixture() {
         window.reset();
         QTest::qWait(0);
-        Clock::resetForTest();
+        ClockProbe::reset();
     }
 
     bool startSim(const QStringList &arguments = {}) {
@@ -161,7 +162,7 @@ public:
     // Writes the screen as it looks now among the tests' pictures; the file's path.
     QString screenshot(const QString &name) const {
         // Lamps and rings are drawn in their final look.
-        Clock::advance(PanelTransition::duration);
+        ClockProbe::advance(PanelTransition::duration);
         QCoreApplication::processEvents();
         return saveScreenshot(window.get(), name) ? screenshotFile(name) : QString();
     }

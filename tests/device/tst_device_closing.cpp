@@ -3,6 +3,7 @@
 // after it. The work ends later and touches nothing of the screen: run under
 // AddressSanitizer (scripts/test --sanitize) to prove it.
 
+#include "clock_probe.h"
 #include "device_fixture.h"
 #include "shell/snackbar.h"
 #include "shell/top_bar.h"
@@ -94,7 +95,7 @@ private slots:
         }
         // Past every time limit: a poll that went on would give the orders up, the
         // channel order with a message.
-        Clock::advance(10s);
+        ClockProbe::advance(10s);
 
         closeScreen(how);
         QTRY_VERIFY(!f->page);

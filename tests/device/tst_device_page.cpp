@@ -2,8 +2,10 @@
 // power orders with their pending looks and time limits, the headline, the details and
 // what a screen reader hears. Time limits are crossed by advancing the clock.
 
+#include "clock_probe.h"
 #include "device_fixture.h"
 #include "panel/seg_row.h"
+#include "qx7d_probe.h"
 #include "setup/setup_page.h"
 #include "setup_page_probe.h"
 #include "shell/snackbar.h"
@@ -178,10 +180,10 @@ private slots:
         QCOMPARE(page->state().pendingUse, qint64(0x85));
         QCOMPARE(f->panel()->inputs().useMask, qint64(0x85));
         QVERIFY(three->toggled());
-        Clock::advance(3s);
+        ClockProbe::advance(3s);
         press(three);
         QCOMPARE(page->state().pendingUse, qint64(0x81));
-        QVERIFY(page->state().pendingUseSince >= first + 3s);
+        QVERIFY(DevicePageProbe(page).useOrder()->sentAt() >= first + 3s);
         QVERIFY(!three->toggled());
         QTRY_COMPARE(f->log.commands().mid(4), (QStringList{"SWf85Z", "SWf81Z"}));
         f->newCommands();
@@ -196,14 +198,14 @@ private slots:
         QVERIFY(f->startSim({"--use", "81", "--ignore-use"}));
         DevicePage *page = f->open(f->save(f->address));
         press(f->panel()->channelButton(2));
-        Clock::advance(3s);
+        ClockProbe::advance(3s);
         press(f->panel()->channelButton(3));
         QCOMPARE(page->state().pendingUse, qint64(0x8D));
-        Clock::advance(3s); // 6 s after the first press, 3 s after the second
+        ClockProbe::advance(3s); // 6 s after the first press, 3 s after the second
         f->tick();
         QCOMPARE(page->state().pendingUse, qint64(0x8D));
         QCOMPARE(page->snackbar()->text(), QString());
-        Clock::advance(2s);
+        ClockProbe::advance(2s);
         f->tick();
         QVERIFY(!page->state().pendingUse);
         QCOMPARE(page->snackbar()->text(), DevicePage::useNotTakenText);
@@ -257,12 +259,12 @@ private slots:
         QCOMPARE(page->state().pendingUse, qint64(0x85));
         f->tick();
         QCOMPARE(page->state().pendingUse, qint64(0x85));
-        Clock::advance(4s);
+        ClockProbe::advance(4s);
         f->tick();
         QCOMPARE(page->state().pendingUse, qint64(0x85));
         QVERIFY(f->panel()->channelButton(2)->toggled());
         QVERIFY(page->snackbar()->text().isEmpty());
-        Clock::advance(1s);
+        ClockProbe::advance(1s);
         f->tick();
         QVERIFY(!page->state().pendingUse);
         QVERIFY(!f->panel()->channelButton(2)->toggled());
@@ -282,7 +284,7 @@ private slots:
         press(f->panel()->channelButton(0));
         QCOMPARE(page->state().pendingUse, qint64(0x80));
         f->sim.stop();
-        Clock::advance(10s);
+        ClockProbe::advance(10s);
         f->tick();
         QVERIFY(!page->state().lastStatus);
         QCOMPARE(page->state().pendingUse, qint64(0x80));
@@ -333,7 +335,7 @@ private slots:
         QCOMPARE(f->headlineColor(), kGreen);
         QVERIFY(!f->panel()->powerButton()->hasTap());
 
-        Clock::advance(6s);
+        ClockProbe::advance(6s);
         f->tick();
         if (equipmentTurnsOn) {
             QVERIFY(!page->state().pendingPower);
@@ -345,7 +347,7 @@ private slots:
         QCOMPARE(page->state().pendingPower, std::optional<bool>(true));
         QCOMPARE(f->headline(), QStringLiteral("켜는 중…"));
         QCOMPARE(f->headlineColor(), kOnSurfaceVariant);
-        Clock::advance(1s);
+        ClockProbe::advance(1s);
         f->tick();
         QVERIFY(!page->state().pendingPower);
         QCOMPARE(f->headline(), before);
@@ -506,7 +508,7 @@ private slots:
     // its "첫 화면으로" closes both.
     void changeNetworkOpensTheSetupScreen() {
         SetupPage::rescanPause = 10ms;
-        Qx7d::routersBusyWait = 10ms;
+        Qx7dProbe::setRoutersBusyWait(10ms);
         QVERIFY(f->startSim({"--router", "QX7D-Home"}));
         DevicePage *page = f->open(f->save(f->address));
         ListRow *row = f->probe().details()->changeNetworkRow();

@@ -1,9 +1,10 @@
 // The device screen of a bridge that only the relay reaches: a real mosquitto over TLS
 // and a simulated bridge whose HTTP side is off.
 
-#include "cloud_link.h"
+#include "cloud_link_probe.h"
 #include "device_fixture.h"
 #include "mosquitto_process.h"
+#include "relay/cloud_link.h"
 #include "widgets/list_row.h"
 
 #include <QAccessible>
@@ -42,7 +43,7 @@ private slots:
     }
 
     void init() {
-        CloudLink::resetForTest();
+        CloudLinkProbe::reset();
         f = std::make_unique<DeviceFixture>();
         QVERIFY(f->startSim({"--name", kName, "--key", kKey, "--no-http", "--use", "0f", "--relay",
                              QStringLiteral("127.0.0.1:%1").arg(_broker.port()), "--relay-cert",
@@ -51,7 +52,7 @@ private slots:
 
     void cleanup() {
         f.reset();
-        CloudLink::resetForTest();
+        CloudLinkProbe::reset();
     }
 
     // The start-up poll only flips relaySkip; the first refresh comes with the first

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "device_store.h"
 #include "home/home_page.h"
-#include "lan_scan_settings.h"
+#include "registry/device_store.h"
+#include "scan/lan_scan_settings.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen_stack.h"
 #include "shell/snackbar.h"

@@ -8,7 +8,7 @@
 //
 // Output for --scan:
 //   {"shown", "title", "stillOpen" (after Escape and a click outside, with --try-closing),
-//    "reports": [{"progress", "value", "maximum", "redraws"}] (one per change of the bar),
+//    "reports": [{"progress", "value", "maximum", "redraws"}] (one per redraw of the bar),
 //    "redraws", "maximumAtClose", "batchesWhileShown", "savesWhileShown",
 //    "saves": [[{"ip", "name", "version"}]] (the list after each save once it closed),
 //    "message", "messageMs", "read": {"alert", "shown", "name"} (the message as a screen
@@ -18,13 +18,13 @@
 // Like the scan runner it refuses to run outside a namespace made by the tests, and its
 // resolver fallback points at loopback unless told otherwise.
 
-#include "device_store.h"
 #include "find/scan_dialog.h"
 #include "fixture_namespace.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
-#include "lan_scan_settings.h"
 #include "qx7d_app.h"
+#include "registry/device_store.h"
+#include "scan/lan_scan_settings.h"
 #include "scan_dialog_probe.h"
 #include "shell/screen_stack.h"
 #include "shell/snackbar.h"
@@ -111,8 +111,9 @@ QJsonObject runScan(HomePage *home, QWidget *window, bool tryClosing) {
                dialog->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text());
     const int batchesAtShow = probe.batches();
     QProgressBar *bar = dialog->bar();
+    ScanDialogProbe(dialog).redraws(); // counted from the start
     // The dialog deletes itself once closed, and the connection goes with it.
-    QObject::connect(bar, &QProgressBar::valueChanged, dialog, [&reports, dialog, bar] {
+    QObject::connect(dialog, &ScanDialog::redrawn, dialog, [&reports, dialog, bar] {
         reports.append(QJsonObject{{QStringLiteral("progress"), dialog->progress()},
                                    {QStringLiteral("value"), bar->value()},
                                    {QStringLiteral("maximum"), bar->maximum()},

@@ -4,8 +4,9 @@
 #include "find/add_flow.h"
 #include "find_fixture.h"
 #include "home_page_probe.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "qx7d_app.h"
+#include "qx7d_probe.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 #include "snackbar_probe.h"
@@ -56,7 +57,7 @@ private slots:
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
         _f = std::make_unique<FindFixture>();
         QVERIFY(_f->make());
     }

@@ -5,8 +5,9 @@
 #include "find/scan_dialog.h"
 #include "find_fixture.h"
 #include "home_page_probe.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "qx7d_app.h"
+#include "qx7d_probe.h"
 #include "shell/top_bar.h"
 #include "sim_process.h"
 
@@ -65,7 +66,7 @@ private slots:
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
         scanOnLoopback({loopbackNetwork() + ".1"}, _port);
         _f = std::make_unique<FindFixture>();
         QVERIFY(_f->make());

@@ -5,8 +5,9 @@
 #include "find/scan_dialog.h"
 #include "find_fixture.h"
 #include "home/home_page.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "qx7d_app.h"
+#include "qx7d_probe.h"
 #include "screenshot_file.h"
 #include "sim_process.h"
 
@@ -27,7 +28,7 @@ private slots:
         Qx7dApp::setUp(*qApp);
         qputenv("QX7D_RELAY_HOST", "127.0.0.1");
         qputenv("QX7D_RELAY_PORT", "9");
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
     }
 
     void cleanupTestCase() { scanOnLoopback(); }

@@ -1,9 +1,9 @@
 #include "ctl_process.h"
 #include "log_filler.h"
-#include "operation_log.h"
-#include "saved_device.h"
+#include "oplog/operation_log.h"
+#include "registry/saved_device.h"
+#include "registry/store_file.h"
 #include "sim_process.h"
-#include "store_file.h"
 #include "temp_app_data.h"
 
 #include <QJsonArray>
@@ -56,11 +56,19 @@ private slots:
                                         << QStringList{"use", "0x05"} << 0 << "channels"
                                         << "confirmed"
                                         << "2층 앰프 · 채널 1,3 사용 · 확인됨 · qx7dctl";
+        // An order the bridge did not carry out is not a success: a scheduled script must
+        // be able to tell that the rack stayed as it was.
         QTest::newRow("channels ignored")
             << QStringList{"--power", "on", "--use", "01", "--ignore-use"}
-            << QStringList{"use", "0x05"} << 0 << "channels"
+            << QStringList{"use", "0x05"} << 1 << "channels"
             << "given-up"
             << "2층 앰프 · 채널 1,3 사용 · 확인 안 됨 · qx7dctl";
+        QTest::newRow("power on, stays off")
+            << QStringList{"--power", "off", "--raw",
+                           "SRsZ=" + QByteArray("SWs00400000000000Z").toHex()}
+            << QStringList{"power", "on"} << 1 << "power-on"
+            << "given-up"
+            << "2층 앰프 · 전원 켜기 · 확인 안 됨 · qx7dctl";
         QTest::newRow("no answer")
             << QStringList{"--status-504", "all"} << QStringList{"power", "on"} << 1 << "power-on"
             << "no-answer"

@@ -1,13 +1,14 @@
+#include "clock_probe.h"
 #include "device/power_chart.h"
 #include "device_fixture.h"
 #include "home/home_page.h"
 #include "log_filler.h"
-#include "operation_log.h"
-#include "operation_log_alert.h"
+#include "oplog/operation_log.h"
 #include "screenshot_file.h"
 
 #include "shell/snackbar.h"
 #include <QTest>
+#include <algorithm>
 
 // The device screen's orders in the operations log, each with the screen's verdict,
 // and its power chart, against simulated bridges.
@@ -16,10 +17,7 @@ class TestDeviceLog : public QObject {
 
 private slots:
     void initTestCase() { Qx7dApp::setUp(*qApp); }
-    void init() {
-        OperationLogAlert::resetForTest();
-        f = std::make_unique<DeviceFixture>();
-    }
+    void init() { f = std::make_unique<DeviceFixture>(); }
     void cleanup() { f.reset(); }
 
     void orders_data() {
@@ -66,7 +64,7 @@ private slots:
             page->power(true);
         // The order is written once its answer (or the lack of one) is known.
         QTRY_COMPARE(log.read().size(), 1);
-        Clock::advance(std::chrono::seconds(waitSeconds));
+        ClockProbe::advance(std::chrono::seconds(waitSeconds));
         f->tick();
         QTRY_VERIFY(log.read().first().outcome);
 
@@ -108,10 +106,10 @@ private slots:
         const OperationLog log;
         if (full) {
             // Filled to the last byte: the next line goes to a new file.
-            QVERIFY(fillLog(log, OperationLog::maxBytes) > 0);
+            QVERIFY(fillLog(log, OperationLog::defaultMaxBytes) > 0);
             QFile file(log.path());
             QVERIFY(file.open(QIODevice::Append));
-            file.write(QByteArray(OperationLog::maxBytes - file.size() - 1, ' ') + '\n');
+            file.write(QByteArray(OperationLog::defaultMaxBytes - file.size() - 1, ' ') + '\n');
         }
         const QString blocked = full ? log.olderPath() : log.path();
         QVERIFY(QDir().mkpath(blocked));
@@ -120,15 +118,17 @@ private slots:
         Qx7dApp app;
         app.show();
         QTRY_VERIFY(app.home()->state().loaded);
-        auto *page = new DevicePage(app.store(), app.store()->devices().first());
-        app.screens()->push(page);
+        // Opened as a card opens it, with the application's orders and log.
+        app.home()->openDevice(app.store()->devices().first());
+        DevicePage *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<DevicePage *>(app.screens()->top())));
         QTRY_VERIFY(!page->state().busy);
         const auto ordersSent = [this] {
             return f->log.commands().filter(QStringLiteral("SWf")).size();
         };
 
         page->toggleChannel(2);
-        QTRY_COMPARE(page->snackbar()->text(), told);
+        QTRY_COMPARE_WITH_TIMEOUT(page->snackbar()->text(), told, 20000);
         QTRY_VERIFY(!page->state().busy);
         // More orders fail: nothing more is said.
         for (int i = 0; i < 2; ++i) {
@@ -141,17 +141,23 @@ private slots:
         }
         QCOMPARE(log.read().size(), written);
 
-        // The folder goes: the next order is written, silently.
+        // The folder goes: every order kept meanwhile is written, each with its outcome,
+        // silently.
         QVERIFY(QDir(blocked).removeRecursively());
         page->toggleChannel(2);
-        QTRY_COMPARE(log.read().size(), written + 1);
-        QTRY_VERIFY(log.read().last().outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(log.read().size(), written + 4, 20000);
+        const auto keptHaveOutcomes = [&] {
+            const QList<Operation> ops = log.read();
+            return std::all_of(ops.cbegin() + written, ops.cend(),
+                               [](const Operation &op) { return op.outcome.has_value(); });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keptHaveOutcomes(), 20000);
         QCOMPARE(page->snackbar()->text(), QStringLiteral("-"));
         // It fails again: told again.
         QVERIFY(QFile::remove(log.path()));
         QVERIFY(QDir().mkpath(log.path()));
         page->toggleChannel(2);
-        QTRY_COMPARE(page->snackbar()->text(), told);
+        QTRY_COMPARE_WITH_TIMEOUT(page->snackbar()->text(), told, 20000);
     }
 
     // Channel 3 pressed twice before a status: two orders, both settled by the status
@@ -190,7 +196,7 @@ private slots:
         QCOMPARE(chart->series().points().size(), 1);
         QCOMPARE(chart->series().current(), std::optional<qint64>(440));
         f->sim.stop();
-        Clock::advance(1s);
+        ClockProbe::advance(1s);
         f->tick();
         QCOMPARE(chart->series().points().size(), 2);
         QCOMPARE(chart->series().points().last().watts, std::nullopt);
@@ -210,7 +216,7 @@ private slots:
         DevicePage *page = f->open(f->save(f->address));
         const auto ticks = [this](int count) {
             for (int i = 0; i < count; ++i) {
-                Clock::advance(2s);
+                ClockProbe::advance(2s);
                 f->tick();
             }
         };

@@ -2,7 +2,7 @@
 #include "log/log_page.h"
 #include "log_filler.h"
 #include "loop_lateness.h"
-#include "operation_log.h"
+#include "oplog/operation_log.h"
 #include "qx7d_app.h"
 #include "screenshot_file.h"
 #include "shell/screen_stack.h"
@@ -10,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoroTask>
 #include <QLabel>
 #include <QLockFile>
 #include <QPushButton>
@@ -33,7 +34,7 @@ void write(const OperationLog &log, const QDateTime &time, const QString &title,
         order.maskBefore = 0x01;
         order.maskAfter = 0x05;
     }
-    const auto id = log.appendOrder(order);
+    const auto id = QCoro::waitFor(log.appendOrder(order));
     QVERIFY(id);
     if (!outcome)
         return;
@@ -45,7 +46,7 @@ void write(const OperationLog &log, const QDateTime &time, const QString &title,
                              : OperationOutcome::givenUp();
     o.kind = *outcome;
     o.ref = *id;
-    QVERIFY(log.appendOutcome(o));
+    QVERIFY(QCoro::waitFor(log.appendOutcome(o)));
 }
 
 // How many rows the screen's list has.
@@ -72,6 +73,7 @@ private slots:
     void init() {
         _app = std::make_unique<TempAppData>();
         const OperationLog log;
+        QVERIFY(log.makeFolder()); // as the program does when it starts
         const QDate today = QDate::currentDate();
         write(log, QDateTime(today.addDays(-1), QTime(21, 4)), QStringLiteral("2층 앰프"),
               QStringLiteral("10.0.0.7"), OperationOrder::Kind::PowerOff,

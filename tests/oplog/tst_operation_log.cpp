@@ -1,5 +1,6 @@
-#include "operation_log.h"
+#include "oplog/operation_log.h"
 
+#include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -57,24 +58,66 @@ private slots:
         order.kind = OperationOrder::Kind::Channels;
         order.maskBefore = 0x01;
         order.maskAfter = 0x05;
-        QCOMPARE(
-            OperationLog::orderLine(order),
-            QByteArray(R"({"address":"10.0.0.7","id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
-                       R"("maskAfter":5,"maskBefore":1,"name":"qx7d-2f","order":"channels",)"
-                       R"("path":"relay","source":"screen","time":"2026-03-02T21:04:05.120+09:00",)"
-                       R"("title":"2층 앰프"})"));
+        order.user = QStringLiteral("booth");
+        order.host = QStringLiteral("HALL-PC");
+        // The path is known only once the order was answered: the outcome holds it.
+        QCOMPARE(OperationLog::orderLine(order),
+                 QByteArray(R"({"address":"10.0.0.7","host":"HALL-PC",)"
+                            R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
+                            R"("maskAfter":5,"maskBefore":1,"name":"qx7d-2f","order":"channels",)"
+                            R"("source":"screen","time":"2026-03-02T21:04:05.120+09:00",)"
+                            R"("title":"2층 앰프","user":"booth"})"));
 
         DeviceStatus status;
-        status.powerState = 2;
+        status.powerState = PowerState::On;
         status.volts = 230;
         status.centiAmps = 150;
         OperationOutcome outcome = OperationOutcome::confirmed(status);
         outcome.ref = order.id;
         outcome.time = kSeoulTime.addSecs(2);
+        outcome.relay = true;
         QCOMPARE(OperationLog::outcomeLine(outcome),
-                 QByteArray(R"({"centiAmps":150,"outcome":"confirmed",)"
+                 QByteArray(R"({"centiAmps":150,"outcome":"confirmed","path":"relay",)"
                             R"("ref":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
                             R"("time":"2026-03-02T21:04:07.120+09:00","volts":230,"watts":345})"));
+    }
+
+    // Where the order went is read from its outcome; lines written before the outcome
+    // held it keep it in the order line, and both read the same.
+    void pathReadFromEitherLine_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<bool>("relay");
+        QTest::addColumn<QString>("user");
+        const QByteArray order =
+            R"({"address":"10.0.0.7","id":"a1","name":"n","order":"power-on",)"
+            R"("source":"screen","time":"2026-03-02T21:04:05+09:00","title":"t")";
+        const QByteArray outcome =
+            R"({"outcome":"confirmed","ref":"a1","time":"2026-03-02T21:04:06+09:00")";
+        QTest::newRow("in the outcome") << order +
+                                               R"(,"user":"booth"})"
+                                               "\n" +
+                                               outcome +
+                                               R"(,"path":"relay"})"
+                                               "\n"
+                                        << true << "booth";
+        QTest::newRow("in an older order line") << order +
+                                                       R"(,"path":"relay"})"
+                                                       "\n" +
+                                                       outcome + "}\n"
+                                                << true << "";
+        QTest::newRow("local") << order + "}\n" + outcome +
+                                      R"(,"path":"local"})"
+                                      "\n"
+                               << false << "";
+    }
+    void pathReadFromEitherLine() {
+        QFETCH(QByteArray, lines);
+        QVERIFY(appendBytes(_path, lines));
+        const QList<Operation> read = OperationLog(_path).read();
+        QCOMPARE(read.size(), 1);
+        QVERIFY(read.first().outcome);
+        QTEST(read.first().order.relay, "relay");
+        QTEST(read.first().order.user, "user");
     }
 
     // An order and its outcome are two lines; read back they are one operation, and
@@ -83,19 +126,21 @@ private slots:
         const OperationLog log(_path);
         OperationOrder order = amplifierOff();
         order.time = QDateTime(QDate(2026, 3, 2), QTime(21, 4));
-        const auto id = log.appendOrder(order);
+        const auto id = QCoro::waitFor(log.appendOrder(order));
         QVERIFY(id);
         QCOMPARE(log.read().size(), 1);
         QVERIFY(!log.read().first().outcome); // a crash here keeps the order
+        // The path is known once the order was answered: its outcome says it.
         QCOMPARE(log.read().first().line(),
-                 QStringLiteral("3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 결과 모름 (원격)"));
+                 QStringLiteral("3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 결과 모름"));
 
         DeviceStatus status;
-        status.powerState = 4;
+        status.powerState = PowerState::Off;
         status.volts = 229;
         OperationOutcome outcome = OperationOutcome::confirmed(status);
         outcome.ref = *id;
-        QVERIFY(log.appendOutcome(outcome));
+        outcome.relay = true;
+        QVERIFY(QCoro::waitFor(log.appendOutcome(outcome)));
         const QList<Operation> read = log.read();
         QCOMPARE(read.size(), 1);
         QCOMPARE(read.first().order.id, *id);
@@ -149,28 +194,28 @@ private slots:
         const OperationLog log(folder + QStringLiteral("/operations.jsonl"));
         QVERIFY(log.makeFolder());
         OperationOrder order = amplifierOff();
-        const auto id = log.appendOrder(order);
+        const auto id = QCoro::waitFor(log.appendOrder(order));
         QVERIFY(id);
 
         QVERIFY(QDir(_dir->filePath(QStringLiteral("appdata"))).removeRecursively());
         OperationOutcome outcome = OperationOutcome::givenUp();
         outcome.ref = *id;
-        QVERIFY(!log.appendOutcome(outcome));
-        QVERIFY(!log.appendOrder(order));
+        QVERIFY(!QCoro::waitFor(log.appendOutcome(outcome)));
+        QVERIFY(!QCoro::waitFor(log.appendOrder(order)));
         QVERIFY(!QFileInfo::exists(_dir->filePath(QStringLiteral("appdata"))));
     }
 
     void tornLastLine() {
         const OperationLog log(_path);
         OperationOrder first = amplifierOff();
-        const auto firstId = log.appendOrder(first);
+        const auto firstId = QCoro::waitFor(log.appendOrder(first));
         QVERIFY(firstId);
         QVERIFY(appendBytes(_path, OperationLog::orderLine(amplifierOff()).left(40)));
         QCOMPARE(log.read().size(), 1);
 
         OperationOutcome outcome = OperationOutcome::noAnswer();
         outcome.ref = *firstId;
-        QVERIFY(log.appendOutcome(outcome));
+        QVERIFY(QCoro::waitFor(log.appendOutcome(outcome)));
         const QList<Operation> read = log.read();
         QCOMPARE(read.size(), 1);
         QVERIFY(read.first().outcome);
@@ -184,15 +229,14 @@ private slots:
     // Past the size limit the file moves aside whole; one older file is kept and both
     // are read.
     void rotation() {
-        OperationLog log(_path);
         OperationOrder sized = amplifierOff();
         sized.id = QStringLiteral("6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11"); // as long as any id
         const qint64 lineBytes = OperationLog::orderLine(sized).size() + 1;
-        log.setMaxBytesForTest(lineBytes * 10);
+        const OperationLog log(_path, lineBytes * 10);
         QStringList ids;
         for (int i = 0; i < 25; ++i) {
             OperationOrder order = amplifierOff();
-            const auto id = log.appendOrder(order);
+            const auto id = QCoro::waitFor(log.appendOrder(order));
             QVERIFY(id);
             ids << *id;
             QVERIFY(QFileInfo(_path).size() <= lineBytes * 10);
@@ -208,7 +252,7 @@ private slots:
         // An outcome in the new file still finds its order in the older one.
         OperationOutcome outcome = OperationOutcome::givenUp();
         outcome.ref = read.first().order.id;
-        QVERIFY(log.appendOutcome(outcome));
+        QVERIFY(QCoro::waitFor(log.appendOutcome(outcome)));
         QVERIFY(log.read().first().outcome);
     }
 
@@ -216,7 +260,7 @@ private slots:
     void ownerOnly() {
         const OperationLog log(_path);
         OperationOrder order = amplifierOff();
-        QVERIFY(log.appendOrder(order));
+        QVERIFY(QCoro::waitFor(log.appendOrder(order)));
         QCOMPARE(QFile::permissions(_path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
                                               QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
@@ -298,7 +342,7 @@ private slots:
                      qPrintable(
                          QString("%1 unreadable lines, %2 torn").arg(unreadable).arg(tornInFile)));
             OperationOrder order = amplifierOff();
-            const auto id = log.appendOrder(order);
+            const auto id = QCoro::waitFor(log.appendOrder(order));
             QVERIFY(id);
             const QList<QByteArray> after = fileBytes(_path).split('\n');
             QVERIFY(after.last().isEmpty());

@@ -1,5 +1,5 @@
-#include "clock.h"
-#include "power_series.h"
+#include "clock_probe.h"
+#include "oplog/power_series.h"
 
 #include <QTest>
 
@@ -11,21 +11,21 @@ class TestPowerSeries : public QObject {
 
     static DeviceStatus status(qint64 volts, qint64 centiAmps) {
         DeviceStatus s;
-        s.powerState = 2;
+        s.powerState = PowerState::On;
         s.volts = volts;
         s.centiAmps = centiAmps;
         return s;
     }
 
 private slots:
-    void init() { Clock::resetForTest(); }
+    void init() { ClockProbe::reset(); }
 
     void gapsAreNotZero() {
         PowerSeries series;
         series.add(status(230, 150), Clock::now());
-        Clock::advance(1s);
+        ClockProbe::advance(1s);
         series.add(std::nullopt, Clock::now());
-        Clock::advance(1s);
+        ClockProbe::advance(1s);
         series.add(status(230, 100), Clock::now());
         QCOMPARE(series.points().size(), 3);
         QCOMPARE(series.points().at(1).watts, std::nullopt);
@@ -56,7 +56,7 @@ private slots:
         for (int second = 0; second < 3600; ++second) {
             for (int i = 0; i < pollsPerSecond; ++i) {
                 series.add(status(230, second % 300), Clock::now());
-                Clock::advance(1000ms / pollsPerSecond);
+                ClockProbe::advance(1000ms / pollsPerSecond);
             }
         }
         QVERIFY(series.points().size() <= PowerSeries::maxPoints);

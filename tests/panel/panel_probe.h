@@ -3,7 +3,7 @@
 // Helpers shared by the panel's tests: render a real widget offscreen and read its
 // pixels in design units.
 
-#include "clock.h"
+#include "clock_probe.h"
 #include "paint_counter.h"
 #include "panel/panel_transition.h"
 
@@ -16,7 +16,7 @@ namespace panel_probe {
 
 // Moves the clock past every fade so the new look is fully shown.
 inline void settle() {
-    Clock::advance(PanelTransition::duration);
+    ClockProbe::advance(PanelTransition::duration);
     QCoreApplication::processEvents();
 }
 

@@ -263,7 +263,7 @@ void TestDevicePanel::readouts() {
 
 void TestDevicePanel::accessibilityTree() {
     Fixture f;
-    DeviceStatus status{2, 0x03, 0x81, 230, 150};
+    DeviceStatus status{PowerState::On, 0x03, 0x81, 230, 150};
     DevicePanelInputs inputs = DevicePanelInputs::fromStatus(status);
     f.feed(inputs);
 
@@ -306,7 +306,7 @@ void TestDevicePanel::accessibilityTree() {
 
 void TestDevicePanel::buttonsRunTheirActions() {
     Fixture f;
-    f.feed(DevicePanelInputs::fromStatus(DeviceStatus{4, 0, 0, 0, 0}));
+    f.feed(DevicePanelInputs::fromStatus(DeviceStatus{PowerState::Off, 0, 0, 0, 0}));
     for (int i : {0, 7, 2}) {
         PanelPushButton *button = f.panel->channelButton(i);
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
@@ -319,7 +319,7 @@ void TestDevicePanel::buttonsRunTheirActions() {
 
 void TestDevicePanel::keyboardOrder() {
     Fixture f;
-    f.feed(DevicePanelInputs::fromStatus(DeviceStatus{2, 0, 0, 230, 100}));
+    f.feed(DevicePanelInputs::fromStatus(DeviceStatus{PowerState::On, 0, 0, 230, 100}));
     f.window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&f.window));
     f.panel->channelButton(0)->setFocus(Qt::TabFocusReason);
@@ -390,7 +390,7 @@ void TestDevicePanel::scale() {
 // Text sizes belong to the drawing: a huge application font changes nothing.
 void TestDevicePanel::textSizeSettingIsIgnored() {
     Fixture f;
-    f.feed(DevicePanelInputs::fromStatus(DeviceStatus{2, 0x0F, 0x03, 230, 150}));
+    f.feed(DevicePanelInputs::fromStatus(DeviceStatus{PowerState::On, 0x0F, 0x03, 230, 150}));
     const QImage before = f.look(2);
     const QFont original = QApplication::font();
     QFont huge = original;
@@ -448,7 +448,7 @@ void TestDevicePanel::screenshots() {
     {
         Fixture f;
         DevicePanelInputs inputs =
-            DevicePanelInputs::fromStatus(DeviceStatus{2, 0x2D, 0x2F, 230, 150});
+            DevicePanelInputs::fromStatus(DeviceStatus{PowerState::On, 0x2D, 0x2F, 230, 150});
         inputs.dataOn = true;
         f.feed(inputs);
         save(f.look(2), QStringLiteral("panel_powered.png"));
@@ -461,7 +461,7 @@ void TestDevicePanel::screenshots() {
     }
     {
         Fixture f(240);
-        f.feed(DevicePanelInputs::fromStatus(DeviceStatus{2, 0x81, 0x81, 101, 50}));
+        f.feed(DevicePanelInputs::fromStatus(DeviceStatus{PowerState::On, 0x81, 0x81, 101, 50}));
         save(f.look(2), QStringLiteral("panel_width_240.png"));
     }
     for (const QString &path : written)

@@ -1,3 +1,4 @@
+#include "clock_probe.h"
 #include "panel/panel_led.h"
 #include "panel_probe.h"
 
@@ -102,7 +103,7 @@ void TestPanelLed::fadesBetweenLooks() {
     const QColor green(0xFF2FD15A);
     PanelLed led(green);
     led.setOn(true);
-    Clock::advance(60ms);
+    ClockProbe::advance(60ms);
     const QColor half = sample(paint(led), kOuterFill);
     // Part way between the unlit glass and the lit colour, channel by channel.
     const QColor unlit(0xFFDFE3F2);
@@ -112,7 +113,7 @@ void TestPanelLed::fadesBetweenLooks() {
     QVERIFY2(between(half.red(), unlit.red(), green.red()), qPrintable(describe(half)));
     QVERIFY2(between(half.green(), unlit.green(), green.green()), qPrintable(describe(half)));
     QVERIFY2(between(half.blue(), unlit.blue(), green.blue()), qPrintable(describe(half)));
-    Clock::advance(60ms);
+    ClockProbe::advance(60ms);
     QVERIFY(near(sample(paint(led), kOuterFill), green, 2));
 }
 

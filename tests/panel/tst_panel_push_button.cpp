@@ -1,3 +1,4 @@
+#include "clock_probe.h"
 #include "panel/panel_push_button.h"
 #include "panel_probe.h"
 
@@ -238,12 +239,12 @@ void TestPanelPushButton::ringFadesIn120ms() {
     Fixture f(true);
     const QPointF ring = f.centre() + QPointF(-11.5, 0);
     f.button->setToggled(true);
-    Clock::advance(60ms);
+    ClockProbe::advance(60ms);
     const QColor half = at(f.look(), ring);
     // On its way from the ground to the ring's colour in every channel.
     QVERIFY2(half.red() < 250 && half.red() > qRed(kGreen), qPrintable(describe(half)));
     QVERIFY2(half.blue() < 250 && half.blue() > qBlue(kGreen), qPrintable(describe(half)));
-    Clock::advance(60ms);
+    ClockProbe::advance(60ms);
     QVERIFY(near(at(f.look(), ring), QColor(kGreen), 2));
 }
 

@@ -1,3 +1,4 @@
+#include "clock_probe.h"
 #include "panel/panel_transition.h"
 
 #include <QSignalSpy>
@@ -46,7 +47,7 @@ void TestPanelTransition::movesLinearlyIn120ms() {
     const auto t0 = Clock::now();
     transition.setTarget(1);
     const auto t1 = Clock::now();
-    Clock::advance(std::chrono::milliseconds(elapsedMs));
+    ClockProbe::advance(std::chrono::milliseconds(elapsedMs));
     const auto t2 = Clock::now();
     const qreal value = transition.value();
     const auto t3 = Clock::now();
@@ -61,7 +62,7 @@ void TestPanelTransition::movesLinearlyIn120ms() {
 void TestPanelTransition::aNewTargetStartsFromTheValueShown() {
     PanelTransition transition(0);
     transition.setTarget(1);
-    Clock::advance(60ms);
+    ClockProbe::advance(60ms);
     const auto before = Clock::now();
     const qreal shown = transition.value();
     transition.setTarget(0);
@@ -78,14 +79,14 @@ void TestPanelTransition::aNewTargetStartsFromTheValueShown() {
              qPrintable(QStringLiteral("%1 vs %2").arg(from).arg(shown)));
 
     // The way back takes the full 120 ms from there: 60 ms on, it is half way.
-    Clock::advance(60ms);
+    ClockProbe::advance(60ms);
     const qreal later = transition.value();
     const auto end = Clock::now();
     const qreal high = (shown + drift) * 0.5;
     const qreal low = shown * (1 - 0.5 - fraction(end - before));
     QVERIFY2(later <= high + 1e-9 && later >= low - 1e-9,
              qPrintable(QStringLiteral("%1 not in [%2, %3]").arg(later).arg(low).arg(high)));
-    Clock::advance(PanelTransition::duration);
+    ClockProbe::advance(PanelTransition::duration);
     QCOMPARE(transition.value(), 0.0);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device_store.h"
+#include "registry/device_store.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -8,8 +8,8 @@
 //   registry_helper hold               takes the registry lock, prints "held" and
 //                                      keeps it until a line arrives on standard
 //                                      input (then prints "released") or it is killed.
-#include "device_store.h"
-#include "registry_lock.h"
+#include "registry/device_store.h"
+#include "registry/registry_lock.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -2,14 +2,15 @@
 // shell: nothing is lost, and the home list follows within about a second.
 #include "ctl_process.h"
 #include "device_list_text.h"
-#include "device_store.h"
 #include "home/home_device_card.h"
 #include "home/home_empty_view.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
 #include "qx7d_app.h"
+#include "qx7d_probe.h"
+#include "registry/device_store.h"
+#include "registry/store_file.h"
 #include "sim_process.h"
-#include "store_file.h"
 #include "temp_app_data.h"
 
 #include <QApplication>
@@ -64,7 +65,7 @@ private slots:
         qputenv("QX7D_RELAY_HOST", "127.0.0.1");
         qputenv("QX7D_RELAY_PORT", QByteArray::number(unusedPort()));
     }
-    void init() { Qx7d::resetTablesForTest(); }
+    void init() { Qx7dProbe::resetTables(); }
     void addedInTheShellWhileABridgeComesOnline();
     void shellChangesReachTheHomeList();
     void firstBridgeOfANewUserAddedInTheShell();

@@ -2,9 +2,9 @@
 // for qx7dctl or another window. Every change must land on the file as it is when
 // written, and every holder must keep its device objects.
 #include "device_list_text.h"
-#include "device_store.h"
+#include "registry/device_store.h"
+#include "registry/store_file.h"
 #include "registry_actions.h"
-#include "store_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>

@@ -1,12 +1,12 @@
 // Several processes writing one registry at the same time, and the lock between
 // them when its holder dies or hangs.
-#include "clock.h"
+#include "clock_probe.h"
 #include "ctl_process.h"
 #include "device_list_text.h"
-#include "device_store.h"
-#include "registry_lock.h"
+#include "registry/device_store.h"
+#include "registry/registry_lock.h"
+#include "registry/store_file.h"
 #include "sim_process.h"
-#include "store_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>
@@ -93,7 +93,7 @@ class TestRegistryProcesses : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { Clock::resetForTest(); }
+    void cleanup() { ClockProbe::reset(); }
     void concurrentAdders_data();
     void concurrentAdders();
     void qx7dctlFromFourShells();
@@ -293,7 +293,7 @@ void TestRegistryProcesses::liveHolderPastTheBound() {
     auto add = addAndNote(&store, &done);
     QTest::qWait(100);
     QVERIFY(!done);
-    Clock::advance(RegistryLock::waitBound);
+    ClockProbe::advance(RegistryLock::waitBound);
     QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
     QCOMPARE(failed, 1);
     QVERIFY(store.hasUnsavedChanges());
@@ -331,7 +331,7 @@ void TestRegistryProcesses::finishWritesWhatIsLeft() {
     bool added = false;
     auto add = addAndNote(&store, &added);
     if (failedFirst) {
-        Clock::advance(RegistryLock::waitBound);
+        ClockProbe::advance(RegistryLock::waitBound);
         QTRY_VERIFY_WITH_TIMEOUT(added, 5000);
         QVERIFY(store.hasUnsavedChanges());
     }

@@ -1,12 +1,12 @@
 // One application window per user and registry, with the real qx7d started as a
 // second (and third) process.
 #include "app_process.h"
+#include "base/single_instance.h"
 #include "device_list_text.h"
-#include "registry_lock.h"
+#include "registry/registry_lock.h"
+#include "registry/store_file.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
-#include "single_instance.h"
-#include "store_file.h"
 #include "temp_app_data.h"
 #include "window_forward.h"
 

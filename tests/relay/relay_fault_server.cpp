@@ -1,6 +1,6 @@
 #include "relay_fault_server.h"
 
-#include "mqtt_packet.h"
+#include "relay/mqtt_packet.h"
 
 #include <QFile>
 #include <QSslSocket>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mqtt_receive_buffer.h"
+#include "relay/mqtt_receive_buffer.h"
 
 #include <QList>
 #include <QSslCertificate>

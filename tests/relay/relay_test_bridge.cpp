@@ -1,6 +1,6 @@
 #include "relay_test_bridge.h"
 
-#include "mqtt_packet.h"
+#include "relay/mqtt_packet.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // The relay link against a real mosquitto over TLS, with a test bridge on the other
 // side of the broker.
 
-#include "cloud_link.h"
 #include "cloud_link_probe.h"
 #include "mosquitto_process.h"
+#include "relay/cloud_link.h"
 #include "relay_test_bridge.h"
 
 #include <QCoroTask>
@@ -67,15 +67,15 @@ private slots:
     }
 
     void init() {
-        CloudLink::resetForTest();
-        CloudLink::requestLimit = 10s;
+        CloudLinkProbe::reset();
+        CloudLinkProbe::limits().request = 10s;
         qputenv("QX7D_RELAY_PORT", QByteArray::number(_broker.port()));
         useCertificate(_broker.certificatePath());
         if (!_broker.isRunning())
             QVERIFY(_broker.start());
     }
 
-    void cleanup() { CloudLink::resetForTest(); }
+    void cleanup() { CloudLinkProbe::reset(); }
 
     void b64_data() {
         QTest::addColumn<QString>("text");
@@ -140,8 +140,8 @@ private slots:
         const CloudAnswer answer = wait(link->ask(QStringLiteral("RsZ")));
         QCOMPARE(answer.ok, ok);
         QCOMPARE(answer.text, ok ? std::optional<QString>("SWRsZ") : std::nullopt);
-        QCOMPARE(link->connected(), ok);
-        QCOMPARE(link->hasSocket(), ok);
+        QCOMPARE(CloudLinkProbe::connected(link), ok);
+        QCOMPARE(CloudLinkProbe::hasSocket(link), ok);
         QCOMPARE(bridge.received.size(), ok ? 1 : 0);
     }
 
@@ -150,16 +150,16 @@ private slots:
         QVERIFY(closedBroker.start(/*allowAnonymous=*/false));
         qputenv("QX7D_RELAY_PORT", QByteArray::number(closedBroker.port()));
         useCertificate(closedBroker.certificatePath());
-        CloudLink::handshakeLimit = 60s; // a refusal ends the attempt at once
+        CloudLinkProbe::limits().handshake = 60s; // a refusal ends the attempt at once
 
         CloudLink *link = CloudLink::of(nextIdentity());
         auto first = link->ask(QStringLiteral("SRsZ"));
         auto second = link->ask(QStringLiteral("SRsZ"));
         QCOMPARE(wait(std::move(first)), CloudAnswer{});
         QCOMPARE(wait(std::move(second)), CloudAnswer{});
-        QVERIFY(!link->connected());
-        QVERIFY(!link->hasSocket());
-        QVERIFY(!link->opening());
+        QVERIFY(!CloudLinkProbe::connected(link));
+        QVERIFY(!CloudLinkProbe::hasSocket(link));
+        QVERIFY(!CloudLinkProbe::opening(link));
         QVERIFY(closedBroker.log().contains("not authorised"));
     }
 
@@ -170,7 +170,7 @@ private slots:
         QVERIFY(bridge.open(_broker.port(), id));
         CloudLink *link = CloudLink::of(id);
         QCOMPARE(CloudLink::of(id), link);
-        QCOMPARE(link->idPrefix().size(), 2);
+        QCOMPARE(CloudLinkProbe::idPrefix(link).size(), 2);
 
         // Made together on an idle link: one connection, consecutive ids; the answers
         // come back in the opposite order.
@@ -180,10 +180,10 @@ private slots:
         QCOMPARE(wait(std::move(b)), (CloudAnswer{true, "SWSR@VZ"}));
         QCOMPARE(wait(std::move(a)), (CloudAnswer{true, "SWSRsZ"}));
         QCOMPARE(wait(std::move(c)), (CloudAnswer{true, "SW"}));
-        const QString p = link->idPrefix();
+        const QString p = CloudLinkProbe::idPrefix(link);
         QCOMPARE(bridge.received, (QStringList{p + "0|SRsZ", p + "1|SR@VZ", p + "2|"}));
-        QCOMPARE(link->seq(), 3);
-        QCOMPARE(link->pendingCount(), 0);
+        QCOMPARE(CloudLinkProbe::seq(link), 3);
+        QCOMPARE(CloudLinkProbe::pendingCount(link), 0);
         QCOMPARE(appClientIds(_broker, id).size(), 1);
     }
 
@@ -200,9 +200,9 @@ private slots:
         QCOMPARE(wait(linkOne->ask("x")), (CloudAnswer{true, "SWx"}));
         QCOMPARE(wait(linkOne->ask("y")), (CloudAnswer{true, "SWy"}));
         QCOMPARE(wait(linkTwo->ask("x")), (CloudAnswer{true, "two"}));
-        QCOMPARE(linkOne->seq(), 2);
-        QCOMPARE(linkTwo->seq(), 1);
-        QCOMPARE(bridgeTwo.received, QStringList{linkTwo->idPrefix() + "0|x"});
+        QCOMPARE(CloudLinkProbe::seq(linkOne), 2);
+        QCOMPARE(CloudLinkProbe::seq(linkTwo), 1);
+        QCOMPARE(bridgeTwo.received, QStringList{CloudLinkProbe::idPrefix(linkTwo) + "0|x"});
     }
 
     void emptyAnswerIsOkWithoutText() {
@@ -213,26 +213,26 @@ private slots:
     }
 
     void answerWithOtherIdIgnored() {
-        CloudLink::requestLimit = 300ms;
+        CloudLinkProbe::limits().request = 300ms;
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         bridge.answerId = QStringLiteral("zz9zz");
         QVERIFY(bridge.open(_broker.port(), id));
         CloudLink *link = CloudLink::of(id);
         QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{});
-        QCOMPARE(link->pendingCount(), 0);
-        QVERIFY(link->connected());
+        QCOMPARE(CloudLinkProbe::pendingCount(link), 0);
+        QVERIFY(CloudLinkProbe::connected(link));
 
         // The answer to the timed-out request, arriving late, finds nothing.
-        CloudLink::requestLimit = 10s;
+        CloudLinkProbe::limits().request = 10s;
         bridge.answerId.reset();
-        bridge.publishAnswer(link->idPrefix() + "0|late");
+        bridge.publishAnswer(CloudLinkProbe::idPrefix(link) + "0|late");
         QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
-        QCOMPARE(link->idPrefix() + "1|SRsZ", bridge.received.last());
+        QCOMPARE(CloudLinkProbe::idPrefix(link) + "1|SRsZ", bridge.received.last());
     }
 
     void requestLimit() {
-        CloudLink::requestLimit = 200ms;
+        CloudLinkProbe::limits().request = 200ms;
         const QString id = nextIdentity();
         RelayTestBridge silent([](const QString &) { return std::nullopt; });
         QVERIFY(silent.open(_broker.port(), id));
@@ -241,9 +241,9 @@ private slots:
         // The bridge lives in this process: on a loaded machine the broker's delivery
         // may reach it only after the request has given up.
         QTRY_COMPARE(silent.received.size(), 1);
-        QCOMPARE(link->pendingCount(), 0);
-        QVERIFY(link->connected());
-        QVERIFY(link->hasSocket());
+        QCOMPARE(CloudLinkProbe::pendingCount(link), 0);
+        QVERIFY(CloudLinkProbe::connected(link));
+        QVERIFY(CloudLinkProbe::hasSocket(link));
     }
 
     void commandWithoutLatin1FormFails() {
@@ -252,25 +252,25 @@ private slots:
         QVERIFY(bridge.open(_broker.port(), id));
         CloudLink *link = CloudLink::of(id);
         QCOMPARE(wait(link->ask(QStringLiteral("SW@W한Z"))), CloudAnswer{});
-        QCOMPARE(link->pendingCount(), 0);
+        QCOMPARE(CloudLinkProbe::pendingCount(link), 0);
         QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
     }
 
     void brokerStoppedMidRequest() {
-        CloudLink::requestLimit = 60s; // only the lost connection can end the request
+        CloudLinkProbe::limits().request = 60s; // only the lost connection can end the request
         const QString id = nextIdentity();
         RelayTestBridge silent([](const QString &) { return std::nullopt; });
         QVERIFY(silent.open(_broker.port(), id));
         CloudLink *link = CloudLink::of(id);
-        const QString prefix = link->idPrefix();
+        const QString prefix = CloudLinkProbe::idPrefix(link);
 
         auto request = link->ask("SRsZ");
         QTRY_COMPARE(silent.received.size(), 1);
         _broker.stop();
         QCOMPARE(wait(std::move(request)), CloudAnswer{});
-        QVERIFY(!link->connected());
-        QVERIFY(!link->hasSocket());
-        QCOMPARE(link->pendingCount(), 0);
+        QVERIFY(!CloudLinkProbe::connected(link));
+        QVERIFY(!CloudLinkProbe::hasSocket(link));
+        QCOMPARE(CloudLinkProbe::pendingCount(link), 0);
 
         // With the broker gone, a request fails at its open attempt.
         QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{});
@@ -279,8 +279,8 @@ private slots:
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
         QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
-        QCOMPARE(link->idPrefix(), prefix);
-        QCOMPARE(link->seq(), 2);
+        QCOMPARE(CloudLinkProbe::idPrefix(link), prefix);
+        QCOMPARE(CloudLinkProbe::seq(link), 2);
         QCOMPARE(bridge.received, QStringList{prefix + "1|SRsZ"});
         const QStringList clientIds = appClientIds(_broker, id);
         QCOMPARE(clientIds.size(), 2);
@@ -305,30 +305,30 @@ private slots:
         emit old->disconnected();
         emit old->readyRead();
         QCOMPARE(wait(std::move(request)), (CloudAnswer{true, "SWSR@VZ"}));
-        QVERIFY(link->connected());
+        QVERIFY(CloudLinkProbe::connected(link));
         QCOMPARE(appClientIds(_broker, id).size(), 2);
     }
 
     void pingKeepsConnection() {
-        CloudLink::pingInterval = 50ms;
+        CloudLinkProbe::limits().ping = 50ms;
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
         CloudLink *link = CloudLink::of(id);
         QCOMPARE(wait(link->ask("a")), (CloudAnswer{true, "SWa"}));
         QTRY_VERIFY(_broker.log().count(QStringLiteral("Received PINGREQ from app-")) >= 3);
-        QVERIFY(link->connected());
+        QVERIFY(CloudLinkProbe::connected(link));
         QCOMPARE(wait(link->ask("b")), (CloudAnswer{true, "SWb"}));
     }
 
     void resetWhileWaitingFailsTheRequest() {
-        CloudLink::requestLimit = 60s;
+        CloudLinkProbe::limits().request = 60s;
         const QString id = nextIdentity();
         RelayTestBridge silent([](const QString &) { return std::nullopt; });
         QVERIFY(silent.open(_broker.port(), id));
         auto request = CloudLink::of(id)->ask("SRsZ");
         QTRY_COMPARE(silent.received.size(), 1);
-        CloudLink::resetForTest();
+        CloudLinkProbe::reset();
         QCOMPARE(wait(std::move(request)), CloudAnswer{});
     }
 };

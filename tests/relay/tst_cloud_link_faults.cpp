@@ -3,9 +3,9 @@
 // unreadable stream right at the end of the handshake. In its sound mode it answers
 // every command with the command itself.
 
-#include "cloud_link.h"
 #include "cloud_link_probe.h"
 #include "mosquitto_process.h"
+#include "relay/cloud_link.h"
 #include "relay_fault_server.h"
 
 #include <QCoroTask>
@@ -37,8 +37,8 @@ class TestCloudLinkFaults : public QObject {
 
     // Nothing of a failed attempt is left behind.
     static bool idle(const CloudLink *link) {
-        return !link->connected() && !link->hasSocket() && !link->opening() &&
-               link->pendingCount() == 0;
+        return !CloudLinkProbe::connected(link) && !CloudLinkProbe::hasSocket(link) &&
+               !CloudLinkProbe::opening(link) && CloudLinkProbe::pendingCount(link) == 0;
     }
 
 private slots:
@@ -51,7 +51,7 @@ private slots:
     }
 
     void init() {
-        CloudLink::resetForTest();
+        CloudLinkProbe::reset();
         _server =
             std::make_unique<RelayFaultServer>(_dir.filePath("cert.pem"), _dir.filePath("key.pem"));
         QVERIFY(_server->start());
@@ -59,7 +59,7 @@ private slots:
     }
 
     void cleanup() {
-        CloudLink::resetForTest();
+        CloudLinkProbe::reset();
         _server.reset();
     }
 
@@ -78,16 +78,16 @@ private slots:
         QFETCH(Mode, mode);
         QFETCH(int, subscribes);
         _server->mode = mode;
-        CloudLink::connectLimit = 60s;
-        CloudLink::tlsLimit = mode == Mode::StallHandshake ? 300ms : 60s;
-        CloudLink::handshakeLimit = mode == Mode::NoSuback ? 1s : 60s;
+        CloudLinkProbe::limits().connect = 60s;
+        CloudLinkProbe::limits().tls = mode == Mode::StallHandshake ? 300ms : 60s;
+        CloudLinkProbe::limits().handshake = mode == Mode::NoSuback ? 1s : 60s;
         // Requests that were published after a broken open would end after this.
-        CloudLink::requestLimit = 5s;
+        CloudLinkProbe::limits().request = 5s;
 
         CloudLink *link = CloudLink::of(nextIdentity());
         auto first = link->ask("SRsZ");
         auto second = link->ask("SRsZ");
-        QVERIFY(link->opening());
+        QVERIFY(CloudLinkProbe::opening(link));
         QCOMPARE(wait(std::move(first)), CloudAnswer{});
         QCOMPARE(wait(std::move(second)), CloudAnswer{});
         QVERIFY(idle(link));
@@ -97,29 +97,29 @@ private slots:
         // The next request tries anew at once, and succeeds against a sound relay.
         _server->mode = Mode::Normal;
         QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SRsZ"}));
-        QVERIFY(link->connected());
-        QVERIFY(link->hasSocket());
+        QVERIFY(CloudLinkProbe::connected(link));
+        QVERIFY(CloudLinkProbe::hasSocket(link));
         QCOMPARE(_server->connections, 2);
     }
 
     void subackFailureCodeStillOpens() {
         _server->mode = Mode::SubackFailureCode;
         CloudLink *link = CloudLink::of(nextIdentity());
-        CloudLink::requestLimit = 200ms;
+        CloudLinkProbe::limits().request = 200ms;
         QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{}); // this relay answers nothing
-        QVERIFY(link->connected());
-        QVERIFY(link->hasSocket());
+        QVERIFY(CloudLinkProbe::connected(link));
+        QVERIFY(CloudLinkProbe::hasSocket(link));
     }
 
     void requestsTogetherShareOneConnection() {
         _server->mode = Mode::Normal;
         CloudLink *link = CloudLink::of(nextIdentity());
-        QCOMPARE(link->seq(), 0);
+        QCOMPARE(CloudLinkProbe::seq(link), 0);
         auto first = link->ask("A");
         auto second = link->ask("B");
         QCOMPARE(wait(std::move(second)), (CloudAnswer{true, "B"}));
         QCOMPARE(wait(std::move(first)), (CloudAnswer{true, "A"}));
-        QCOMPARE(link->seq(), 2);
+        QCOMPARE(CloudLinkProbe::seq(link), 2);
         QCOMPARE(_server->connections, 1);
         QCOMPARE(_server->clientIds.size(), 1);
         QVERIFY(
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(wait(link->ask("B")).ok);
         QCOMPARE(_server->clientIds.size(), 2);
         QVERIFY(_server->clientIds.at(0) != _server->clientIds.at(1));
-        QCOMPARE(link->seq(), 2);
+        QCOMPARE(CloudLinkProbe::seq(link), 2);
     }
 };
 

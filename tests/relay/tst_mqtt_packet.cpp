@@ -1,7 +1,7 @@
 // The relay's wire format: building packets, reading them, and cutting the stream.
 
-#include "mqtt_packet.h"
-#include "mqtt_receive_buffer.h"
+#include "relay/mqtt_packet.h"
+#include "relay/mqtt_receive_buffer.h"
 
 #include <QTest>
 

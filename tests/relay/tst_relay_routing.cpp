@@ -2,10 +2,13 @@
 // network and the relay: the simulator or a closed port on the local side, a real
 // mosquitto over TLS and a test bridge on the relay side.
 
-#include "cloud_link.h"
+#include "clock_probe.h"
+#include "cloud_link_probe.h"
+#include "link/qx7d.h"
 #include "mosquitto_process.h"
 #include "not_found_server.h"
-#include "qx7d.h"
+#include "qx7d_probe.h"
+#include "relay/cloud_link.h"
 #include "relay_test_bridge.h"
 #include "sim_process.h"
 
@@ -41,15 +44,15 @@ private slots:
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
-        CloudLink::resetForTest();
-        Clock::resetForTest();
-        CloudLink::requestLimit = 3s;
+        Qx7dProbe::resetTables();
+        CloudLinkProbe::reset();
+        ClockProbe::reset();
+        CloudLinkProbe::limits().request = 3s;
     }
 
     void cleanup() {
-        CloudLink::resetForTest();
-        Clock::resetForTest();
+        CloudLinkProbe::reset();
+        ClockProbe::reset();
     }
 
     void localPathFirst() {
@@ -95,7 +98,7 @@ private slots:
         const auto failedAt = Qx7d::lastLocalFailure(off.address());
         QVERIFY(failedAt);
 
-        Clock::advance(Clock::Duration(advanceMicros));
+        ClockProbe::advance(Clock::Duration(advanceMicros));
         const Qx7d link(off.address(), id);
         auto first = link.ask("SRsZ");
         auto second = link.ask("SR@NZ");
@@ -112,7 +115,7 @@ private slots:
         // A local-only call tries the network even now, refreshes the failure time
         // and leaves the relay alone.
         const auto before = *Qx7d::lastLocalFailure(off.address());
-        Clock::advance(1s);
+        ClockProbe::advance(1s);
         QCOMPARE(ask(link, "SRsZ", {.localOnly = true}), std::nullopt);
         QCOMPARE(off.requests, 1 + probes + 1);
         QVERIFY(*Qx7d::lastLocalFailure(off.address()) > before);
@@ -135,7 +138,7 @@ private slots:
 
         SimProcess sim;
         QVERIFY(sim.start({"--listen", ip, "--status-504", "all"}));
-        Clock::advance(20s);
+        ClockProbe::advance(20s);
         QCOMPARE(ask(link, "SRsZ"), std::optional<QString>("SWSRsZ"));
         QTRY_VERIFY(!Qx7d::lastLocalFailure(ip));
         QVERIFY(link.viaCloud()); // the probe never touches it
@@ -159,7 +162,7 @@ private slots:
         QFETCH(QString, bridgeAnswer);
         QFETCH(std::optional<QString>, answer);
         QFETCH(bool, viaCloud);
-        CloudLink::requestLimit = bridgeAnswer == "-" ? 300ms : 10s;
+        CloudLinkProbe::limits().request = bridgeAnswer == "-" ? 300ms : 10s;
         NotFoundServer off;
         QVERIFY(off.start());
         const QString id = nextIdentity();

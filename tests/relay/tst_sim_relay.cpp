@@ -1,9 +1,11 @@
 // The simulator's relay side: simulated bridges reached through a real mosquitto
 // over TLS, as the application reaches them.
 
-#include "cloud_link.h"
+#include "cloud_link_probe.h"
+#include "link/qx7d.h"
 #include "mosquitto_process.h"
-#include "qx7d.h"
+#include "qx7d_probe.h"
+#include "relay/cloud_link.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 
@@ -41,12 +43,12 @@ private slots:
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
-        CloudLink::resetForTest();
-        CloudLink::requestLimit = 10s;
+        Qx7dProbe::resetTables();
+        CloudLinkProbe::reset();
+        CloudLinkProbe::limits().request = 10s;
     }
 
-    void cleanup() { CloudLink::resetForTest(); }
+    void cleanup() { CloudLinkProbe::reset(); }
 
     void bridgeReachedOnlyThroughTheRelay() {
         SimProcess sim;
@@ -56,13 +58,13 @@ private slots:
 
         auto status = wait(link.status());
         QVERIFY(status);
-        QCOMPARE(status->powerState, 2);
+        QCOMPARE(status->powerState, PowerState::On);
         QVERIFY(link.viaCloud());
         QVERIFY(Qx7d::lastLocalFailure(link.ip));
 
         status = wait(link.power(false));
         QVERIFY(status);
-        QCOMPARE(status->powerState, 4);
+        QCOMPARE(status->powerState, PowerState::Off);
         QCOMPARE(wait(link.name()), std::optional<QString>("box"));
 
         // The key is asked on the local network only.
@@ -82,7 +84,7 @@ private slots:
         QVERIFY(sim.start(relayArguments()));
         const auto local = wait(Qx7d(sim.address()).ask(command));
         if (!local) // the bridge has no answer (HTTP 504); over the relay it sends none
-            CloudLink::requestLimit = 500ms;
+            CloudLinkProbe::limits().request = 500ms;
         const CloudAnswer relayed = wait(CloudLink::of(cloudId)->ask(command));
         QCOMPARE(relayed.ok, local.has_value());
         QCOMPARE(relayed.text, local);
@@ -100,7 +102,7 @@ private slots:
         QFETCH(QStringList, fault);
         QFETCH(bool, answered);
         if (!answered)
-            CloudLink::requestLimit = 500ms;
+            CloudLinkProbe::limits().request = 500ms;
         SimProcess sim;
         QVERIFY(sim.start(relayArguments() + QStringList{"--no-http"} + fault));
         const Qx7d link(sim.address(), cloudId);
@@ -116,7 +118,7 @@ private slots:
         QVERIFY(sim.start(relayArguments() + log.arguments() + QStringList{"--silent", "SW@FZ"}));
         QVERIFY(wait(Qx7d(sim.address()).status()));
         QVERIFY(wait(CloudLink::of(cloudId)->ask(QStringLiteral("SR@NZ"))).ok);
-        CloudLink::requestLimit = 500ms;
+        CloudLinkProbe::limits().request = 500ms;
         QVERIFY(!wait(CloudLink::of(cloudId)->ask(QStringLiteral("SW@FZ"))).ok);
 
         const auto entries = log.entries();

@@ -12,8 +12,8 @@
 // otherwise.
 
 #include "fixture_namespace.h"
-#include "lan_scan.h"
-#include "lan_scan_settings.h"
+#include "scan/lan_scan.h"
+#include "scan/lan_scan_settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 // The computer's own addresses and the candidate list, with the interface list and
 // the resolvers replaced: nothing here leaves loopback.
 
-#include "lan_scan.h"
-#include "lan_scan_settings.h"
+#include "scan/lan_scan.h"
+#include "scan/lan_scan_settings.h"
 #include "sim_process.h"
 
 #include <QCoroTask>

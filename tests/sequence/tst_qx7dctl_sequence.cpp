@@ -3,10 +3,10 @@
 // script relies on.
 
 #include "ctl_process.h"
-#include "saved_device.h"
+#include "registry/saved_device.h"
+#include "registry/store_file.h"
+#include "sequence/sequence_file.h"
 #include "sequence_bridges.h"
-#include "sequence_file.h"
-#include "store_file.h"
 #include "temp_app_data.h"
 
 #include <QFile>

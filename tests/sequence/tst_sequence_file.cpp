@@ -1,8 +1,8 @@
 // The power sequence's file: its exact bytes, what reading makes of any content, how
 // its entries find the saved bridges, and how it is replaced.
 
-#include "power_sequence.h"
-#include "sequence_file.h"
+#include "sequence/power_sequence.h"
+#include "sequence/sequence_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>

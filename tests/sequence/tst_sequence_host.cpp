@@ -1,9 +1,9 @@
 // The application's power sequence against a real registry file: it follows the saved
 // bridges (removed, moved, renamed, removed by another program) and writes its own file.
 
-#include "device_store.h"
-#include "sequence_file.h"
-#include "sequence_host.h"
+#include "registry/device_store.h"
+#include "sequence/sequence_file.h"
+#include "sequence/sequence_host.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>

@@ -3,23 +3,24 @@
 // progress view, questions and announcements, against several simulated bridges.
 // Writes the screens' pictures into the build folder (screenshots/).
 
-#include "clock.h"
+#include "clock_probe.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "qx7d_app.h"
+#include "qx7d_probe.h"
+#include "registry/store_file.h"
 #include "screenshot_file.h"
+#include "sequence/sequence_file.h"
 #include "sequence/sequence_flow.h"
+#include "sequence/sequence_host.h"
 #include "sequence/sequence_page.h"
 #include "sequence/sequence_run_page.h"
 #include "sequence_bridges.h"
-#include "sequence_file.h"
-#include "sequence_host.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen_stack.h"
 #include "shell/snackbar.h"
 #include "shell/top_bar.h"
-#include "store_file.h"
 #include "temp_app_data.h"
 
 #include <QAccessible>
@@ -172,7 +173,7 @@ private slots:
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
         _appData = std::make_unique<TempAppData>();
         QVERIFY(_appData->isValid());
         _announced.clear();
@@ -182,7 +183,7 @@ private slots:
         _app.reset();
         _bridges.reset();
         _appData.reset();
-        Clock::resetForTest();
+        ClockProbe::reset();
     }
 
     // Adding, moving and removing bridges and setting the pause, by keyboard alone
@@ -373,7 +374,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(
                 run->current() == 1 && run->steps().at(1).attempts == question + 1, 20000);
             QCOMPARE(_bridges->count(1, "SWPZ"), question + 1);
-            Clock::advance(run->settings().stepLimit);
+            ClockProbe::advance(run->settings().stepLimit);
             QTRY_VERIFY_WITH_TIMEOUT(_dialog(), 10000);
             ModalDialog *dialog = _dialog();
             QCOMPARE(dialog->objectName(), QStringLiteral("sequenceQuestion"));
@@ -455,7 +456,7 @@ private slots:
         press(Qt::Key_Space);
         QCOMPARE(run->phase(), Phase::Stopped);
         // The pause would be over by now.
-        Clock::advance(30s);
+        ClockProbe::advance(30s);
         QTest::qWait(500);
         QCOMPARE(_powerCommands(), QList<int>{2});
         QCOMPARE(_top<SequenceRunPage>()->findChild<QLabel *>("sequenceHeadline")->text(),
@@ -483,7 +484,7 @@ private slots:
         QCOMPARE(_announced, QStringList{"1/2 콘솔: 켜짐 확인"});
         const int batches = HomePageProbe(_app->home()).batches();
         QTRY_VERIFY_WITH_TIMEOUT(HomePageProbe(_app->home()).batches() > batches, 10000);
-        Clock::advance(20s);
+        ClockProbe::advance(20s);
         QTRY_VERIFY_WITH_TIMEOUT(run->hasEnded(), 20000);
         QVERIFY(run->allConfirmed());
         QVERIFY(!running->isVisible());

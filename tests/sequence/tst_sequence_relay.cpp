@@ -2,13 +2,15 @@
 // bridge whose HTTP side is off: the second is switched through a real mosquitto over
 // TLS, as the application reaches it.
 
-#include "cloud_link.h"
+#include "cloud_link_probe.h"
+#include "link/qx7d.h"
 #include "mosquitto_process.h"
-#include "operation_log.h"
-#include "qx7d.h"
-#include "saved_device.h"
+#include "oplog/operation_log.h"
+#include "qx7d_probe.h"
+#include "registry/saved_device.h"
+#include "relay/cloud_link.h"
+#include "sequence/sequence_run.h"
 #include "sequence_bridges.h"
-#include "sequence_run.h"
 #include "temp_app_data.h"
 
 #include <QTest>
@@ -30,13 +32,13 @@ private slots:
 
     void init() {
         _appData = std::make_unique<TempAppData>();
-        Qx7d::resetTablesForTest();
-        CloudLink::resetForTest();
+        Qx7dProbe::resetTables();
+        CloudLinkProbe::reset();
         // Generous on a busy machine; the run's own step limit is longer still.
-        CloudLink::requestLimit = 10s;
+        CloudLinkProbe::limits().request = 10s;
     }
     void cleanup() {
-        CloudLink::resetForTest();
+        CloudLinkProbe::reset();
         // Before the next test's: each restores the APPDATA it found.
         _appData.reset();
     }

@@ -1,11 +1,13 @@
 // Runs of the power sequence against several simulated bridges that take their time to
 // switch, checked in the bridges' shared request record.
 
-#include "operation_log.h"
-#include "qx7d.h"
-#include "saved_device.h"
+#include "clock_probe.h"
+#include "link/qx7d.h"
+#include "oplog/operation_log.h"
+#include "qx7d_probe.h"
+#include "registry/saved_device.h"
+#include "sequence/sequence_run.h"
 #include "sequence_bridges.h"
-#include "sequence_run.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>
@@ -60,10 +62,10 @@ class TestSequenceRun : public QObject {
 private slots:
     void init() {
         _appData = std::make_unique<TempAppData>();
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
     }
     void cleanup() {
-        Clock::resetForTest();
+        ClockProbe::reset();
         _appData.reset();
     }
 
@@ -260,7 +262,7 @@ private slots:
         connect(&run, &SequenceRun::decisionNeeded, &run, [&run] { run.decide(Decision::Retry); });
         // Once the slow bridge has been ordered off, its limit runs out on the clock.
         QVERIFY(QTest::qWaitFor([&] { return run.steps().at(0).attempts == 1; }, 10000));
-        Clock::advance(run.settings().stepLimit);
+        ClockProbe::advance(run.settings().stepLimit);
         QVERIFY(ended(run));
         QCOMPARE(run.phase(), Phase::Completed);
         QVERIFY(run.allConfirmed());
@@ -305,7 +307,7 @@ private slots:
                  stopIn == Phase::Pausing ? State::Confirmed : State::Stopped);
         QCOMPARE(run.steps().at(1).state, State::Waiting);
         // Past the pause and the step limit on the clock, and several polls' time.
-        Clock::advance(pause + run.settings().stepLimit);
+        ClockProbe::advance(pause + run.settings().stepLimit);
         QTest::qWait(600);
         QCOMPARE(ends, 1);
         QCOMPARE(run.phase(), Phase::Stopped);
@@ -330,7 +332,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return run.phase() == Phase::Pausing; }, 10000));
         QCOMPARE(run.current(), 0);
         QCOMPARE(bridges.count(1), 0);
-        Clock::advance(60s);
+        ClockProbe::advance(60s);
         QVERIFY(ended(run));
         QVERIFY(run.allConfirmed());
         QCOMPARE(bridges.commandOrder(), (QList<int>{0, 1}));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "qx7d_app.h"
 #include "setup/network_picker.h"
 #include "setup_page_probe.h"

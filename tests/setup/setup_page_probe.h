@@ -3,6 +3,7 @@
 #include "setup/setup_form.h"
 #include "setup/setup_instructions.h"
 #include "setup/setup_page.h"
+#include "signal_count.h"
 
 class BusySpinner;
 class MessageCard;
@@ -19,7 +20,7 @@ public:
     SetupForm *form() const { return _page->_form; }
     MessageCard *message() const { return _page->_message; }
     QPushButton *homeButton() const { return _page->_home; }
-    int redraws() const { return _page->_redraws; }
+    int redraws() const { return SignalCount::of(_page, &SetupPage::redrawn, "redraws"); }
 
 private:
     const SetupPage *_page;

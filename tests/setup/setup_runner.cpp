@@ -12,13 +12,13 @@
 // It refuses to run anywhere but in a namespace made by the tests, so that nothing it
 // does can reach 192.168.36.1 on a real network.
 
+#include "link/setup_settings.h"
 #include "qx7d_app.h"
 #include "setup/network_picker.h"
 #include "setup/setup_form.h"
 #include "setup/setup_instructions.h"
 #include "setup/setup_page.h"
 #include "setup_page_probe.h"
-#include "setup_settings.h"
 #include "shell/screen_stack.h"
 #include "widgets/password_field.h"
 

@@ -2,6 +2,7 @@
 // and every control reached and pressed through Qt's accessibility interfaces, as a
 // screen reader does. Also how long network names are shown.
 
+#include "qx7d_probe.h"
 #include "setup_fixture.h"
 
 #include <QAbstractItemView>
@@ -61,11 +62,11 @@ class TestSetupAccess : public QObject {
 private slots:
     void initTestCase() {
         Qx7dApp::setUp(*qApp);
-        Qx7d::routersBusyWait = 10ms;
+        Qx7dProbe::setRoutersBusyWait(10ms);
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
         f = std::make_unique<SetupFixture>();
     }
 

@@ -1,6 +1,7 @@
 // What a save checks before anything is sent, and exactly what reaches the bridge: the
 // limits count bytes of UTF-8, the name is trimmed, the password is sent as typed.
 
+#include "qx7d_probe.h"
 #include "setup_fixture.h"
 #include "widgets/message_card.h"
 
@@ -33,11 +34,11 @@ class TestSetupChecks : public QObject {
 private slots:
     void initTestCase() {
         Qx7dApp::setUp(*qApp);
-        Qx7d::routersBusyWait = 10ms;
+        Qx7dProbe::setRoutersBusyWait(10ms);
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
         f = std::make_unique<SetupFixture>();
         QVERIFY(f->startSim({"--survey-busy", "0"}));
     }

@@ -4,6 +4,7 @@
 #include "home/home_empty_view.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
+#include "qx7d_probe.h"
 #include "setup_fixture.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/message_card.h"
@@ -74,12 +75,12 @@ class TestSetupPage : public QObject {
 private slots:
     void initTestCase() {
         Qx7dApp::setUp(*qApp);
-        Qx7d::routersBusyWait = 10ms;
+        Qx7dProbe::setRoutersBusyWait(10ms);
         SetupPage::rescanPause = 150ms;
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
         f = std::make_unique<SetupFixture>();
     }
 

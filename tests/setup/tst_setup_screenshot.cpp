@@ -2,6 +2,7 @@
 // files under the build folder (screenshots/): the instructions, the form with a list,
 // a failure and the stored state.
 
+#include "qx7d_probe.h"
 #include "screenshot_file.h"
 #include "setup_fixture.h"
 
@@ -22,11 +23,11 @@ class TestSetupScreenshot : public QObject {
 private slots:
     void initTestCase() {
         Qx7dApp::setUp(*qApp);
-        Qx7d::routersBusyWait = 10ms;
+        Qx7dProbe::setRoutersBusyWait(10ms);
     }
 
     void init() {
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
         f = std::make_unique<SetupFixture>();
         QVERIFY(
             f->startSim({"--network", "우리집 Wi-Fi 2.4G", "--network", "Office 2.4G", "--network",

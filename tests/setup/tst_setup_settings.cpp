@@ -1,7 +1,7 @@
 // Where a new bridge is reached: the access point's address unless the environment
 // names another. Only the setting is read here; nothing is sent.
 
-#include "setup_settings.h"
+#include "link/setup_settings.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // The bridge simulator as the tests' peer: started as a process, spoken to over
 // real HTTP on loopback.
 
-#include "answer_patterns.h"
-#include "device_status.h"
-#include "hex_text.h"
-#include "qx7d.h"
+#include "link/answer_patterns.h"
+#include "link/device_status.h"
+#include "link/hex_text.h"
+#include "link/qx7d.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 
@@ -87,13 +87,13 @@ void TestQx7dSim::statusFollowsOptions_data() {
     QTest::addColumn<DeviceStatus>("expected");
     QTest::newRow("on: lamps follow the channels in use")
         << QStringList{"--power", "on", "--use", "81", "--volts", "230", "--centi-amps", "150"}
-        << DeviceStatus{2, 0x81, 0x81, 230, 150};
+        << DeviceStatus{PowerState::On, 0x81, 0x81, 230, 150};
     QTest::newRow("off: dark, no supply")
         << QStringList{"--power", "off", "--use", "0x5a", "--volts", "230", "--centi-amps", "150"}
-        << DeviceStatus{4, 0, 0x5a, 0, 0};
+        << DeviceStatus{PowerState::Off, 0, 0x5a, 0, 0};
     QTest::newRow("lamps given apart from the channels in use")
         << QStringList{"--active", "0F", "--use", "f0", "--volts", "7", "--centi-amps", "9999"}
-        << DeviceStatus{2, 0x0f, 0xf0, 7, 9999};
+        << DeviceStatus{PowerState::On, 0x0f, 0xf0, 7, 9999};
 }
 
 void TestQx7dSim::statusFollowsOptions() {
@@ -117,29 +117,29 @@ void TestQx7dSim::powerPassesThroughTransition() {
     const auto turningOn =
         DeviceStatus::parse(QString::fromLatin1(get(sim.address(), "SWPZ").body));
     QVERIFY(turningOn);
-    QCOMPARE(turningOn->powerState, 1);
-    QTRY_COMPARE(status(sim.address()).value_or(DeviceStatus{}).powerState, 2);
+    QCOMPARE(turningOn->powerState, PowerState::TurningOn);
+    QTRY_COMPARE(status(sim.address()).value_or(DeviceStatus{}).powerState, PowerState::On);
     QCOMPARE(status(sim.address())->activeMask, 0x03);
     QVERIFY(status(sim.address())->centiAmps > 0);
 
     const auto turningOff =
         DeviceStatus::parse(QString::fromLatin1(get(sim.address(), "SWFZ").body));
     QVERIFY(turningOff);
-    QCOMPARE(turningOff->powerState, 3);
-    QTRY_COMPARE(status(sim.address()).value_or(DeviceStatus{}).powerState, 4);
-    QCOMPARE(*status(sim.address()), (DeviceStatus{4, 0, 0x03, 0, 0}));
+    QCOMPARE(turningOff->powerState, PowerState::TurningOff);
+    QTRY_COMPARE(status(sim.address()).value_or(DeviceStatus{}).powerState, PowerState::Off);
+    QCOMPARE(*status(sim.address()), (DeviceStatus{PowerState::Off, 0, 0x03, 0, 0}));
 }
 
 void TestQx7dSim::channelUseLightsLampsWhilePowered_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<DeviceStatus>("expected");
     QTest::newRow("on") << QStringList{"--power", "on", "--use", "00"}
-                        << DeviceStatus{2, 0xa5, 0xa5, 230, 150};
+                        << DeviceStatus{PowerState::On, 0xa5, 0xa5, 230, 150};
     QTest::newRow("off") << QStringList{"--power", "off", "--use", "00"}
-                         << DeviceStatus{4, 0, 0xa5, 0, 0};
+                         << DeviceStatus{PowerState::Off, 0, 0xa5, 0, 0};
     QTest::newRow("equipment ignores the order")
         << QStringList{"--power", "on", "--use", "11", "--ignore-use"}
-        << DeviceStatus{2, 0x11, 0x11, 230, 150};
+        << DeviceStatus{PowerState::On, 0x11, 0x11, 230, 150};
 }
 
 void TestQx7dSim::channelUseLightsLampsWhilePowered() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "saved_device.h"
+#include "registry/saved_device.h"
 
 #include <QList>
 #include <QString>

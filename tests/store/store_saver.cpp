@@ -1,6 +1,6 @@
 // Saves the device store over and over until it is killed. The kill test starts
 // it, waits for "saving" on standard output and kills it at a random moment.
-#include "device_store.h"
+#include "registry/device_store.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

@@ -1,9 +1,9 @@
 #include "ctl_process.h"
 #include "device_list_text.h"
-#include "device_store.h"
+#include "registry/device_store.h"
+#include "registry/store_file.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
-#include "store_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "device_list_text.h"
-#include "device_store.h"
-#include "store_file.h"
+#include "registry/device_store.h"
+#include "registry/store_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>

@@ -3,6 +3,8 @@
 #include "device/device_details.h"
 #include "device/device_page.h"
 #include "device/power_chart.h"
+#include "orders/placed_order.h"
+#include "signal_count.h"
 
 #include <QLabel>
 
@@ -20,7 +22,11 @@ public:
     DevicePanel *panel() const { return _page->_panel; }
     DeviceDetails *details() const { return _page->_details; }
     PowerChart *chart() const { return _page->_chart; }
-    int redraws() const { return _page->_redraws; }
+    // How often the screen has been redrawn since the first time it was asked.
+    int redraws() const { return SignalCount::of(_page, &DevicePage::redrawn, "redraws"); }
+    // The latest channel and power orders, while they are shown as pending.
+    const std::shared_ptr<PlacedOrder> &useOrder() const { return _page->_useOrder; }
+    const std::shared_ptr<PlacedOrder> &powerOrder() const { return _page->_powerOrder; }
 
 private:
     const DevicePage *_page;

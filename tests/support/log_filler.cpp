@@ -70,7 +70,8 @@ qint64 fillLog(const OperationLog &log, qint64 bytes, const QDateTime &newest) {
     const QList<Template> kinds = templates(newest);
     const qint64 lineBytes = kinds.first().order.size() + kinds.first().outcome.size();
     const qint64 orders = std::max<qint64>(1, bytes / lineBytes);
-    const qint64 olderBytes = bytes > OperationLog::maxBytes ? OperationLog::maxBytes : 0;
+    const qint64 olderBytes =
+        bytes > OperationLog::defaultMaxBytes ? OperationLog::defaultMaxBytes : 0;
     QDir().mkpath(QFileInfo(log.path()).absolutePath());
     QFile older(log.olderPath());
     QFile current(log.path());

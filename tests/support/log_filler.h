@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operation_log.h"
+#include "oplog/operation_log.h"
 
 #include <QDateTime>
 

@@ -1,11 +1,13 @@
-#include "device_store.h"
 #include "home/home_device_card.h"
 #include "home/home_empty_view.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
+#include "link/qx7d.h"
 #include "mosquitto_process.h"
-#include "qx7d.h"
 #include "qx7d_app.h"
+#include "qx7d_probe.h"
+#include "registry/device_store.h"
+#include "shell/modal_dialog.h"
 #include "shell/screen_stack.h"
 #include "shell/top_bar.h"
 #include "sim_process.h"
@@ -125,7 +127,7 @@ private slots:
     void init() {
         _appData = std::make_unique<QTemporaryDir>();
         qputenv("APPDATA", _appData->path().toUtf8());
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
     }
 
     void cleanup() {
@@ -345,8 +347,29 @@ private slots:
         QVERIFY(menu->isVisible() && menu->isEnabled());
         QStringList items;
         for (QAction *a : _home->topBar()->menu()->actions())
-            items << a->data().toString() + '=' + a->text();
-        QCOMPARE(items, (QStringList{"setup=새 기기 공유기 설정", "addr=주소로 추가"}));
+            items << a->text();
+        QCOMPARE(items, (QStringList{"새 기기 공유기 설정", "주소로 추가"}));
+    }
+
+    // Each menu item does what it says: the setup screen for a new bridge, or the
+    // question for an address, and nothing else.
+    void menuItemsDoWhatTheySay() {
+        makeHome();
+        QVERIFY(waitLoaded());
+        int setups = 0;
+        _home->setSetupScreenFactory([&] {
+            ++setups;
+            return new Screen(QStringLiteral("설정"));
+        });
+        const QList<QAction *> items = _home->topBar()->menu()->actions();
+        items.at(1)->trigger();
+        QTRY_VERIFY(_stack->findChild<ModalDialog *>());
+        QCOMPARE(setups, 0);
+        _stack->findChild<ModalDialog *>()->finish(std::nullopt);
+        QTRY_VERIFY(!_stack->findChild<ModalDialog *>());
+        items.at(0)->trigger();
+        QCOMPARE(setups, 1);
+        QCOMPARE(_stack->top()->topBar()->title(), QStringLiteral("설정"));
     }
 
     void floatingButtonWhileBridgesAreSaved() {
@@ -550,7 +573,9 @@ private slots:
         Qx7dApp app;
         HomePage *home = app.home();
         QVERIFY(home->state().loaded);
-        QCOMPARE(HomePageProbe(home).batches(), 0);
+        // A batch started by now would still be running: its exchanges need the loop.
+        QVERIFY(!home->state().polling);
+        QCOMPARE(HomePageProbe(home).batches(), 0); // counted from here on
         FirstPaintWatch watch(home);
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));

@@ -1,6 +1,7 @@
 #include "home/home_page.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "qx7d_app.h"
+#include "qx7d_probe.h"
 #include "screenshot_file.h"
 #include "shell/modal_dialog.h"
 #include "sim_process.h"
@@ -31,7 +32,7 @@ private slots:
         // locally, its relay attempt stays on loopback, on the discard port.
         qputenv("QX7D_RELAY_HOST", "127.0.0.1");
         qputenv("QX7D_RELAY_PORT", "9");
-        Qx7d::resetTablesForTest();
+        Qx7dProbe::resetTables();
     }
 
     void emptyHome() {

@@ -132,8 +132,9 @@ private slots:
         QCOMPARE(edit->accessibleName(), QStringLiteral("별명"));
         QCOMPARE(edit->toolTip(), QStringLiteral("별명"));
         QString chosen;
-        connect(screen->topBar(), &TopBar::menuChosen, this, [&](const QString &v) { chosen = v; });
-        QToolButton *menu = screen->topBar()->setMenu({{"a", "하나"}, {"b", "둘"}});
+        screen->topBar()->addMenuItem(QStringLiteral("하나"), [&] { chosen = "하나"; });
+        screen->topBar()->addMenuItem(QStringLiteral("둘"), [&] { chosen = "둘"; });
+        QToolButton *menu = screen->topBar()->menuButton();
         QVERIFY(!menu->accessibleName().isEmpty());
         // A screen reader opens the menu through the button's press action.
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(menu);
@@ -143,8 +144,9 @@ private slots:
         accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTRY_VERIFY(screen->topBar()->menu()->isVisible());
         screen->topBar()->menu()->close();
+        QCOMPARE(screen->topBar()->menu()->actions().at(1)->text(), QStringLiteral("둘"));
         screen->topBar()->menu()->actions().at(1)->trigger();
-        QCOMPARE(chosen, QStringLiteral("b"));
+        QCOMPARE(chosen, QStringLiteral("둘"));
     }
 
     void transientMessage() {

@@ -1,7 +1,7 @@
 #include "relay_bridge_client.h"
 
-#include "cloud_link.h"
-#include "mqtt_packet.h"
+#include "relay/cloud_link.h"
+#include "relay/mqtt_packet.h"
 #include "sim_bridge.h"
 
 #include <QSslCertificate>

@@ -1,16 +1,16 @@
 #include "sim_bridge.h"
 
-#include "hex_text.h"
+#include "link/hex_text.h"
 #include "sim_record.h"
 
 #include <QRegularExpression>
 
 namespace {
 
-constexpr int turningOn = 1;
-constexpr int on = 2;
-constexpr int turningOff = 3;
-constexpr int off = 4;
+constexpr PowerState turningOn = PowerState::TurningOn;
+constexpr PowerState on = PowerState::On;
+constexpr PowerState turningOff = PowerState::TurningOff;
+constexpr PowerState off = PowerState::Off;
 
 // Pads (before the final byte) or cuts a body to exactly size bytes, keeping its
 // beginning and its last byte, so that a padded answer still has its form.
@@ -65,7 +65,7 @@ void SimBridge::note(QStringView via, const QString &command) const {
         _record->note(_address, via, command);
 }
 
-int SimBridge::powerState() {
+PowerState SimBridge::powerState() {
     _settle();
     return _powerState;
 }
@@ -115,7 +115,7 @@ QString SimBridge::_status() {
     const int volts = powered ? _settings.volts : 0;
     const int centiAmps = _powerState == on ? _settings.centiAmps : 0;
     return QStringLiteral("SWs00%1%2%3%4%5Z")
-        .arg(_powerState)
+        .arg(int(_powerState))
         .arg(hexByte(_activeMask), hexByte(_useMask))
         .arg(volts, 3, 10, QLatin1Char('0'))
         .arg(centiAmps, 4, 10, QLatin1Char('0'));

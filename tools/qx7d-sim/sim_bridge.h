@@ -1,6 +1,8 @@
 #pragma once
 
-#include "clock.h"
+#include "link/power_state.h"
+
+#include "base/clock.h"
 #include "sim_bridge_settings.h"
 
 #include <QByteArray>
@@ -35,7 +37,7 @@ public:
     void note(QStringView via, const QString &command) const;
 
     const SimBridgeSettings &settings() const { return _settings; }
-    int powerState();
+    PowerState powerState();
     QString router() const { return _router; }
     QString routerPassword() const { return _routerPassword; }
 
@@ -56,7 +58,7 @@ private:
     SimBridgeSettings _settings;
     SimRecord *_record = nullptr;
     QString _address;
-    int _powerState;
+    PowerState _powerState;
     Clock::Duration _transitionEnd{};
     quint8 _activeMask;
     quint8 _useMask;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qx7d.h"
+#include "link/qx7d.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -20,7 +20,12 @@ struct CtlContext {
 };
 
 // Exit codes.
-enum CtlExit { CtlOk = 0, CtlNoAnswer = 1, CtlUsage = 2 };
+enum CtlExit {
+    CtlOk = 0,       // an answer, or an order confirmed
+    CtlNoAnswer = 1, // no answer, an order not confirmed, or a failure
+    CtlUsage = 2,    // the command line is wrong
+    CtlBusy = 3,     // another run of the power sequence goes on
+};
 
 struct CtlCommand {
     QString name;

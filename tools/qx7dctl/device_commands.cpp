@@ -2,12 +2,13 @@
 
 #include "console.h"
 #include "ctl_command.h"
-#include "operation_log.h"
+#include "link/wifi_rules.h"
+#include "oplog/log_writer.h"
+#include "oplog/operation_log.h"
+#include "orders/order_service.h"
 #include "status_text.h"
-#include "store_file.h"
 #include "target.h"
 #include "visible_text.h"
-#include "wifi_rules.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -35,7 +36,7 @@ int printStatus(const Qx7d &link, const std::optional<DeviceStatus> &status, boo
     if (!status)
         return noAnswer(target);
     if (json) {
-        ctlJson(QJsonObject{{QStringLiteral("powerState"), status->powerState},
+        ctlJson(QJsonObject{{QStringLiteral("powerState"), status->powerDigit},
                             {QStringLiteral("activeMask"), status->activeMask},
                             {QStringLiteral("useMask"), status->useMask},
                             {QStringLiteral("volts"), status->volts},
@@ -68,32 +69,41 @@ int printConfirmed(bool ok, bool json, const QString &target) {
     return CtlOk;
 }
 
-// Writes an order sent from the shell and how it ended to the operations log. The
-// command does not wait for a later status: the answer to the order itself is the
-// verdict (it shows the requested state or channels: confirmed; another: not
-// confirmed; none: no answer). A log that cannot be written is said, and changes
-// nothing else.
-void logOrder(const QString &target, const Qx7d &link, OperationOrder order,
-              const std::optional<DeviceStatus> &status, bool confirmed) {
-    const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
-    const CtlTarget found = CtlTarget::find(devices, target);
-    order.source = OperationOrder::Source::Ctl;
-    order.relay = link.viaCloud();
-    order.address = found.device ? found.device->ip : target;
-    order.name = found.device ? found.device->name : QString();
-    order.title = found.device ? found.device->title() : QStringLiteral("QX7D");
+// How long an order waits for the operations log to take its line (the lock held by
+// another program) before it is given up unsent, and its outcome before the command
+// says it could not be written.
+constexpr std::chrono::milliseconds kLogBound{10000};
+
+// An order from the shell, by the rules every sender shares: recorded before it is sent,
+// then followed up with status requests until a status shows it or its limit passes.
+// The exit status is the verdict: 0 only when confirmed. Prints the status that
+// confirmed it, or the last one the bridge gave.
+QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order order) {
     const OperationLog log;
-    const auto id = log.appendOrder(order);
-    OperationOutcome outcome = !status     ? OperationOutcome::noAnswer()
-                               : confirmed ? OperationOutcome::confirmed(*status)
-                                           : OperationOutcome::givenUp();
-    if (id) {
-        outcome.ref = *id;
-        if (log.appendOutcome(outcome))
-            return;
+    log.makeFolder();
+    const auto writer = std::make_shared<LogWriter>(log);
+    OrderService service(writer, {.recordFirst = true, .recordBound = kLogBound});
+    const std::shared_ptr<PlacedOrder> placed =
+        service.place(target, order, OperationOrder::Source::Ctl);
+    const PlacedOrder::State state = co_await placed->settle();
+    if (state == PlacedOrder::State::NotSent) {
+        ctlErr(QStringLiteral("qx7dctl: the operations log could not be written (%1); the "
+                              "order was not sent")
+                   .arg(visibleText(placed->notSentWhy())));
+        co_return CtlNoAnswer;
     }
-    ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
-           visibleText(log.path()));
+    const bool logged = co_await writer->flush(kLogBound);
+    const std::optional<DeviceStatus> &shown =
+        placed->confirmedBy() ? placed->confirmedBy() : placed->lastStatus();
+    int code = printStatus(target.link, shown, c.json(), c.args[0]);
+    if (code == CtlOk && state != PlacedOrder::State::Confirmed)
+        code = noAnswer(c.args[0], QStringLiteral("not confirmed"));
+    if (!logged) {
+        ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
+               visibleText(writer->failure()));
+        code = CtlNoAnswer;
+    }
+    co_return code;
 }
 
 std::optional<qint64> parseMask(const QString &text) {
@@ -177,20 +187,10 @@ const CtlRegistrar powerCommand(CtlCommand{
         if (state != QLatin1String("on") && state != QLatin1String("off"))
             co_return usage(QStringLiteral("power takes on or off, not ") + visibleText(state),
                             QStringLiteral("power TARGET on|off"));
-        const auto link = ctlLink(c.args[0]);
-        if (!link)
+        const auto target = ctlOrderTarget(c.args[0]);
+        if (!target)
             co_return CtlUsage;
-        const bool on = state == QLatin1String("on");
-        OperationLog().makeFolder();
-        const auto status = co_await link->power(on);
-        OperationOrder order;
-        order.kind = on ? OperationOrder::Kind::PowerOn : OperationOrder::Kind::PowerOff;
-        // Turning on or on; turning off or off: the bridge took the order.
-        const bool taken = status && (on ? status->powered()
-                                         : status->power() == PowerState::TurningOff ||
-                                               status->power() == PowerState::Off);
-        logOrder(c.args[0], *link, order, status, taken);
-        co_return printStatus(*link, status, c.json(), c.args[0]);
+        co_return co_await sendOrder(c, *target, Order::power(state == QLatin1String("on")));
     }});
 
 const CtlRegistrar useCommand(CtlCommand{
@@ -205,16 +205,11 @@ const CtlRegistrar useCommand(CtlCommand{
             co_return usage(QStringLiteral("not a channel mask from 0 to 255: ") +
                                 visibleText(c.args[1]),
                             QStringLiteral("use TARGET MASK"));
-        const auto link = ctlLink(c.args[0]);
-        if (!link)
+        const auto target = ctlOrderTarget(c.args[0]);
+        if (!target)
             co_return CtlUsage;
-        OperationLog().makeFolder();
-        const auto status = co_await link->setUse(*mask);
-        OperationOrder order;
-        order.kind = OperationOrder::Kind::Channels;
-        order.maskAfter = *mask; // the mask before is not asked for
-        logOrder(c.args[0], *link, order, status, status && status->useMask == *mask);
-        co_return printStatus(*link, status, c.json(), c.args[0]);
+        // The mask before is not asked for.
+        co_return co_await sendOrder(c, *target, Order::channels(*mask));
     }});
 
 const CtlRegistrar versionCommand(simple(QStringLiteral("version"),

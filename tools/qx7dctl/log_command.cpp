@@ -3,9 +3,9 @@
 
 #include "console.h"
 #include "ctl_command.h"
-#include "operation_log.h"
-#include "operation_log_newest_first.h"
-#include "store_file.h"
+#include "oplog/operation_log.h"
+#include "oplog/operation_log_newest_first.h"
+#include "registry/store_file.h"
 #include "target.h"
 #include "visible_text.h"
 
@@ -32,6 +32,10 @@ QJsonObject toJson(const Operation &op) {
             else if (it.key() != QLatin1String("ref"))
                 out.insert(it.key(), it.value());
         }
+        // Lines written before the outcome held the path keep it in the order line.
+        if (!out.contains(QStringLiteral("path")))
+            out.insert(QStringLiteral("path"),
+                       op.order.relay ? QStringLiteral("relay") : QStringLiteral("local"));
     }
     return out;
 }

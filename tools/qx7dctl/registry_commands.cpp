@@ -3,8 +3,8 @@
 
 #include "ctl_command.h"
 #include "ctl_not_written.h"
-#include "device_store.h"
-#include "store_file.h"
+#include "registry/device_store.h"
+#include "registry/store_file.h"
 #include "target.h"
 #include "visible_text.h"
 

@@ -3,8 +3,8 @@
 #include "console.h"
 #include "ctl_command.h"
 #include "ctl_not_written.h"
-#include "device_store.h"
-#include "lan_scan.h"
+#include "registry/device_store.h"
+#include "scan/lan_scan.h"
 #include "visible_text.h"
 
 #include <QJsonArray>

@@ -4,9 +4,11 @@
 
 #include "console.h"
 #include "ctl_command.h"
-#include "device_store.h"
-#include "power_sequence.h"
-#include "sequence_run.h"
+#include "oplog/log_writer.h"
+#include "orders/order_service.h"
+#include "registry/device_store.h"
+#include "sequence/power_sequence.h"
+#include "sequence/sequence_run.h"
 #include "visible_text.h"
 
 #include <QJsonArray>
@@ -23,6 +25,8 @@ const QString kUsage = QStringLiteral(
     "                        [--pause S] [--step-limit S] (seconds) [--yes] (off without asking)");
 
 constexpr std::chrono::milliseconds kMaxStepLimit = 600s;
+// How long an order waits for the operations log to take its line.
+constexpr std::chrono::milliseconds kLogBound = 10s;
 
 int usage(const QString &why) {
     ctlErr(QStringLiteral("qx7dctl: ") + why);
@@ -190,7 +194,13 @@ QCoro::Task<int> runSequence(CtlContext c) {
     settings.pause = pause.value_or(sequence.pause);
     // A step that is not confirmed ends the run: nobody is there to be asked.
     settings.askOnFailure = false;
-    SequenceRun run(sequence.bridges, on, settings);
+    // Each order is in the log before it goes out: a shell keeps nothing for later.
+    const OperationLog log;
+    log.makeFolder();
+    const auto writer = std::make_shared<LogWriter>(log);
+    const auto orders = std::make_shared<OrderService>(
+        writer, OrderService::Settings{.recordFirst = true, .recordBound = kLogBound});
+    SequenceRun run(sequence.bridges, on, settings, orders);
     const bool json = c.json();
     QObject::connect(&run, &SequenceRun::stepChanged, &run, [&run, json](int index) {
         const SequenceRun::StepState state = run.steps().at(index).state;
@@ -200,14 +210,31 @@ QCoro::Task<int> runSequence(CtlContext c) {
             printStep(run, index, json);
     });
     co_await run.wait();
+    const bool logged = co_await writer->flush(kLogBound);
+    if (!logged)
+        ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
+               visibleText(writer->failure()));
+    if (!run.busyWith().isEmpty()) {
+        ctlErr(QStringLiteral("qx7dctl: another run of the power sequence goes on (%1); "
+                              "nothing was sent")
+                   .arg(visibleText(run.busyWith())));
+        co_return CtlBusy;
+    }
     if (run.allConfirmed())
-        co_return CtlOk;
+        co_return logged ? CtlOk : CtlNoAnswer;
     const int failed = run.current();
-    if (failed >= 0)
-        ctlErr(QStringLiteral("qx7dctl: stopped: %1 was not confirmed %2 within %3")
-                   .arg(visibleText(run.steps().at(failed).device->title()),
-                        on ? QStringLiteral("on") : QStringLiteral("off"),
-                        secondsText(settings.stepLimit)));
+    if (failed >= 0) {
+        const SequenceRun::Step &step = run.steps().at(failed);
+        if (!step.notSentWhy.isEmpty())
+            ctlErr(QStringLiteral("qx7dctl: stopped: the operations log could not be written "
+                                  "(%1), so nothing was sent to %2")
+                       .arg(visibleText(step.notSentWhy), visibleText(step.device->title())));
+        else
+            ctlErr(QStringLiteral("qx7dctl: stopped: %1 was not confirmed %2 within %3")
+                       .arg(visibleText(step.device->title()),
+                            on ? QStringLiteral("on") : QStringLiteral("off"),
+                            secondsText(settings.stepLimit)));
+    }
     co_return CtlNoAnswer;
 }
 

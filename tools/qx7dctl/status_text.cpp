@@ -4,8 +4,8 @@
 
 namespace {
 
-QString powerText(qint64 value) {
-    switch (powerStateOf(value)) {
+QString powerText(const DeviceStatus &status) {
+    switch (status.powerState) {
     case PowerState::TurningOn:
         return QStringLiteral("turning on");
     case PowerState::On:
@@ -17,7 +17,7 @@ QString powerText(qint64 value) {
     case PowerState::Unknown:
         break;
     }
-    return QStringLiteral("unknown (%1)").arg(value);
+    return QStringLiteral("unknown (%1)").arg(status.powerDigit);
 }
 
 QString hex2(qint64 mask) {
@@ -44,7 +44,7 @@ qint64 watts(const DeviceStatus &status) {
 
 QString statusLine(const DeviceStatus &status) {
     return QStringLiteral("power %1  active %2  use %3  %4 V  %5 A  %6 W")
-        .arg(powerText(status.powerState), hex2(status.activeMask), hex2(status.useMask))
+        .arg(powerText(status), hex2(status.activeMask), hex2(status.useMask))
         .arg(status.volts)
         .arg(centiText(status.centiAmps))
         .arg(watts(status));

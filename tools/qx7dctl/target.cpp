@@ -1,8 +1,8 @@
 #include "target.h"
 
 #include "ctl_command.h"
-#include "local_exchange.h"
-#include "store_file.h"
+#include "link/local_exchange.h"
+#include "registry/store_file.h"
 #include "visible_text.h"
 
 #include <QHostAddress>
@@ -129,7 +129,7 @@ int ctlNoSavedBridge(const QString &target) {
     return CtlNoAnswer;
 }
 
-std::optional<Qx7d> ctlLink(const QString &target) {
+std::optional<OrderTarget> ctlOrderTarget(const QString &target) {
     // Only reads: the devices the file holds up to any fault.
     const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
     const CtlTarget found = CtlTarget::find(devices, target);
@@ -138,12 +138,19 @@ std::optional<Qx7d> ctlLink(const QString &target) {
         return std::nullopt;
     }
     if (found.device)
-        return found.device->link();
+        return OrderTarget::of(*found.device);
     if (!ctlIsAddress(target)) {
         ctlErr(QStringLiteral("qx7dctl: not a saved bridge, nor an address (HOST or HOST:PORT, "
                               "[IPv6]:PORT): ") +
                visibleText(target));
         return std::nullopt;
     }
-    return Qx7d(target);
+    return OrderTarget::at(target);
+}
+
+std::optional<Qx7d> ctlLink(const QString &target) {
+    const std::optional<OrderTarget> found = ctlOrderTarget(target);
+    if (!found)
+        return std::nullopt;
+    return found->link;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "qx7d.h"
-#include "saved_device.h"
+#include "link/qx7d.h"
+#include "orders/order_service.h"
+#include "registry/saved_device.h"
 
 #include <QList>
 #include <QString>
@@ -35,6 +36,11 @@ SavedDevicePtr ctlSavedTarget(const QList<SavedDevicePtr> &devices, const QStrin
                               int *code);
 // Says that no saved bridge answers to the target; the exit code to return.
 int ctlNoSavedBridge(const QString &target);
+
+// The bridge TARGET names, for an order: a saved bridge as it is now (its title, address,
+// name and link), or the address as typed. None, with the message written, as for
+// ctlLink().
+std::optional<OrderTarget> ctlOrderTarget(const QString &target);
 
 // The link for TARGET: a saved bridge's own link (with its cloud identity when it is
 // remote-ready), or the address as typed. None, with the message written, when TARGET

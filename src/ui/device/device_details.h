@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/device_state.h"
-#include "saved_device.h"
+#include "registry/saved_device.h"
 
 #include "widgets/card.h"
 

@@ -1,6 +1,6 @@
 #include "device/device_headline.h"
 
-#include "power_state.h"
+#include "link/power_state.h"
 #include "style/theme.h"
 
 DeviceHeadline DeviceHeadline::of(const DeviceState &state) {

@@ -2,9 +2,10 @@
 
 #include "device/device_details.h"
 #include "device/device_headline.h"
-#include "device/order_journal.h"
 #include "device/power_chart.h"
-#include "device_poll.h"
+#include "link/device_poll.h"
+#include "oplog/log_writer.h"
+#include "orders/order_service.h"
 #include "panel/device_panel.h"
 #include "panel/device_panel_inputs.h"
 #include "setup/setup_page.h"
@@ -32,9 +33,11 @@ const QString DevicePage::useNotTakenText =
                    "지원하는지 확인해 주세요.");
 
 DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, QWidget *parent,
-                       DevicePageTimes times)
+                       DevicePageTimes times, std::shared_ptr<OrderService> orders)
     : Screen(device->title(), parent), _store(std::move(store)), _device(std::move(device)),
-      _times(times) {
+      _times(times), _orders(std::move(orders)) {
+    if (!_orders)
+        _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>());
     QToolButton *edit = topBar()->addAction(Icons::Name::Edit, QStringLiteral("별명"));
     edit->setObjectName(QStringLiteral("renameAction"));
     connect(edit, &QToolButton::clicked, this, [this] { rename(); });
@@ -97,7 +100,6 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     connect(_store.get(), &DeviceStore::changed, this,
             [this] { topBar()->setTitle(_device->title()); });
 
-    _journal = std::make_shared<OrderJournal>(_device);
     _state.bridgeVersion = _device->version;
     _redraw();
     poll();
@@ -157,9 +159,12 @@ QCoro::Task<void> DevicePage::poll(bool now) {
         const DeviceReading reading = co_await DevicePoll::run(link, _state.pollCount);
         if (!shown)
             co_return;
-        const DeviceState before = _state;
-        useNotTaken = _state.takePoll(reading, Clock::now());
-        _settle(before);
+        _state.takePoll(reading);
+        for (const std::shared_ptr<PlacedOrder> &order : {_powerOrder, _useOrder}) {
+            if (order)
+                order->take(reading.status);
+        }
+        useNotTaken = _showSettled();
         _chart->add(reading.status, Clock::now());
         if (reading.status)
             blinkData();
@@ -180,55 +185,60 @@ void DevicePage::toggleChannel(int index) {
     const std::optional<qint64> mask = _state.toggledMask(index);
     if (!mask)
         return;
-    const int token = _journal->sent(OperationOrder::Kind::Channels, _state.shownUseMask(), *mask);
+    const std::shared_ptr<PlacedOrder> order =
+        _orders->place(OrderTarget::of(*_device), Order::channels(*mask, _state.shownUseMask()),
+                       OperationOrder::Source::Screen);
+    // A second press before the first was settled starts from the pending mask and
+    // restarts the time limit; the first ends as the second does.
+    if (_useOrder)
+        _useOrder->supersededBy(order);
+    _useOrder = order;
     _state.pendingUse = *mask;
-    _state.pendingUseSince = Clock::now();
     _redraw();
-    _order(_dev().setUse(*mask), token);
+    _order(order);
     followUp();
 }
 
 void DevicePage::power(bool on) {
-    const int token =
-        _journal->sent(on ? OperationOrder::Kind::PowerOn : OperationOrder::Kind::PowerOff);
+    const std::shared_ptr<PlacedOrder> order =
+        _orders->place(OrderTarget::of(*_device), Order::power(on), OperationOrder::Source::Screen);
+    _powerOrder = order;
     _state.pendingPower = on;
-    _state.pendingPowerSince = Clock::now();
     _redraw();
-    _order(_dev().power(on), token);
+    _order(order);
     followUp();
 }
 
 // The order is already on its way when this starts; its answer, if the screen is
 // still shown, goes to applied().
-QCoro::Task<void> DevicePage::_order(QCoro::Task<std::optional<DeviceStatus>> order, int token) {
+QCoro::Task<void> DevicePage::_order(std::shared_ptr<PlacedOrder> order) {
     const StillShown shown(this);
-    const std::shared_ptr<OrderJournal> journal = _journal;
-    const Qx7d link = _dev();
-    const std::optional<DeviceStatus> status = co_await order;
-    // The order went out whatever became of the screen: the log keeps it.
-    journal->answered(token, status.has_value(), link.viaCloud());
+    const std::optional<DeviceStatus> status = co_await order->answer();
     if (shown)
-        applied(status);
+        shown->applied(status);
 }
 
-void DevicePage::_settle(const DeviceState &before) {
-    if (before.pendingPower && !_state.pendingPower) {
-        const bool shown =
-            _state.lastStatus && _state.lastStatus->powered() == *before.pendingPower;
-        _journal->settled(true, shown ? _state.lastStatus : std::nullopt);
+bool DevicePage::_showSettled() {
+    if (_state.pendingPower && (!_powerOrder || _powerOrder->settled())) {
+        _state.pendingPower.reset();
+        _powerOrder.reset();
     }
-    if (before.pendingUse && !_state.pendingUse) {
-        const bool shown = _state.lastStatus && _state.lastStatus->useMask == *before.pendingUse;
-        _journal->settled(false, shown ? _state.lastStatus : std::nullopt);
+    if (_state.pendingUse && (!_useOrder || _useOrder->settled())) {
+        const bool givenUp = _useOrder && _useOrder->state() != PlacedOrder::State::Confirmed;
+        _state.pendingUse.reset();
+        _useOrder.reset();
+        return givenUp;
     }
+    return false;
 }
 
 void DevicePage::applied(const std::optional<DeviceStatus> &status) {
     if (!status || isClosed())
         return;
-    const DeviceState before = _state;
     _state.takeAnswer(*status);
-    _settle(before);
+    // The answer to a channel order may have confirmed it; a power order waits for a
+    // poll.
+    _showSettled();
     blinkData();
     _redraw();
 }
@@ -340,7 +350,6 @@ void DevicePage::_setPanelInputs() {
 }
 
 void DevicePage::_redraw() {
-    ++_redraws;
     topBar()->setTitle(_device->title());
     const DeviceHeadline headline = DeviceHeadline::of(_state);
     // One label: its accessible name is the whole headline, and a label whose text
@@ -352,4 +361,5 @@ void DevicePage::_redraw() {
     _explanation->setVisible(!explanation.isEmpty());
     _setPanelInputs();
     _details->draw(*_device, _state, _dev().viaCloud());
+    emit redrawn();
 }

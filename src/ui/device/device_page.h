@@ -1,8 +1,8 @@
 #pragma once
 
 #include "device/device_state.h"
-#include "device_store.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
+#include "registry/device_store.h"
 #include "shell/screen.h"
 
 #include <QCoroTask>
@@ -14,7 +14,8 @@
 #include <optional>
 
 class DeviceDetails;
-class OrderJournal;
+class OrderService;
+class PlacedOrder;
 class PowerChart;
 class DevicePanel;
 struct DevicePanelInputs;
@@ -38,13 +39,17 @@ struct DevicePageTimes {
 // details of the bridge with the way to move it to another network. Polls the bridge
 // every second, every second tick while the relay carries the answers.
 //
-// An order is shown at once as pending, is followed by three extra polls, and is
-// confirmed by the first status that shows it, or given up after its time limit.
+// Orders go through the order service: each is shown at once as pending, is followed by
+// three extra polls, whose statuses settle it by the service's rules (confirmed by the
+// first status that shows it, or given up after its time limit), and the screen shows
+// what they settled.
 class DevicePage : public Screen {
     Q_OBJECT
 public:
+    // Orders go through orders; one of the screen's own, on the operations log beside the
+    // registry, when none is given.
     DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, QWidget *parent = nullptr,
-               DevicePageTimes times = {});
+               DevicePageTimes times = {}, std::shared_ptr<OrderService> orders = nullptr);
     ~DevicePage() override;
 
     const SavedDevicePtr &device() const { return _device; }
@@ -76,6 +81,8 @@ public:
 signals:
     // A poll has ended and the screen has been redrawn.
     void pollFinished();
+    // The screen has been drawn again from its state.
+    void redrawn();
 
 protected:
     bool event(QEvent *event) override;
@@ -85,9 +92,10 @@ private:
     friend class DevicePageProbe;
 
     Qx7d _dev();
-    QCoro::Task<void> _order(QCoro::Task<std::optional<DeviceStatus>> order, int token);
-    // Tells the journal which pending orders a status or a time limit settled.
-    void _settle(const DeviceState &before);
+    // Sends the order's answer, when it comes, to applied().
+    QCoro::Task<void> _order(std::shared_ptr<PlacedOrder> order);
+    // Shows what the orders' rules settled; true when a channel order was given up.
+    bool _showSettled();
     DevicePanelInputs _panelInputs();
     void _setPanelInputs();
     void _redraw();
@@ -106,12 +114,13 @@ private:
     QLabel *_legend;
     DeviceDetails *_details;
     PowerChart *_chart;
-    // Shared with the orders on their way, which may end after the screen.
-    std::shared_ptr<OrderJournal> _journal;
+    std::shared_ptr<OrderService> _orders;
+    // The latest power and channel orders; they may go on after the screen.
+    std::shared_ptr<PlacedOrder> _powerOrder;
+    std::shared_ptr<PlacedOrder> _useOrder;
     // The dialog this screen has open, if any.
     QPointer<ModalDialog> _dialog;
     // A panel button that had focus when it was disabled (an order pending, no
     // status); the screen holds the focus until the button can take it back.
     QPointer<QWidget> _focusParkedFrom;
-    int _redraws = 0;
 };

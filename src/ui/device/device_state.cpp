@@ -1,15 +1,6 @@
 #include "device_state.h"
 
-namespace {
-
-// Time since a moment in whole seconds, truncated.
-qint64 wholeSecondsSince(Clock::Duration since, Clock::Duration now) {
-    return std::chrono::duration_cast<std::chrono::seconds>(now - since).count();
-}
-
-} // namespace
-
-bool DeviceState::takePoll(const DeviceReading &reading, Clock::Duration now) {
+void DeviceState::takePoll(const DeviceReading &reading) {
     if (reading.version)
         bridgeVersion = reading.version;
     if (reading.wifi)
@@ -19,29 +10,11 @@ bool DeviceState::takePoll(const DeviceReading &reading, Clock::Duration now) {
     ++pollCount;
     lastStatus = reading.status;
     answered = reading.answered;
-
-    if (pendingPower) {
-        const bool shown = lastStatus && lastStatus->powered() == *pendingPower;
-        if (shown || wholeSecondsSince(pendingPowerSince, now) >= powerGiveUpSeconds)
-            pendingPower.reset();
-    }
-    // Without a status a pending mask is neither confirmed nor given up.
-    if (pendingUse && lastStatus) {
-        if (lastStatus->useMask == *pendingUse) {
-            pendingUse.reset();
-        } else if (wholeSecondsSince(pendingUseSince, now) > useGiveUpAfterSeconds) {
-            pendingUse.reset();
-            return true;
-        }
-    }
-    return false;
 }
 
 void DeviceState::takeAnswer(const DeviceStatus &status) {
     lastStatus = status;
     answered = true;
-    if (pendingUse == status.useMask)
-        pendingUse.reset();
 }
 
 std::optional<qint64> DeviceState::toggledMask(int index) const {

@@ -1,17 +1,15 @@
 #pragma once
 
-#include "clock.h"
-#include "device_poll.h"
-#include "device_status.h"
-#include "wifi_info.h"
+#include "link/device_poll.h"
+#include "link/device_status.h"
+#include "link/wifi_info.h"
 
 #include <QString>
 #include <QtGlobal>
-#include <chrono>
 #include <optional>
 
-// What the device screen knows of its bridge, and the rules by which answers settle
-// the orders it has sent. Times are readings of Clock.
+// What the device screen knows of its bridge and shows of the orders it has sent (the
+// orders themselves are settled by their own rules; see PlacedOrder).
 struct DeviceState {
     // A poll is running.
     bool busy = false;
@@ -30,26 +28,16 @@ struct DeviceState {
     std::optional<WifiInfo> lastWifi;
     std::optional<QString> routerName; // empty: the bridge stores no network
     std::optional<QString> bridgeVersion;
-    // A power order (true: on) not yet confirmed, and when it was given.
+    // A power order (true: on) not yet settled, shown as pending.
     std::optional<bool> pendingPower;
-    Clock::Duration pendingPowerSince{};
-    // A channel use mask ordered and not yet confirmed, and when it was last ordered.
+    // A channel use mask ordered and not yet settled, shown in place of the bridge's.
     std::optional<qint64> pendingUse;
-    Clock::Duration pendingUseSince{};
     // The DATA lamp is lit.
     bool dataBlink = false;
 
-    // A power order is given up at the first poll this many whole seconds after it.
-    static constexpr qint64 powerGiveUpSeconds = 7;
-    // A channel order is given up at the first poll with a status more than this many
-    // whole seconds after the last press.
-    static constexpr qint64 useGiveUpAfterSeconds = 4;
-
-    // Takes what a finished poll learned at time now. True when a pending channel
-    // order was given up: the equipment did not take it, and the person is told.
-    bool takePoll(const DeviceReading &reading, Clock::Duration now);
-    // Takes the status a command answered with. A power order stays pending: only a
-    // poll confirms it.
+    // Takes what a finished poll learned.
+    void takePoll(const DeviceReading &reading);
+    // Takes the status a command answered with.
     void takeAnswer(const DeviceStatus &status);
 
     // The mask a press of channel index (0 to 7) orders: the pending mask, else the

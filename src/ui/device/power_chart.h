@@ -1,6 +1,6 @@
 #pragma once
 
-#include "power_series.h"
+#include "oplog/power_series.h"
 #include "widgets/card.h"
 
 class QLabel;

@@ -1,7 +1,7 @@
 #include "find/add_flow.h"
 
-#include "device_store.h"
-#include "qx7d.h"
+#include "link/qx7d.h"
+#include "registry/device_store.h"
 
 namespace AddFlow {
 

@@ -1,6 +1,6 @@
 #include "find/scan_dialog.h"
 
-#include "lan_scan.h"
+#include "scan/lan_scan.h"
 #include "shell/still_shown.h"
 
 ScanDialog::ScanDialog(QWidget *over)
@@ -32,6 +32,6 @@ QCoro::Task<void> ScanDialog::_scan() {
 }
 
 void ScanDialog::_onProgress(int done, int total) {
-    ++_redraws;
     setProgress(total == 0 ? 0.0 : double(done) / double(total));
+    emit redrawn();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan_result.h"
+#include "scan/scan_result.h"
 #include "shell/progress_dialog.h"
 
 #include <QCoroTask>
@@ -19,12 +19,13 @@ public:
     // the scan has ended, or with none when the window went away first.
     static QCoro::Task<std::optional<ScanResult>> scan(QWidget *over);
 
+signals:
+    // Redrawn for a reported batch of probes.
+    void redrawn();
+
 private:
     friend class ScanDialogProbe;
 
     QCoro::Task<void> _scan();
     void _onProgress(int done, int total);
-
-    // Redraws for reported batches.
-    int _redraws = 0;
 };

@@ -1,7 +1,7 @@
 #include "find/scan_flow.h"
 
-#include "device_store.h"
 #include "find/scan_dialog.h"
+#include "registry/device_store.h"
 
 namespace ScanFlow {
 

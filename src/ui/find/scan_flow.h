@@ -1,7 +1,7 @@
 #pragma once
 
 #include "find/find_host.h"
-#include "scan_result.h"
+#include "scan/scan_result.h"
 
 #include <QCoroTask>
 #include <QString>

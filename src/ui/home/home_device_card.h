@@ -1,7 +1,7 @@
 #pragma once
 
-#include "device_status.h"
-#include "saved_device.h"
+#include "link/device_status.h"
+#include "registry/saved_device.h"
 
 #include "widgets/pressable.h"
 

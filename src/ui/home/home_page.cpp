@@ -17,15 +17,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-QList<QPair<QString, QString>> ownMenu() {
-    return {{QStringLiteral("setup"), QStringLiteral("새 기기 공유기 설정")},
-            {QStringLiteral("addr"), QStringLiteral("주소로 추가")}};
-}
-
-} // namespace
-
 HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
                    std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
     : Screen(QStringLiteral("QX7D"), parent), _state(std::make_shared<HomeState>(std::move(store))),
@@ -34,8 +25,8 @@ HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
     auto *search = topBar()->addAction(Icons::Name::Search, QStringLiteral("기기 찾기"));
     search->setObjectName(QStringLiteral("searchAction"));
     connect(search, &QToolButton::clicked, this, [this] { scan(); });
-    topBar()->setMenu(ownMenu());
-    connect(topBar(), &TopBar::menuChosen, this, &HomePage::_onMenu);
+    topBar()->addMenuItem(QStringLiteral("새 기기 공유기 설정"), [this] { openSetup(); });
+    topBar()->addMenuItem(QStringLiteral("주소로 추가"), [this] { addByAddress(); });
 
     _pages = new QStackedWidget(this);
     auto *spinnerPage = new QWidget(_pages);
@@ -109,7 +100,7 @@ QCoro::Task<void> HomePage::poll() {
     const StillShown shown(this);
     auto state = _state;
     state->polling = true;
-    ++_batches;
+    emit batchStarted();
     const QList<SavedDevicePtr> devices = state->store->devices();
     try {
         std::vector<QCoro::Task<void>> refreshes;
@@ -166,31 +157,6 @@ FindHost HomePage::_findHost() {
                     }};
 }
 
-void HomePage::addMenuItems(const QList<QPair<QString, QString>> &items,
-                            std::function<void(const QString &)> handler) {
-    _addedMenus.append({items, std::move(handler)});
-    QList<QPair<QString, QString>> all = ownMenu();
-    for (const AddedMenu &added : std::as_const(_addedMenus))
-        all += added.items;
-    topBar()->setMenu(all);
-}
-
-void HomePage::_onMenu(const QString &value) {
-    for (const AddedMenu &added : std::as_const(_addedMenus)) {
-        for (const auto &item : added.items) {
-            if (item.first == value) {
-                if (added.handler)
-                    added.handler(value);
-                return;
-            }
-        }
-    }
-    if (value == QStringLiteral("addr"))
-        addByAddress();
-    else
-        openSetup();
-}
-
 HomeEmptyView *HomePage::_emptyView() {
     // Made when first shown: with bridges saved, the screen never needs it.
     if (!_empty) {
@@ -203,7 +169,11 @@ HomeEmptyView *HomePage::_emptyView() {
 }
 
 void HomePage::_redraw() {
-    ++_redraws;
+    _draw();
+    emit redrawn();
+}
+
+void HomePage::_draw() {
     const QList<SavedDevicePtr> &devices = _state->store->devices();
     _fab->setVisible(!devices.isEmpty());
     if (!_state->loaded) {

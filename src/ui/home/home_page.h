@@ -20,7 +20,8 @@ class QStackedWidget;
 class QVBoxLayout;
 
 // The first screen: every saved bridge with its power and channel state, refreshed on
-// a timer, and the starting point of every other screen. It owns the one DeviceStore.
+// a timer, and the starting point of every other screen. It shares the application's
+// one DeviceStore.
 class HomePage : public Screen {
     Q_OBJECT
 public:
@@ -58,16 +59,15 @@ public:
 
     void setDeviceScreenFactory(DeviceScreenFactory factory) { _deviceScreen = std::move(factory); }
     void setSetupScreenFactory(SetupScreenFactory factory) { _setupScreen = std::move(factory); }
-    // Items the application adds to the top bar's menu after the screen's own and
-    // those added before, as (value, text); choosing one calls handler with its value.
-    void addMenuItems(const QList<QPair<QString, QString>> &items,
-                      std::function<void(const QString &)> handler);
 
     bool closesOnEscape() const override { return false; }
 
 signals:
-    // A batch of poll() has ended and the screen has been redrawn.
+    // A batch of poll() has started; it has ended and the screen has been redrawn.
+    void batchStarted();
     void batchFinished();
+    // The screen has been drawn again from its state.
+    void redrawn();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -81,8 +81,9 @@ private:
     HomeEmptyView *_emptyView();
     static QCoro::Task<void> _refresh(std::shared_ptr<HomeState> state, SavedDevicePtr device);
     void _redraw();
+    // Shows the state: the spinner, the empty view or the cards.
+    void _draw();
     void _syncCards();
-    void _onMenu(const QString &value);
 
     std::shared_ptr<HomeState> _state;
     QTimer _timer;
@@ -95,14 +96,6 @@ private:
     FloatingButton *_fab;
     DeviceScreenFactory _deviceScreen;
     SetupScreenFactory _setupScreen;
-    struct AddedMenu {
-        QList<QPair<QString, QString>> items;
-        std::function<void(const QString &)> handler;
-    };
-    QList<AddedMenu> _addedMenus;
-    // How often the screen has been redrawn and how many batches have started.
-    int _redraws = 0;
-    int _batches = 0;
     FirstPoll _firstPoll;
     // The first batch waits for the next paint (or a timer tick, whichever is first).
     bool _pollAfterPaint = false;

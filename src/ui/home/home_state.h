@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bridge_refresh.h"
-#include "device_status.h"
-#include "device_store.h"
+#include "link/device_status.h"
+#include "registry/bridge_refresh.h"
+#include "registry/device_store.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "log/log_page.h"
 
-#include "file_watch.h"
+#include "base/file_watch.h"
 #include "log/log_model.h"
 #include "log/log_row_delegate.h"
 #include "shell/still_shown.h"

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "log/log_index.h"
-#include "operation_log_follower.h"
+#include "oplog/operation_log.h"
+#include "oplog/operation_log_follower.h"
 #include "shell/screen.h"
 
 #include <QCoroTask>

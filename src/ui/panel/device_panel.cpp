@@ -154,7 +154,7 @@ void DevicePanel::_placeParts() {
 void DevicePanel::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
     // What needs painting, at design size. A lamp's fade updates only its own small area
-    // sixty times a second: the parts outside it are not drawn at all, and the body is
+    // thirty times a second: the parts outside it are not drawn at all, and the body is
     // filled as a plain rectangle there, which costs a fraction of its rounded outline.
     const QRectF area(event->rect());
     const QRectF dirty =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device_status.h"
+#include "link/device_status.h"
 
 #include <QtGlobal>
 #include <functional>

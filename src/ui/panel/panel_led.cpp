@@ -95,7 +95,7 @@ QRectF PanelLed::paintedArea(QPointF topLeft) {
 void PanelLed::paint(QPainter &painter, QPointF topLeft) const {
     const qreal t = _level.value();
     // Drawn straight onto the device, the lamp costs two gradients over some fifty rows of
-    // spans, sixty times a second while it fades. Its look at each of a few levels is
+    // spans, thirty times a second while it fades. Its look at each of a few levels is
     // drawn once into a pixmap, per colour, scale and position within a device pixel,
     // and copied from there.
     const QTransform device = painter.deviceTransform();

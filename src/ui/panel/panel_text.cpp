@@ -12,7 +12,7 @@ namespace {
 // fractional sizes exact.
 constexpr int kReferencePixels = 64;
 
-// The measures of the reference fonts, taken once: the panel redraws its lamps sixty
+// The measures of the reference fonts, taken once: the panel redraws its lamps thirty
 // times a second while they fade, and laying the same few captions out each time cost
 // more than drawing them.
 struct Measures {

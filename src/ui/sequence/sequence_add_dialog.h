@@ -1,6 +1,6 @@
 #pragma once
 
-#include "saved_device.h"
+#include "registry/saved_device.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -1,10 +1,9 @@
 #include "sequence/sequence_flow.h"
 
-#include "home/home_page.h"
+#include "sequence/sequence_host.h"
 #include "sequence/sequence_page.h"
 #include "sequence/sequence_run_page.h"
 #include "sequence/sequence_words.h"
-#include "sequence_host.h"
 #include "shell/dialogs.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen_stack.h"
@@ -19,10 +18,6 @@ constexpr auto kRunningIcon = Icons::Name(0xE422); // timelapse
 // How long a step's result stays on screen.
 constexpr int kAnnounceMs = 4000;
 
-const QString kSequence = QStringLiteral("sequence");
-const QString kAllOn = QStringLiteral("allOn");
-const QString kAllOff = QStringLiteral("allOff");
-
 } // namespace
 
 SequenceFlow::SequenceFlow(SequenceHost *host, std::shared_ptr<DeviceStore> store,
@@ -31,22 +26,6 @@ SequenceFlow::SequenceFlow(SequenceHost *host, std::shared_ptr<DeviceStore> stor
     connect(host, &SequenceHost::runStarted, this, &SequenceFlow::_onRunStarted);
     connect(host, &SequenceHost::saveFailed, this,
             [this] { _announce(QStringLiteral("전원 순서를 저장하지 못했습니다.")); });
-}
-
-QList<QPair<QString, QString>> SequenceFlow::menuItems() {
-    return {{kSequence, QStringLiteral("전원 순서")},
-            {kAllOn, QStringLiteral("전체 켜기")},
-            {kAllOff, QStringLiteral("전체 끄기")}};
-}
-
-bool SequenceFlow::choose(const QString &value) {
-    if (value == kSequence)
-        openSequence();
-    else if (value == kAllOn || value == kAllOff)
-        switchAll(value == kAllOn);
-    else
-        return false;
-    return true;
 }
 
 QCoro::Task<void> SequenceFlow::switchAll(bool on) {
@@ -96,8 +75,11 @@ void SequenceFlow::openRun() {
     _screens->push(new SequenceRunPage(_host));
 }
 
-void SequenceFlow::attachHome(HomePage *home) {
-    _running = home->topBar()->addAction(kRunningIcon, QStringLiteral("전원 순서 진행 중"));
+void SequenceFlow::attach(TopBar *bar) {
+    bar->addMenuItem(QStringLiteral("전원 순서"), [this] { openSequence(); });
+    bar->addMenuItem(QStringLiteral("전체 켜기"), [this] { switchAll(true); });
+    bar->addMenuItem(QStringLiteral("전체 끄기"), [this] { switchAll(false); });
+    _running = bar->addAction(kRunningIcon, QStringLiteral("전원 순서 진행 중"));
     _running->setObjectName(QStringLiteral("sequenceRunning"));
     connect(_running, &QToolButton::clicked, this, &SequenceFlow::openRun);
     _redrawRunning();

@@ -7,10 +7,10 @@
 #include <memory>
 
 class DeviceStore;
-class HomePage;
 class ScreenStack;
 class SequenceHost;
 class SequenceRun;
+class TopBar;
 
 // How the application offers the power sequence, whichever screen is shown: opening
 // the sequence screen and the progress view, starting a run (asking first before
@@ -23,11 +23,6 @@ public:
     SequenceFlow(SequenceHost *host, std::shared_ptr<DeviceStore> store, ScreenStack *screens,
                  QObject *parent = nullptr);
 
-    // The home menu's items: (value, text).
-    static QList<QPair<QString, QString>> menuItems();
-    // Runs the item of that value; false for a value that is not one of menuItems().
-    bool choose(const QString &value);
-
     // Switches every bridge of the sequence on (in order) or off (in reverse, after
     // asking). With a run under way, or an empty sequence, says so and opens the
     // matching screen instead. Completes once the run has started or nothing will.
@@ -35,8 +30,9 @@ public:
     void openSequence();
     // Opens the progress view, unless it is on top already.
     void openRun();
-    // Shows, in the home screen's top bar, a button for the run while one is under way.
-    void attachHome(HomePage *home);
+    // Offers the sequence in a top bar (the home screen's): its menu items ("전원 순서",
+    // "전체 켜기", "전체 끄기") and, while a run is under way, a button that opens it.
+    void attach(TopBar *bar);
 
 private:
     void _onRunStarted(SequenceRun *run);

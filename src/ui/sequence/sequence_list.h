@@ -1,6 +1,7 @@
 #pragma once
 
-#include "power_sequence.h"
+#include "registry/saved_device.h"
+#include "sequence/power_sequence.h"
 
 #include <QList>
 #include <QListWidget>

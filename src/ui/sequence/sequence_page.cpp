@@ -1,9 +1,9 @@
 #include "sequence/sequence_page.h"
 
-#include "device_store.h"
+#include "registry/device_store.h"
 #include "sequence/sequence_add_dialog.h"
+#include "sequence/sequence_host.h"
 #include "sequence/sequence_list.h"
-#include "sequence_host.h"
 #include "shell/still_shown.h"
 #include "style/theme.h"
 #include "widgets/buttons.h"

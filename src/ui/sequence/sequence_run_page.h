@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sequence_run.h"
+#include "sequence/sequence_run.h"
 #include "shell/screen.h"
 
 #include <QPointer>

@@ -101,6 +101,9 @@ QString headline(const SequenceRun &run) {
     case SequenceRun::Phase::Stopped:
         break;
     }
+    if (!run.busyWith().isEmpty())
+        return QStringLiteral("다른 프로그램이 전원 순서를 진행하고 있어 시작하지 않았습니다. (") +
+               shownText(run.busyWith()) + u')';
     return QStringLiteral("중지했습니다.");
 }
 

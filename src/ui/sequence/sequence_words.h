@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clock.h"
-#include "sequence_run.h"
+#include "base/clock.h"
+#include "sequence/sequence_run.h"
 
 #include <QColor>
 #include <QString>

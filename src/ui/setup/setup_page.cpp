@@ -1,9 +1,11 @@
 #include "setup/setup_page.h"
 
+#include "link/hex_text.h"
+#include "link/setup_settings.h"
+#include "link/wifi_rules.h"
 #include "setup/network_picker.h"
 #include "setup/setup_form.h"
 #include "setup/setup_instructions.h"
-#include "setup_settings.h"
 #include "shell/screen_stack.h"
 #include "shell/still_shown.h"
 #include "shell/top_bar.h"
@@ -12,7 +14,6 @@
 #include "widgets/buttons.h"
 #include "widgets/message_card.h"
 #include "widgets/password_field.h"
-#include "wifi_rules.h"
 
 #include <QBoxLayout>
 #include <QCoroTimer>
@@ -248,7 +249,6 @@ void SetupPage::_onSaveRequested() {
 }
 
 void SetupPage::_redraw() {
-    ++_redraws;
     const bool starting = _state.busy && !_wasBusy;
     if (starting) {
         QWidget *focus = window()->focusWidget();
@@ -270,6 +270,7 @@ void SetupPage::_redraw() {
 
     _placeFocus();
     _wasBusy = _state.busy;
+    emit redrawn();
 }
 
 void SetupPage::_placeFocus() {

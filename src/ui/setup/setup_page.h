@@ -1,6 +1,6 @@
 #pragma once
 
-#include "qx7d.h"
+#include "link/qx7d.h"
 #include "setup/setup_state.h"
 #include "shell/screen.h"
 
@@ -45,6 +45,10 @@ public:
     // Shows text in the message card; none hides it.
     void say(std::optional<QString> text, bool bad = false);
 
+signals:
+    // The screen has been drawn again from its state.
+    void redrawn();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -76,5 +80,4 @@ private:
     // The control that had focus when an operation began; it gets it back afterwards.
     QPointer<QWidget> _focusBeforeBusy;
     QPointer<QWidget> _focusAfterDisable;
-    int _redraws = 0;
 };

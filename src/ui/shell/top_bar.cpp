@@ -57,24 +57,18 @@ QToolButton *TopBar::addAction(Icons::Name icon, const QString &tooltip) {
     return b;
 }
 
-QToolButton *TopBar::setMenu(const QList<QPair<QString, QString>> &items) {
+QAction *TopBar::addMenuItem(const QString &text, std::function<void()> action) {
     if (!_menu) {
         _menu = Buttons::icon(Icons::Name::MoreVert, QStringLiteral("메뉴"), this);
         _menu->setObjectName(QStringLiteral("menu"));
         // Not QToolButton's own pop-up mode: an instant pop-up button offers screen
         // readers no action that opens it, while a plain button's press does.
-        connect(_menu, &QToolButton::clicked, this, [this] {
-            if (_popup)
-                _popup->popup(_menu->mapToGlobal(QPoint(0, _menu->height())));
-        });
+        connect(_menu, &QToolButton::clicked, this,
+                [this] { _popup->popup(_menu->mapToGlobal(QPoint(0, _menu->height()))); });
         _layout->addWidget(_menu);
+        _popup = new QMenu(_menu);
     }
-    delete _popup;
-    _popup = new QMenu(_menu);
-    for (const auto &[value, text] : items) {
-        QAction *a = _popup->addAction(text);
-        a->setData(value);
-        connect(a, &QAction::triggered, this, [this, value] { emit menuChosen(value); });
-    }
-    return _menu;
+    QAction *item = _popup->addAction(text);
+    connect(item, &QAction::triggered, this, std::move(action));
+    return item;
 }

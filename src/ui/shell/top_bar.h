@@ -2,10 +2,10 @@
 
 #include "style/icons.h"
 
-#include <QList>
-#include <QPair>
 #include <QWidget>
+#include <functional>
 
+class QAction;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -26,16 +26,18 @@ public:
 
     // Icon actions appear in the order they are added, before the menu button.
     QToolButton *addAction(Icons::Name icon, const QString &tooltip);
-    // A menu button whose items are (value, text) pairs; choosing one emits menuChosen.
-    // Pressing the button, by pointer, keyboard or its accessible press action, opens
-    // the menu under it.
-    QToolButton *setMenu(const QList<QPair<QString, QString>> &items);
+    // Adds an item to the menu, made with its button at the first item: its text and
+    // what choosing it does. Items appear in the order they are added. Pressing the
+    // button, by pointer, keyboard or its accessible press action, opens the menu under
+    // it.
+    QAction *addMenuItem(const QString &text, std::function<void()> action);
+    // The menu's button, or null before the first item.
+    QToolButton *menuButton() const { return _menu; }
     // The menu that button opens, or null before setMenu.
     QMenu *menu() const { return _popup; }
 
 signals:
     void backRequested();
-    void menuChosen(const QString &value);
 
 private:
     QHBoxLayout *_layout;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "power_state.h"
+#include "link/power_state.h"
 
 #include <QColor>
 #include <QFont>

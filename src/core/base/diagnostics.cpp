@@ -1,0 +1,9 @@
+#include "base/diagnostics.h"
+
+#include <cstdio>
+
+void writeDiagnosticLine(const QString &line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QLockFile>
+#include <QString>
+#include <chrono>
+
+// A lock file that every process of the user takes before it touches a file they share
+// (the registry, the operations log, a run of the power sequence). Waiting for it never
+// blocks the event loop: it is tried at once and then again on a short timer.
+//
+// A process that dies while holding it leaves the file behind; the next process sees
+// that its owner is gone and takes the lock over at once, or, when the owner could not
+// even be noted in it, once the file is older than staleAfter (never, when 0).
+class FileLock {
+public:
+    enum class Outcome {
+        Held,        // this process holds the lock until release() or destruction
+        Busy,        // another process held it for the whole wait
+        Unavailable, // the lock file cannot be made (a read-only folder, a full disk)
+    };
+
+    FileLock(const QString &lockPath, std::chrono::milliseconds staleAfter);
+    FileLock(const FileLock &) = delete;
+    FileLock &operator=(const FileLock &) = delete;
+
+    // Tries at once and then again on a short timer until the lock is held or bound has
+    // passed on Clock.
+    QCoro::Task<Outcome> acquire(std::chrono::milliseconds bound);
+    void release();
+
+    // Why the last acquire() did not get the lock, for messages.
+    QString failure() const;
+    // The process that holds the lock now, as "qx7dctl (pid 4120)"; empty when none
+    // does or it cannot be read.
+    QString holder() const;
+
+private:
+    QLockFile _file;
+    Outcome _last = Outcome::Busy;
+};

@@ -1,0 +1,124 @@
+#include "base/single_instance.h"
+
+#include "base/clock.h"
+
+#include <QCoroLocalSocket>
+#include <QCoroTimer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QPointer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kRaiseLine = "raise\n";
+const QByteArray kDoneLine = "ok\n";
+
+// Local socket names are global to the machine (a file in the temporary folder, a
+// named pipe on Windows): the name carries the user and the registry folder.
+QString serverNameFor(const QString &folder) {
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    const QByteArray key = (user + u'\n' + QDir(folder).absolutePath()).toUtf8();
+    return QStringLiteral("qx7d-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(24));
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(const QString &registryFolder, QObject *parent)
+    : QObject(parent), _folder(registryFolder), _name(serverNameFor(registryFolder)),
+      _lock(registryFolder + QStringLiteral("/application.lock")) {
+    // Held for hours: only a holder that is gone makes it stale, never its age.
+    _lock.setStaleLockTime(0);
+    connect(&_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = _server.nextPendingConnection())
+            _answer(socket);
+    });
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QCoro::Task<SingleInstance::Claim> SingleInstance::claim() {
+    QPointer<SingleInstance> self(this);
+    QDir().mkpath(_folder);
+    const Clock::Duration deadline = Clock::now() + knockBound;
+    for (;;) {
+        if (_lock.tryLock(0)) {
+            _listen();
+            co_return Claim::First;
+        }
+        if (_lock.error() != QLockFile::LockFailedError)
+            co_return Claim::Unguarded;
+        // The holder may still be starting, between taking the lock and listening.
+        if (co_await _knock())
+            co_return Claim::Forwarded;
+        if (!self || Clock::now() >= deadline)
+            co_return Claim::Unguarded;
+        co_await QCoro::sleepFor(100ms);
+        if (!self)
+            co_return Claim::Unguarded;
+    }
+}
+
+void SingleInstance::_listen() {
+    // A socket file left by a first process that died; the lock says none runs now.
+    QLocalServer::removeServer(_name);
+    _server.setSocketOptions(QLocalServer::UserAccessOption);
+    // Without the socket this process still runs; later starts then run too.
+    _server.listen(_name);
+}
+
+QCoro::Task<bool> SingleInstance::_knock() {
+    QLocalSocket socket;
+    socket.connectToServer(_name);
+    if (socket.state() == QLocalSocket::UnconnectedState)
+        co_return false;
+    if (socket.state() != QLocalSocket::ConnectedState &&
+        !co_await qCoro(socket).waitForConnected(500ms))
+        co_return false;
+#ifdef Q_OS_WIN
+    // Windows gives the foreground only to the process the user just started,
+    // which is this one: hand that right on to the first process.
+    AllowSetForegroundWindow(ASFW_ANY);
+#endif
+    socket.write(kRaiseLine);
+    const Clock::Duration deadline = Clock::now() + 1s;
+    while (!socket.canReadLine()) {
+        if (socket.state() != QLocalSocket::ConnectedState || Clock::now() >= deadline)
+            co_return false;
+        co_await qCoro(socket).waitForReadyRead(200ms);
+    }
+    co_return socket.readLine() == kDoneLine;
+}
+
+QCoro::Task<void> SingleInstance::_answer(QLocalSocket *socket) {
+    QPointer<SingleInstance> self(this);
+    QPointer<QLocalSocket> guard(socket);
+    const Clock::Duration deadline = Clock::now() + 1s;
+    while (guard && !guard->canReadLine() && Clock::now() < deadline &&
+           guard->state() == QLocalSocket::ConnectedState)
+        co_await qCoro(guard.data()).waitForReadyRead(200ms);
+    if (!guard || !self)
+        co_return;
+    if (guard->canReadLine() && guard->readLine() == kRaiseLine) {
+        emit self->knocked();
+        if (guard) {
+            guard->write(kDoneLine);
+            guard->flush();
+        }
+    }
+    if (guard) {
+        guard->disconnectFromServer();
+        guard->deleteLater();
+    }
+}

@@ -1,9 +1,0 @@
-#include "diagnostics.h"
-
-#include <cstdio>
-
-void writeDiagnosticLine(const QString &line) {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}

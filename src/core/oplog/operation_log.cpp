@@ -1,0 +1,451 @@
+#include "oplog/operation_log.h"
+
+#include "base/clock.h"
+#include "base/file_lock.h"
+#include "registry/store_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+#include <cmath>
+
+namespace {
+
+constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+// Two processes (the application and qx7dctl) may append at once; the lock keeps
+// their lines and a rotation apart. Appends are short. A lock whose holder died is
+// taken over at once, an empty one (its holder died while making it) once it is
+// older than this.
+constexpr std::chrono::milliseconds kStaleLock{3000};
+
+QString timeText(const QDateTime &time) {
+    // ISO 8601 with the offset spelled out, for local, UTC and offset times alike.
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+QString kindText(OperationOrder::Kind kind) {
+    switch (kind) {
+    case OperationOrder::Kind::PowerOn:
+        return QStringLiteral("power-on");
+    case OperationOrder::Kind::PowerOff:
+        return QStringLiteral("power-off");
+    case OperationOrder::Kind::Channels:
+        break;
+    }
+    return QStringLiteral("channels");
+}
+
+QString sourceText(OperationOrder::Source source) {
+    switch (source) {
+    case OperationOrder::Source::Screen:
+        return QStringLiteral("screen");
+    case OperationOrder::Source::Sequence:
+        return QStringLiteral("sequence");
+    case OperationOrder::Source::Ctl:
+        break;
+    }
+    return QStringLiteral("qx7dctl");
+}
+
+QString outcomeKindText(OperationOutcome::Kind kind) {
+    switch (kind) {
+    case OperationOutcome::Kind::Confirmed:
+        return QStringLiteral("confirmed");
+    case OperationOutcome::Kind::GivenUp:
+        return QStringLiteral("given-up");
+    case OperationOutcome::Kind::NoAnswer:
+        break;
+    }
+    return QStringLiteral("no-answer");
+}
+
+template <typename E>
+std::optional<E> parseEnum(const QString &text, QString (*name)(E), int count) {
+    for (int i = 0; i < count; ++i)
+        if (name(E(i)) == text)
+            return E(i);
+    return std::nullopt;
+}
+
+std::optional<QDateTime> parseTime(const QJsonValue &value) {
+    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
+}
+
+std::optional<OperationOrder> parseOrder(const QJsonObject &o) {
+    const auto time = parseTime(o.value(QStringLiteral("time")));
+    const auto kind =
+        parseEnum<OperationOrder::Kind>(o.value(QStringLiteral("order")).toString(), kindText, 3);
+    const auto source = parseEnum<OperationOrder::Source>(
+        o.value(QStringLiteral("source")).toString(), sourceText, 3);
+    const QString id = o.value(QStringLiteral("id")).toString();
+    if (!time || !kind || !source || id.isEmpty())
+        return std::nullopt;
+    OperationOrder order;
+    order.id = id;
+    order.time = *time;
+    order.title = o.value(QStringLiteral("title")).toString();
+    order.address = o.value(QStringLiteral("address")).toString();
+    order.name = o.value(QStringLiteral("name")).toString();
+    order.kind = *kind;
+    order.maskBefore = o.value(QStringLiteral("maskBefore")).toInteger(-1);
+    order.maskAfter = o.value(QStringLiteral("maskAfter")).toInteger(-1);
+    order.source = *source;
+    order.user = o.value(QStringLiteral("user")).toString();
+    order.host = o.value(QStringLiteral("host")).toString();
+    order.relay = o.value(QStringLiteral("path")).toString() == QLatin1String("relay");
+    return order;
+}
+
+std::optional<OperationOutcome> parseOutcome(const QJsonObject &o) {
+    const auto time = parseTime(o.value(QStringLiteral("time")));
+    const auto kind = parseEnum<OperationOutcome::Kind>(
+        o.value(QStringLiteral("outcome")).toString(), outcomeKindText, 3);
+    const QString ref = o.value(QStringLiteral("ref")).toString();
+    if (!time || !kind || ref.isEmpty())
+        return std::nullopt;
+    OperationOutcome outcome;
+    outcome.ref = ref;
+    outcome.time = *time;
+    outcome.kind = *kind;
+    if (o.contains(QStringLiteral("path")))
+        outcome.relay = o.value(QStringLiteral("path")).toString() == QLatin1String("relay");
+    if (o.contains(QStringLiteral("volts")))
+        outcome.volts = o.value(QStringLiteral("volts")).toInteger();
+    if (o.contains(QStringLiteral("centiAmps")))
+        outcome.centiAmps = o.value(QStringLiteral("centiAmps")).toInteger();
+    return outcome;
+}
+
+QList<int> channelsOf(qint64 mask) {
+    QList<int> channels;
+    for (int i = 0; i < 8; ++i)
+        if (mask & (qint64(1) << i))
+            channels << i + 1;
+    return channels;
+}
+
+QString channelList(const QList<int> &channels) {
+    QStringList parts;
+    for (int c : channels)
+        parts << QString::number(c);
+    return parts.join(u',');
+}
+
+// A CSV field: quoted when it holds a separator, a quote or a line break; a text a
+// spreadsheet would take for a formula (a bridge names itself) is made plain text.
+QByteArray csvField(const QString &text) {
+    QString value = text;
+    if (!value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value.front()))
+        value.prepend(u'\'');
+    if (value.contains(u',') || value.contains(u'"') || value.contains(u'\n') ||
+        value.contains(u'\r')) {
+        value.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+        value = u'"' + value + u'"';
+    }
+    return value.toUtf8();
+}
+
+QString number(std::optional<qint64> value) {
+    return value ? QString::number(*value) : QString();
+}
+
+QString amps(std::optional<qint64> centiAmps) {
+    if (!centiAmps)
+        return {};
+    return QString::number(double(*centiAmps) / 100.0, 'f', 2);
+}
+
+} // namespace
+
+OperationOutcome OperationOutcome::confirmed(const DeviceStatus &status) {
+    OperationOutcome o;
+    o.time = Clock::wallNow();
+    o.kind = Kind::Confirmed;
+    o.volts = status.volts;
+    o.centiAmps = status.centiAmps;
+    return o;
+}
+
+OperationOutcome OperationOutcome::givenUp() {
+    OperationOutcome o;
+    o.time = Clock::wallNow();
+    o.kind = Kind::GivenUp;
+    return o;
+}
+
+OperationOutcome OperationOutcome::noAnswer() {
+    OperationOutcome o;
+    o.time = Clock::wallNow();
+    o.kind = Kind::NoAnswer;
+    return o;
+}
+
+void Operation::take(OperationOutcome taken) {
+    if (taken.relay)
+        order.relay = *taken.relay;
+    outcome = std::move(taken);
+}
+
+std::optional<qint64> Operation::watts() const {
+    if (!outcome || !outcome->volts || !outcome->centiAmps)
+        return std::nullopt;
+    return qint64(std::llround(double(*outcome->volts) * double(*outcome->centiAmps) / 100.0));
+}
+
+QString Operation::orderText() const {
+    switch (order.kind) {
+    case OperationOrder::Kind::PowerOn:
+        return QStringLiteral("전원 켜기");
+    case OperationOrder::Kind::PowerOff:
+        return QStringLiteral("전원 끄기");
+    case OperationOrder::Kind::Channels:
+        break;
+    }
+    if (order.maskBefore >= 0 && order.maskAfter >= 0) {
+        const QList<int> on = channelsOf(order.maskAfter & ~order.maskBefore);
+        const QList<int> off = channelsOf(order.maskBefore & ~order.maskAfter);
+        QStringList parts;
+        if (!on.isEmpty())
+            parts << channelList(on) + QStringLiteral("번 채널 켜기");
+        if (!off.isEmpty())
+            parts << channelList(off) + QStringLiteral("번 채널 끄기");
+        if (!parts.isEmpty())
+            return parts.join(QStringLiteral(", "));
+    }
+    const QList<int> after = channelsOf(qMax<qint64>(order.maskAfter, 0));
+    return after.isEmpty() ? QStringLiteral("채널 모두 끄기")
+                           : QStringLiteral("채널 ") + channelList(after) + QStringLiteral(" 사용");
+}
+
+QString Operation::outcomeText() const {
+    if (!outcome)
+        return QStringLiteral("결과 모름");
+    switch (outcome->kind) {
+    case OperationOutcome::Kind::Confirmed:
+        return QStringLiteral("확인됨");
+    case OperationOutcome::Kind::GivenUp:
+        return QStringLiteral("확인 안 됨");
+    case OperationOutcome::Kind::NoAnswer:
+        break;
+    }
+    return QStringLiteral("응답 없음");
+}
+
+QString Operation::line() const {
+    return whenText() + QStringLiteral(" · ") + whatText();
+}
+
+QString Operation::whenText() const {
+    const QDateTime local = order.time.toLocalTime();
+    return QStringLiteral("%1월 %2일 %3")
+               .arg(local.date().month())
+               .arg(local.date().day())
+               .arg(local.toString(QStringLiteral("HH:mm"))) +
+           QStringLiteral(" · ") + order.title;
+}
+
+QString Operation::whatText() const {
+    QString text = orderText() + QStringLiteral(" · ") + outcomeText();
+    if (order.relay)
+        text += QStringLiteral(" (원격)");
+    if (order.source == OperationOrder::Source::Sequence)
+        text += QStringLiteral(" · 전원 순서");
+    else if (order.source == OperationOrder::Source::Ctl)
+        text += QStringLiteral(" · qx7dctl");
+    return text;
+}
+
+OperationLog::OperationLog(QString path, qint64 maxBytes)
+    : _path(std::move(path)), _maxBytes(maxBytes) {}
+
+QString OperationLog::location() {
+    return QFileInfo(StoreFile::location()).dir().filePath(QStringLiteral("operations.jsonl"));
+}
+
+bool OperationLog::makeFolder() const {
+    return QDir().mkpath(QFileInfo(_path).absolutePath());
+}
+
+QString OperationLog::olderPath() const {
+    QString older = _path;
+    if (older.endsWith(QLatin1String(".jsonl")))
+        older.chop(6);
+    return older + QStringLiteral(".1.jsonl");
+}
+
+QByteArray OperationLog::orderLine(const OperationOrder &order) {
+    QJsonObject o{{QStringLiteral("id"), order.id},
+                  {QStringLiteral("time"), timeText(order.time)},
+                  {QStringLiteral("title"), order.title},
+                  {QStringLiteral("address"), order.address},
+                  {QStringLiteral("name"), order.name},
+                  {QStringLiteral("order"), kindText(order.kind)},
+                  {QStringLiteral("source"), sourceText(order.source)},
+                  {QStringLiteral("user"), order.user},
+                  {QStringLiteral("host"), order.host}};
+    if (order.kind == OperationOrder::Kind::Channels) {
+        if (order.maskBefore >= 0)
+            o.insert(QStringLiteral("maskBefore"), order.maskBefore);
+        o.insert(QStringLiteral("maskAfter"), order.maskAfter);
+    }
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QByteArray OperationLog::outcomeLine(const OperationOutcome &outcome) {
+    QJsonObject o{{QStringLiteral("ref"), outcome.ref},
+                  {QStringLiteral("time"), timeText(outcome.time)},
+                  {QStringLiteral("outcome"), outcomeKindText(outcome.kind)}};
+    if (outcome.relay)
+        o.insert(QStringLiteral("path"),
+                 *outcome.relay ? QStringLiteral("relay") : QStringLiteral("local"));
+    if (outcome.volts)
+        o.insert(QStringLiteral("volts"), *outcome.volts);
+    if (outcome.centiAmps)
+        o.insert(QStringLiteral("centiAmps"), *outcome.centiAmps);
+    if (outcome.volts && outcome.centiAmps)
+        o.insert(QStringLiteral("watts"),
+                 qint64(std::llround(double(*outcome.volts) * double(*outcome.centiAmps) / 100.0)));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QString OperationLog::newId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QCoro::Task<std::optional<QString>> OperationLog::appendOrder(OperationOrder &order) const {
+    order.id = newId();
+    if (!order.time.isValid())
+        order.time = Clock::wallNow();
+    const QString id = order.id;
+    const QList<QByteArray> lines{orderLine(order)};
+    const Appended appended = co_await append(lines, lockBound);
+    if (!appended.written)
+        co_return std::nullopt;
+    co_return id;
+}
+
+QCoro::Task<bool> OperationLog::appendOutcome(const OperationOutcome &outcome) const {
+    const QList<QByteArray> lines{outcomeLine(outcome)};
+    const Appended appended = co_await append(lines, lockBound);
+    co_return appended.written;
+}
+
+QCoro::Task<OperationLog::Appended> OperationLog::append(QList<QByteArray> lines,
+                                                         std::chrono::milliseconds bound) const {
+    // The folder is made by the program when it starts (makeFolder). One that has gone
+    // since was removed on purpose: the line is not written, and no folder is made anew.
+    const QString folder = QFileInfo(_path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        co_return Appended{false, QStringLiteral("its folder is gone: ") + folder};
+    const OperationLog log = *this; // this may go while the lock is awaited
+    FileLock lock(log._path + QStringLiteral(".lock"), kStaleLock);
+    if (co_await lock.acquire(bound) != FileLock::Outcome::Held)
+        co_return Appended{false, lock.failure()};
+    co_return log._write(lines);
+}
+
+OperationLog::Appended OperationLog::_write(const QList<QByteArray> &lines) const {
+    QByteArray text;
+    for (const QByteArray &line : lines) {
+        text += line;
+        text += '\n';
+    }
+    qint64 size = QFileInfo(_path).exists() ? QFileInfo(_path).size() : 0;
+    if (size > 0 && size + text.size() + 1 > _maxBytes) {
+        // The full file becomes the older one, replacing what was there.
+        QFile::remove(olderPath());
+        if (!QFile::rename(_path, olderPath()))
+            return {false, QStringLiteral("the full log cannot be moved to ") + olderPath()};
+        size = 0;
+    }
+
+    QFile file(_path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return {false, file.errorString() + QStringLiteral(": ") + _path};
+    if (size == 0)
+        file.setPermissions(kOwnerOnly);
+    // A line torn by a process killed mid-write ends here, not inside these.
+    if (size > 0 && file.seek(size - 1) && file.read(1) != "\n")
+        text.prepend('\n');
+    // One write: another process's line never lands inside these.
+    const bool written = file.write(text) == text.size() && file.flush();
+    const QString why = written ? QString() : file.errorString() + QStringLiteral(": ") + _path;
+    file.close();
+    return {written, why};
+}
+
+QList<Operation> OperationLog::read() const {
+    QList<Operation> operations;
+    QHash<QString, qsizetype> byId;
+    for (const QString &path : {olderPath(), _path}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        for (const QByteArray &raw : bytes.split('\n')) {
+            const Line line = parseLine(raw);
+            if (line.outcome) {
+                const auto at = byId.constFind(line.outcome->ref);
+                if (at != byId.constEnd())
+                    operations[*at].take(*line.outcome);
+            } else if (line.order) {
+                byId.insert(line.order->id, operations.size());
+                operations.append(Operation{*line.order, std::nullopt});
+            }
+        }
+    }
+    return operations;
+}
+
+OperationLog::Line OperationLog::parseLine(const QByteArray &raw) {
+    Line line;
+    if (raw.trimmed().isEmpty())
+        return line;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(raw, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return line; // a torn or foreign line
+    const QJsonObject object = document.object();
+    if (object.contains(QStringLiteral("ref")))
+        line.outcome = parseOutcome(object);
+    else
+        line.order = parseOrder(object);
+    return line;
+}
+
+QByteArray OperationLog::csv(const QList<Operation> &operations) {
+    QByteArray out = "\xEF\xBB\xBF";
+    const QStringList header{
+        QStringLiteral("시각"),    QStringLiteral("기기"),   QStringLiteral("주소"),
+        QStringLiteral("이름"),    QStringLiteral("작업"),   QStringLiteral("결과"),
+        QStringLiteral("경로"),    QStringLiteral("출처"),   QStringLiteral("전압(V)"),
+        QStringLiteral("전류(A)"), QStringLiteral("전력(W)")};
+    auto row = [&out](const QStringList &fields) {
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            out += csvField(fields.at(i));
+        }
+        out += "\r\n";
+    };
+    row(header);
+    for (const Operation &op : operations) {
+        const auto &o = op.order;
+        const QString source = o.source == OperationOrder::Source::Screen ? QStringLiteral("화면")
+                               : o.source == OperationOrder::Source::Sequence
+                                   ? QStringLiteral("전원 순서")
+                                   : QStringLiteral("qx7dctl");
+        row({timeText(o.time), o.title, o.address, o.name, op.orderText(), op.outcomeText(),
+             o.relay ? QStringLiteral("원격") : QStringLiteral("직접"), source,
+             op.outcome ? number(op.outcome->volts) : QString(),
+             op.outcome ? amps(op.outcome->centiAmps) : QString(), number(op.watts())});
+    }
+    return out;
+}

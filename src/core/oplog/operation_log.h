@@ -1,0 +1,142 @@
+#pragma once
+
+#include "link/device_status.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+// One order sent to a bridge: what, to which bridge, from where, by whom, and (read
+// back from its outcome) by which path.
+struct OperationOrder {
+    enum class Kind { PowerOn, PowerOff, Channels };
+    enum class Source { Screen, Sequence, Ctl };
+
+    QString id; // filled in when the order is recorded
+    QDateTime time;
+    QString title; // what the person sees: the nickname, else the name, else "QX7D"
+    QString address;
+    QString name;
+    Kind kind = Kind::PowerOn;
+    qint64 maskBefore = -1; // channels only; -1 when not known
+    qint64 maskAfter = -1;
+    Source source = Source::Screen;
+    // The account that sent it and the computer it was sent from (a booth PC is
+    // shared); empty in lines written before they were recorded.
+    QString user;
+    QString host;
+    // Carried by the relay, not the local network: known once the order has been
+    // answered, so the outcome line holds it (lines written before that was so hold it
+    // in the order line).
+    bool relay = false;
+};
+
+// How an order ended, as its sender judged it.
+struct OperationOutcome {
+    enum class Kind { Confirmed, GivenUp, NoAnswer };
+
+    QString ref; // the id of the order
+    QDateTime time;
+    Kind kind = Kind::Confirmed;
+    // The path the order took: true through the relay; none when not recorded.
+    std::optional<bool> relay;
+    // The confirming status's readings (confirmed only).
+    std::optional<qint64> volts;
+    std::optional<qint64> centiAmps;
+
+    static OperationOutcome confirmed(const DeviceStatus &status);
+    static OperationOutcome givenUp();
+    static OperationOutcome noAnswer();
+};
+
+// An order and, once known, its outcome, as read back from the log.
+struct Operation {
+    OperationOrder order;
+    std::optional<OperationOutcome> outcome;
+
+    // Takes the order's outcome, and the path it names (order.relay).
+    void take(OperationOutcome taken);
+
+    // "3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 확인됨 (원격)": whenText(), then whatText().
+    QString line() const;
+    QString whenText() const; // "3월 2일 21:04 · 2층 앰프"
+    QString whatText() const; // "전원 끄기 · 확인됨 (원격)"
+    QString orderText() const;
+    QString outcomeText() const;
+    std::optional<qint64> watts() const;
+};
+
+// The operations log: one JSON line per order and one per outcome, appended to
+// operations.jsonl beside the registry. Appends never rewrite the file; a torn last
+// line (a process killed mid-write) is skipped when read and cut off by a line break
+// before the next append. At maxBytes the file moves to operations.1.jsonl (one older
+// file kept). Readable by the owner only.
+//
+// The processes of the user (the application, qx7dctl) append under one lock file,
+// which is awaited without blocking the event loop. Programs write through LogWriter,
+// which keeps what could not be written yet.
+class OperationLog {
+public:
+    static constexpr qint64 defaultMaxBytes = 10 * 1024 * 1024;
+
+    // The log beside the registry, or at path, moved aside at maxBytes.
+    explicit OperationLog(QString path = location(), qint64 maxBytes = defaultMaxBytes);
+
+    static QString location();
+    QString path() const { return _path; }
+    QString olderPath() const;
+
+    // Makes the folder the log lives in. A program that writes orders calls it when it
+    // starts; the appends themselves never make a folder, so a log whose folder was
+    // removed while the program ran is not written (the append fails) rather than
+    // brought back.
+    bool makeFolder() const;
+
+    struct Appended {
+        bool written = false;
+        QString why; // in English, for messages; empty when written
+    };
+    // Appends the lines in one write under the lock, waiting at most bound for it.
+    // Nothing is written when the lock stayed with another process, when the log's
+    // folder does not exist or when the file cannot be written.
+    QCoro::Task<Appended> append(QList<QByteArray> lines, std::chrono::milliseconds bound) const;
+    // One order with a new id (set in order and returned), or one outcome; for tests and
+    // tools that write a line at a time.
+    QCoro::Task<std::optional<QString>> appendOrder(OperationOrder &order) const;
+    QCoro::Task<bool> appendOutcome(const OperationOutcome &outcome) const;
+
+    // Every order in both files, oldest first, each with its outcome when one was
+    // written. Lines that do not read as a whole record are skipped.
+    QList<Operation> read() const;
+
+    // What one line of the log holds: an order, an outcome, or neither (a torn or
+    // foreign line).
+    struct Line {
+        std::optional<OperationOrder> order;
+        std::optional<OperationOutcome> outcome;
+    };
+    static Line parseLine(const QByteArray &line);
+
+    // The operations as CSV in UTF-8 with a byte-order mark, CRLF line ends, a header
+    // line, newest first as given.
+    static QByteArray csv(const QList<Operation> &operations);
+
+    // The JSON lines of the two record kinds.
+    static QByteArray orderLine(const OperationOrder &order);
+    static QByteArray outcomeLine(const OperationOutcome &outcome);
+    // A new order id.
+    static QString newId();
+
+    // How long appendOrder() and appendOutcome() wait for the lock.
+    static constexpr std::chrono::milliseconds lockBound{4000};
+
+private:
+    Appended _write(const QList<QByteArray> &lines) const;
+
+    QString _path;
+    qint64 _maxBytes;
+};

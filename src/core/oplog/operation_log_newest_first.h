@@ -1,0 +1,38 @@
+#pragma once
+
+#include "oplog/operation_log.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QHash>
+#include <QStringList>
+#include <deque>
+#include <optional>
+
+// The operations log newest first, in bounded memory however long it is: both files
+// read backwards in pieces, and each order given with the outcome written for it as
+// OperationLog::read() pairs them (the last outcome after the order that refers to it).
+// What it holds at a time is a piece of a file, the longest line, and the outcomes whose
+// order is still to come (normally the line before them), at most maxWaiting.
+class OperationLogNewestFirst {
+public:
+    static constexpr qsizetype maxWaiting = 10000;
+
+    explicit OperationLogNewestFirst(OperationLog log = OperationLog());
+
+    // The next older order; none after the oldest.
+    std::optional<Operation> next();
+
+private:
+    // The next line backwards; false after the first line of the older file.
+    bool _previousLine(QByteArray *line);
+    void _wait(OperationOutcome outcome);
+
+    QStringList _paths; // the current file, then the older one
+    qsizetype _part = -1;
+    QFile _file;
+    qint64 _bufferStart = 0; // where in the file _buffer begins
+    QByteArray _buffer;      // the bytes before the lines already given
+    QHash<QString, OperationOutcome> _waiting;
+    std::deque<QString> _waitingOrder; // oldest waiting first, to let go of past maxWaiting
+};

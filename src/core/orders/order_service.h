@@ -1,0 +1,60 @@
+#pragma once
+
+#include "base/operator_identity.h"
+#include "link/qx7d.h"
+#include "orders/order.h"
+#include "orders/order_rules.h"
+#include "orders/placed_order.h"
+
+#include <QString>
+#include <chrono>
+#include <memory>
+
+class LogWriter;
+struct SavedDevice;
+
+// The bridge an order goes to, as resolved when it is placed: what the log names it by,
+// and its link. Never looked up again, so a rename meanwhile cannot make the log name
+// another bridge.
+struct OrderTarget {
+    QString title;
+    QString address;
+    QString name;
+    Qx7d link;
+
+    static OrderTarget of(const SavedDevice &device);
+    // An address that no saved bridge has.
+    static OrderTarget at(const QString &address);
+};
+
+// The one way an order travels: every sender (the device screen, the power sequence,
+// qx7dctl) places its orders here, and each placed order records itself, goes out
+// through the bridge's link and settles by the one table of rules (OrderRules).
+class OrderService {
+public:
+    struct Settings {
+        // Send an order only once its line is in the log (a short-lived program, which
+        // cannot keep a line for later); otherwise the line is kept and written as soon
+        // as the log can take it, and the order goes out at once.
+        bool recordFirst = false;
+        std::chrono::milliseconds recordBound{10000};
+    };
+
+    explicit OrderService(std::shared_ptr<LogWriter> log);
+    OrderService(std::shared_ptr<LogWriter> log, Settings settings,
+                 OperatorIdentity who = OperatorIdentity::current());
+
+    const std::shared_ptr<LogWriter> &log() const { return _log; }
+
+    // Records the order and sends it, by the table's rules for that sender, or by the
+    // rules given.
+    std::shared_ptr<PlacedOrder> place(const OrderTarget &target, const Order &order,
+                                       OperationOrder::Source sender);
+    std::shared_ptr<PlacedOrder> place(const OrderTarget &target, const Order &order,
+                                       OperationOrder::Source sender, const OrderRules &rules);
+
+private:
+    std::shared_ptr<LogWriter> _log;
+    Settings _settings;
+    OperatorIdentity _who;
+};

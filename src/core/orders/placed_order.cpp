@@ -1,0 +1,149 @@
+#include "orders/placed_order.h"
+
+#include "base/clock_wait.h"
+#include "oplog/log_writer.h"
+
+#include <algorithm>
+
+PlacedOrder::PlacedOrder(Order order, OrderRules rules, OperationOrder record, Qx7d link,
+                         std::shared_ptr<LogWriter> log)
+    : _order(order), _rules(rules), _record(std::move(record)), _link(std::move(link)),
+      _log(std::move(log)) {}
+
+bool PlacedOrder::settled() const {
+    switch (_state) {
+    case State::Confirmed:
+    case State::GivenUp:
+    case State::NoAnswer:
+    case State::NotSent:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs from place(): records the order, then sends it. Holds the order while it runs.
+QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::milliseconds recordBound) {
+    const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    _log->write(OperationLog::orderLine(_record));
+    if (recordFirst && !co_await _log->flush(recordBound)) {
+        _notSentWhy = _log->failure();
+        _answered.complete(false);
+        _finish(State::NotSent, std::nullopt);
+        co_return;
+    }
+    _state = State::Sending;
+    _sentAt = Clock::now();
+    if (!_rules.limitFromAnswer)
+        _limitFrom = _sentAt;
+    const std::optional<DeviceStatus> status = _order.isPower()
+                                                   ? co_await _link.power(_order.turnsOn())
+                                                   : co_await _link.setUse(_order.mask);
+    _answer = status;
+    _relay = _link.viaCloud();
+    if (status) {
+        _heard = true;
+        _lastStatus = status;
+    }
+    if (!_limitFrom)
+        _limitFrom = Clock::now();
+    if (_state == State::Sending)
+        _state = State::Pending;
+    _answered.complete(true);
+    if (status && _rules.answerConfirms && !settled() && !_superseded && !_abandoned &&
+        _rules.confirms(_order, *status))
+        _finish(State::Confirmed, status);
+}
+
+QCoro::Task<std::optional<DeviceStatus>> PlacedOrder::answer() const {
+    const PendingResult<bool> answered = _answered;
+    const std::shared_ptr<const PlacedOrder> self = shared_from_this();
+    co_await answered.wait();
+    co_return self->_answer;
+}
+
+void PlacedOrder::take(const std::optional<DeviceStatus> &status) {
+    if (settled() || _superseded || _abandoned || _state == State::Recording)
+        return;
+    if (status) {
+        _lastStatus = status;
+        if (_rules.confirms(_order, *status)) {
+            _finish(State::Confirmed, status);
+            return;
+        }
+    }
+    if (!_limitFrom || Clock::now() - *_limitFrom < _rules.limit)
+        return;
+    if (!status && _rules.endsOnlyAtStatus)
+        return;
+    _finish(_heard ? State::GivenUp : State::NoAnswer, std::nullopt);
+}
+
+QCoro::Task<PlacedOrder::State> PlacedOrder::settle() {
+    const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    co_await answer();
+    while (!settled() && !_abandoned && !_superseded) {
+        take(co_await _link.status());
+        if (settled() || _abandoned || _superseded)
+            break;
+        // The next look, or the end of the limit if that comes first.
+        Clock::Duration next = Clock::now() + _rules.pollEvery;
+        if (_limitFrom)
+            next = std::min(next, *_limitFrom + _rules.limit);
+        if (co_await sleepUntil(next, _stop))
+            break;
+    }
+    co_return _state;
+}
+
+QCoro::Task<PlacedOrder::State> PlacedOrder::settledWait() const {
+    const PendingResult<State> done = _done;
+    const std::shared_ptr<const PlacedOrder> self = shared_from_this();
+    co_await done.wait();
+    co_return self->_state;
+}
+
+void PlacedOrder::abandon() {
+    if (settled())
+        return;
+    _abandoned = true;
+    _stop.complete(true);
+    _done.complete(_state);
+}
+
+void PlacedOrder::supersededBy(const std::shared_ptr<PlacedOrder> &later) {
+    if (settled() || _abandoned || !later || later.get() == this)
+        return;
+    _superseded = true;
+    _supersededBy = later;
+    _stop.complete(true);
+    later->_replaced.append(shared_from_this());
+    // What this one replaced is settled with the later one too.
+    later->_replaced.append(_replaced);
+    _replaced.clear();
+}
+
+void PlacedOrder::_finish(State state, const std::optional<DeviceStatus> &status) {
+    _state = state;
+    if (state == State::Confirmed)
+        _confirmedBy = status;
+    if (state != State::NotSent)
+        _writeOutcome(state, status);
+    for (const std::shared_ptr<PlacedOrder> &earlier : std::exchange(_replaced, {})) {
+        earlier->_state = state;
+        earlier->_confirmedBy = _confirmedBy;
+        earlier->_writeOutcome(state, status);
+        earlier->_done.complete(state);
+    }
+    _stop.complete(true);
+    _done.complete(state);
+}
+
+void PlacedOrder::_writeOutcome(State state, const std::optional<DeviceStatus> &status) {
+    OperationOutcome outcome = state == State::Confirmed ? OperationOutcome::confirmed(*status)
+                               : state == State::GivenUp ? OperationOutcome::givenUp()
+                                                         : OperationOutcome::noAnswer();
+    outcome.ref = _record.id;
+    outcome.relay = _relay;
+    _log->write(OperationLog::outcomeLine(outcome));
+}

@@ -1,0 +1,85 @@
+#include "registry/beside_registry.h"
+
+#include "registry/registry_lock.h"
+#include "registry/store_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// As the registry's readers: a file is only ever replaced whole, so a reader that
+// waited this long for the lock reads without it.
+constexpr std::chrono::milliseconds kReadWaitBound = 1s;
+
+std::optional<QByteArray> bytesOf(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+} // namespace
+
+namespace BesideRegistry {
+
+QString location(const QString &fileName) {
+    return QFileInfo(StoreFile::location()).dir().filePath(fileName);
+}
+
+QCoro::Task<Read> read(QString path) {
+    RegistryLock lock(path);
+    if (QFileInfo::exists(path))
+        co_await lock.acquire(kReadWaitBound);
+    Read read;
+    // Taken before reading: a write after it shows in a later stamp.
+    read.stamp = FileStamp::of(path);
+    read.bytes = bytesOf(path);
+    co_return read;
+}
+
+QCoro::Task<QString>
+update(QString path,
+       std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)> change,
+       FileStamp *written) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        co_return QStringLiteral("its folder cannot be made: ") + folder;
+    RegistryLock lock(path);
+    if (co_await lock.acquire() != RegistryLock::Outcome::Held)
+        co_return lock.failure();
+    const std::optional<QByteArray> bytes = change(bytesOf(path));
+    if (!bytes)
+        co_return QString();
+    QString why;
+    if (!StoreFile::write(path, *bytes, &why))
+        co_return why.isEmpty() ? QStringLiteral("it cannot be written") : why;
+    if (written)
+        *written = FileStamp::of(path);
+    co_return QString();
+}
+
+namespace {
+
+QList<Forget> &forgetters() {
+    static QList<Forget> all;
+    return all;
+}
+
+} // namespace
+
+bool keepsBridges(Forget forget) {
+    forgetters().append(std::move(forget));
+    return true;
+}
+
+QCoro::Task<void> forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices) {
+    const QList<Forget> all = forgetters();
+    for (const Forget &forget : all)
+        co_await forget(device, devices);
+}
+
+} // namespace BesideRegistry

@@ -1,0 +1,128 @@
+#include "registry/store_change.h"
+
+#include <algorithm>
+
+std::shared_ptr<StoreChange> StoreChange::addOrUpdate(QString ip, QString name, QString version) {
+    std::shared_ptr<StoreChange> change(new StoreChange(Kind::AddOrUpdate, nullptr));
+    change->_ip = std::move(ip);
+    change->_name = std::move(name);
+    change->_version = std::move(version);
+    return change;
+}
+
+std::shared_ptr<StoreChange> StoreChange::setKey(SavedDevicePtr device, QString key) {
+    std::shared_ptr<StoreChange> change(new StoreChange(Kind::SetKey, std::move(device)));
+    change->_text = std::move(key);
+    return change;
+}
+
+std::shared_ptr<StoreChange> StoreChange::rename(SavedDevicePtr device, QString nick) {
+    std::shared_ptr<StoreChange> change(new StoreChange(Kind::Rename, std::move(device)));
+    change->_text = std::move(nick);
+    return change;
+}
+
+std::shared_ptr<StoreChange> StoreChange::remove(SavedDevicePtr device) {
+    return std::shared_ptr<StoreChange>(new StoreChange(Kind::Remove, std::move(device)));
+}
+
+bool StoreChange::apply(QList<SavedDevicePtr> &list) {
+    _applied = false;
+    switch (_kind) {
+    case Kind::AddOrUpdate:
+        return _addOrUpdate(list);
+    case Kind::SetKey:
+        if (!list.contains(_device) || _device->key == _text)
+            return false;
+        _before = *_device;
+        _device->key = _text;
+        _applied = true;
+        return true;
+    case Kind::Rename:
+        if (!list.contains(_device))
+            return false;
+        _before = *_device;
+        _device->nick = _text;
+        _applied = true;
+        return true;
+    case Kind::Remove:
+        _index = list.indexOf(_device);
+        if (_index >= 0) {
+            list.removeAt(_index);
+            _applied = true;
+        }
+        return true;
+    }
+    return false;
+}
+
+void StoreChange::undo(QList<SavedDevicePtr> &list) {
+    if (!_applied)
+        return;
+    _applied = false;
+    switch (_kind) {
+    case Kind::AddOrUpdate:
+        if (_appended) {
+            if (_index < list.size() && list.at(_index) == _device)
+                list.removeAt(_index);
+            else
+                list.removeOne(_device);
+        } else {
+            _device->ip = _before.ip;
+            _device->name = _before.name;
+            _device->version = _before.version;
+        }
+        return;
+    case Kind::SetKey:
+        _device->key = _before.key;
+        return;
+    case Kind::Rename:
+        _device->nick = _before.nick;
+        return;
+    case Kind::Remove:
+        list.insert(std::min(_index, list.size()), _device);
+        return;
+    }
+}
+
+// The first device with the given name; else, or without a name, the first at the
+// address where the device's name or the given one is empty.
+SavedDevicePtr StoreChange::_find(const QList<SavedDevicePtr> &list) const {
+    if (!_name.isEmpty()) {
+        for (const SavedDevicePtr &d : list) {
+            if (d->name == _name)
+                return d;
+        }
+    }
+    for (const SavedDevicePtr &d : list) {
+        if (d->ip == _ip && (d->name.isEmpty() || _name.isEmpty()))
+            return d;
+    }
+    return nullptr;
+}
+
+bool StoreChange::_addOrUpdate(QList<SavedDevicePtr> &list) {
+    if (SavedDevicePtr found = _find(list)) {
+        _before = *found;
+        _appended = false;
+        found->ip = _ip;
+        if (!_name.isEmpty())
+            found->name = _name;
+        if (!_version.isEmpty())
+            found->version = _version;
+        _device = found;
+    } else {
+        if (!_made)
+            _made = std::make_shared<SavedDevice>();
+        *_made = SavedDevice{};
+        _made->ip = _ip;
+        _made->name = _name;
+        _made->version = _version;
+        _appended = true;
+        _index = list.size();
+        list.append(_made);
+        _device = _made;
+    }
+    _applied = true;
+    return true;
+}

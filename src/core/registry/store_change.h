@@ -1,0 +1,52 @@
+#pragma once
+
+#include "registry/saved_device.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+// One change asked of the device store, kept until the file holds it. It is applied
+// to the list in memory at once, so that readers see it immediately; before the
+// store writes, it is taken back and applied again to the list as the file holds it
+// at that moment, so that it lands on what other processes wrote meanwhile.
+class StoreChange {
+public:
+    static std::shared_ptr<StoreChange> addOrUpdate(QString ip, QString name, QString version);
+    static std::shared_ptr<StoreChange> setKey(SavedDevicePtr device, QString key);
+    static std::shared_ptr<StoreChange> rename(SavedDevicePtr device, QString nick);
+    static std::shared_ptr<StoreChange> remove(SavedDevicePtr device);
+
+    // Applies the change to list, by the store's rules. True when the file must be
+    // written for it: always, except for a key or a nickname of a device that is
+    // not in the list (another process removed it; it is not brought back) and a
+    // key the device already has.
+    bool apply(QList<SavedDevicePtr> &list);
+    // Takes back the last apply(). Changes are taken back in the reverse order of
+    // their application.
+    void undo(QList<SavedDevicePtr> &list);
+
+    // addOrUpdate: the device the last apply() found or made.
+    SavedDevicePtr device() const { return _device; }
+
+private:
+    enum class Kind { AddOrUpdate, SetKey, Rename, Remove };
+    StoreChange(Kind kind, SavedDevicePtr device) : _kind(kind), _device(std::move(device)) {}
+
+    bool _addOrUpdate(QList<SavedDevicePtr> &list);
+    SavedDevicePtr _find(const QList<SavedDevicePtr> &list) const;
+
+    Kind _kind;
+    SavedDevicePtr _device;
+    QString _ip, _name, _version; // addOrUpdate
+    QString _text;                // the key or the nickname
+    // addOrUpdate: the device it made; made again from the same object when a
+    // later application finds nothing either, so that its holders keep it.
+    SavedDevicePtr _made;
+
+    // What the last apply() did.
+    bool _applied = false;
+    bool _appended = false;
+    qsizetype _index = -1;
+    SavedDevice _before;
+};

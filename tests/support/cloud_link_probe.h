@@ -1,0 +1,31 @@
+#pragma once
+
+#include "relay/cloud_link.h"
+
+#include <QHash>
+#include <utility>
+
+// What tests read of a relay link and how they set its limits: its socket and
+// connection state, its correlation ids, and a drop on demand; and, for every link,
+// the time limits and a way to start from no link at all.
+class CloudLinkProbe {
+public:
+    static QSslSocket *socket(const CloudLink *link) { return link->_socket; }
+    static void drop(CloudLink *link) { link->_drop(); }
+    static bool connected(const CloudLink *link) { return link->_connected; }
+    static bool hasSocket(const CloudLink *link) { return link->_socket != nullptr; }
+    static bool opening(const CloudLink *link) { return link->_opening.has_value(); }
+    static qint64 seq(const CloudLink *link) { return link->_seq; }
+    static QString idPrefix(const CloudLink *link) { return link->_idPrefix; }
+    static qsizetype pendingCount(const CloudLink *link) {
+        return qsizetype(link->_pending.size());
+    }
+
+    static CloudLink::Limits &limits() { return CloudLink::_limits; }
+    // Deletes every link, failing whatever waits on them, and restores the limits.
+    static void reset() {
+        const auto links = std::exchange(CloudLink::_links, {});
+        qDeleteAll(links);
+        CloudLink::_limits = {};
+    }
+};
