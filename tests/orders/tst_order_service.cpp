@@ -248,6 +248,7 @@ private slots:
         QCOMPARE(stuck, 1);
         // Blocking for the lock stopped the loop for seconds; a busy machine delays a
         // tick by far less.
+        qInfo("longest time between two 50 ms ticks: %lld ms", longestGap);
         QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
         const QList<Operation> log = _log->log().read();
         QCOMPARE(log.size(), 1);
