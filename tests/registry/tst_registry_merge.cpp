@@ -16,6 +16,14 @@
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#else
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #endif
 
 namespace {
@@ -28,10 +36,19 @@ QByteArray fileIdentity(const QString &path) {
         return {};
     return QByteArray::number(quint64(st.st_dev)) + ':' + QByteArray::number(quint64(st.st_ino));
 #else
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly)
-               ? file.readAll() + QFileInfo(path).lastModified().toString().toUtf8()
-               : QByteArray();
+    // The volume and the file's index on it, Windows' inode.
+    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), 0,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return {};
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileInformationByHandle(file, &info);
+    CloseHandle(file);
+    if (!known)
+        return {};
+    return QByteArray::number(quint64(info.dwVolumeSerialNumber)) + ':' +
+           QByteArray::number((quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow);
 #endif
 }
 

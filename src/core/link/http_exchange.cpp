@@ -39,6 +39,9 @@ void HttpExchange::_onConnected() {
     _stageTimer.start(_stageBound);
     _socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     _socket.write(_request);
+    // Out now: a Windows socket may tell that it takes data only once, right after
+    // the connection is made.
+    _socket.flush();
 }
 
 void HttpExchange::_onReadyRead() {

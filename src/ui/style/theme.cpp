@@ -1,5 +1,6 @@
 #include "style/theme.h"
 
+#include "panel/panel_text.h"
 #include "style/icons.h"
 
 #include <QApplication>
@@ -81,11 +82,7 @@ const Theme::Roles &Theme::roles() {
 }
 
 QString Theme::textFamily() {
-#ifdef Q_OS_WIN
-    return QStringLiteral("Malgun Gothic");
-#else
-    return QStringLiteral("Noto Sans CJK KR");
-#endif
+    return PanelText::family();
 }
 
 QFont Theme::font(int pixelSize, QFont::Weight weight) {
@@ -107,6 +104,10 @@ const QFont &Theme::entryLineFont() {
 }
 
 void Theme::apply(QApplication &app) {
+    // One look on every platform: Fusion (built into Qt, Linux's default already) draws
+    // with the palette below, where Windows' own style would put its light native scroll
+    // bars and menus into the dark screens.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     Icons::loadFont();
     app.setFont(font(14));
 

@@ -46,7 +46,8 @@ public:
     // Sets the colour a label's (or any widget's) text is drawn in.
     static void tint(QWidget *widget, const QColor &color);
 
-    // The family used for all text: Noto Sans CJK KR on Linux, Malgun Gothic on Windows.
+    // The family used for all text, the panel's included: the system's Korean font
+    // (PanelText::family()).
     static QString textFamily();
     // A text font of the given pixel size and weight.
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);

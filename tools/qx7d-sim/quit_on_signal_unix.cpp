@@ -3,43 +3,40 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#ifdef Q_OS_UNIX
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
-#endif
 
-int QuitOnSignal::_fds[2] = {-1, -1};
+namespace {
+
+// The signal handler only writes to a socket pair; the loop reads it and quits.
+int fds[2] = {-1, -1};
+
+void handle(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(fds[0], &byte, 1);
+}
+
+} // namespace
 
 QuitOnSignal::QuitOnSignal(QObject *parent) : QObject(parent) {
-#ifdef Q_OS_UNIX
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, _fds) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) {
         return; // the default handlers end the process instead
     }
-    _notifier = new QSocketNotifier(_fds[1], QSocketNotifier::Read, this);
-    connect(_notifier, &QSocketNotifier::activated, this, [this] {
-        _notifier->setEnabled(false);
+    auto *notifier = new QSocketNotifier(fds[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [notifier] {
+        notifier->setEnabled(false);
         QCoreApplication::quit();
     });
     struct sigaction action {};
-    action.sa_handler = &QuitOnSignal::_handle;
+    action.sa_handler = &handle;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
-#endif
 }
 
 QuitOnSignal::~QuitOnSignal() {
-#ifdef Q_OS_UNIX
     ::signal(SIGTERM, SIG_DFL);
     ::signal(SIGINT, SIG_DFL);
-#endif
-}
-
-void QuitOnSignal::_handle(int) {
-#ifdef Q_OS_UNIX
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(_fds[0], &byte, 1);
-#endif
 }
