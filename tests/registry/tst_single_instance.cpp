@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+#include <memory>
 
 #ifdef Q_OS_LINUX
 #include <sys/inotify.h>
@@ -90,6 +91,8 @@ private slots:
     }
     void secondStartBringsTheFirstWindowForward();
     void applicationStartedTwice();
+    void quitAsked_data();
+    void quitAsked();
     void claims();
 #ifdef Q_OS_LINUX
     void terminateEndsAsClosingDoes();
@@ -157,6 +160,39 @@ void TestSingleInstance::applicationStartedTwice() {
 
 // The class on its own, within this process: a second claim on one registry
 // knocks; a claim on another registry is first there.
+void TestSingleInstance::quitAsked_data() {
+    QTest::addColumn<bool>("running");
+    QTest::newRow("the application runs") << true;
+    QTest::newRow("none runs") << false;
+}
+
+// What an installer does before it replaces the program: "qx7d --quit" ends the running
+// application (which leaves as after its window was closed) and says when it is gone.
+void TestSingleInstance::quitAsked() {
+    QFETCH(bool, running);
+    TempAppData app;
+    QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A"))));
+    const QString lock = registryFolder(app) + "/application.lock";
+    std::unique_ptr<AppProcess> first;
+    if (running) {
+        first = std::make_unique<AppProcess>();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(lock), 20000);
+    }
+    const FileState before(app.storePath());
+
+    AppProcess quit({QStringLiteral("--quit")});
+    QVERIFY(quit.ended(int(SingleInstance::quitBound.count()) + 10000));
+    QCOMPARE(quit.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(quit.process().exitCode(), 0);
+    if (running) {
+        QVERIFY(first->ended(5000));
+        QCOMPARE(first->process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first->process().exitCode(), 0);
+    }
+    QVERIFY(!QFile::exists(lock));
+    QVERIFY(FileState(app.storePath()) == before);
+}
+
 void TestSingleInstance::claims() {
     TempAppData app;
     SingleInstance first(registryFolder(app));

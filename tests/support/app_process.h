@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QProcess>
+#include <QStringList>
 #include <QTest>
 
 // The built application (QX7D_APP_PATH, defined by the test that includes this) on the
@@ -11,15 +12,10 @@ class AppProcess {
 public:
     // extraEnv: variables set for the application on top of the test's.
     explicit AppProcess(const QList<QPair<QString, QString>> &extraEnv = {}) {
-        _process.setProgram(QStringLiteral(QX7D_APP_PATH));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        for (const auto &[name, value] : extraEnv)
-            env.insert(name, value);
-        _process.setProcessEnvironment(env);
-        _process.setProcessChannelMode(QProcess::ForwardedChannels);
-        _process.start();
+        _start({}, extraEnv);
     }
+    // The application with these arguments ("--quit").
+    explicit AppProcess(const QStringList &arguments) { _start(arguments, {}); }
     ~AppProcess() {
         if (_process.state() != QProcess::NotRunning) {
             _process.kill();
@@ -38,5 +34,17 @@ public:
     QProcess &process() { return _process; }
 
 private:
+    void _start(const QStringList &arguments, const QList<QPair<QString, QString>> &extraEnv) {
+        _process.setProgram(QStringLiteral(QX7D_APP_PATH));
+        _process.setArguments(arguments);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const auto &[name, value] : extraEnv)
+            env.insert(name, value);
+        _process.setProcessEnvironment(env);
+        _process.setProcessChannelMode(QProcess::ForwardedChannels);
+        _process.start();
+    }
+
     QProcess _process;
 };

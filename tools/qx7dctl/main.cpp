@@ -14,7 +14,8 @@
 namespace {
 
 QString usageText() {
-    QString text = QStringLiteral("usage: qx7dctl [--json] COMMAND ARGS...\n\ncommands:\n");
+    QString text = QStringLiteral(
+        "usage: qx7dctl [--json] COMMAND ARGS...\n       qx7dctl --version\n\ncommands:\n");
     for (const CtlCommand &command : ctlCommands())
         text += QStringLiteral("  ") + command.usage + u'\n';
     text += QStringLiteral(
@@ -39,6 +40,7 @@ QCoro::Task<int> runCommand(QStringList arguments) {
     CtlContext context;
     QStringList positional;
     bool help = false;
+    bool version = false;
     bool optionsEnded = false;
     QSet<QString> valueOptions;
     for (const CtlCommand &command : ctlCommands()) {
@@ -54,6 +56,8 @@ QCoro::Task<int> runCommand(QStringList arguments) {
             optionsEnded = true;
         } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             help = true;
+        } else if (arg == QLatin1String("--version")) {
+            version = true;
         } else if (arg.startsWith(QLatin1String("--")) && valueOptions.contains(option)) {
             if (option != arg)
                 context.values.insert(option, arg.mid(option.size() + 1));
@@ -76,6 +80,13 @@ QCoro::Task<int> runCommand(QStringList arguments) {
     if (help)
         co_return usageError(QStringLiteral(
             "-h and --help stand alone; put -- before an argument that begins with -"));
+    // This program's own version; "version TARGET" asks a bridge for its firmware's.
+    if (version && positional.isEmpty() && context.flags.isEmpty() && context.values.isEmpty()) {
+        ctlOut(QStringLiteral("qx7dctl " QX7D_VERSION));
+        co_return CtlOk;
+    }
+    if (version)
+        co_return usageError(QStringLiteral("--version stands alone"));
     if (positional.isEmpty())
         co_return usageError(QStringLiteral("no command given"));
 

@@ -1,6 +1,7 @@
 #include "base/single_instance.h"
 
 #include "base/clock.h"
+#include "base/foreground_handover.h"
 
 #include <QCoroLocalSocket>
 #include <QCoroTimer>
@@ -10,15 +11,12 @@
 #include <QLocalSocket>
 #include <QPointer>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
 using namespace std::chrono_literals;
 
 namespace {
 
 const QByteArray kRaiseLine = "raise\n";
+const QByteArray kQuitLine = "quit\n";
 const QByteArray kDoneLine = "ok\n";
 
 // Local socket names are global to the machine (a file in the temporary folder, a
@@ -60,7 +58,7 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim() {
         if (_lock.error() != QLockFile::LockFailedError)
             co_return Claim::Unguarded;
         // The holder may still be starting, between taking the lock and listening.
-        if (co_await _knock())
+        if (co_await _knock(kRaiseLine))
             co_return Claim::Forwarded;
         if (!self || Clock::now() >= deadline)
             co_return Claim::Unguarded;
@@ -78,7 +76,30 @@ void SingleInstance::_listen() {
     _server.listen(_name);
 }
 
-QCoro::Task<bool> SingleInstance::_knock() {
+QCoro::Task<bool> SingleInstance::askToQuit() {
+    QPointer<SingleInstance> self(this);
+    if (!QFileInfo::exists(_folder) || _lock.tryLock(0)) {
+        _lock.unlock();
+        co_return true; // none runs
+    }
+    // Its answer may go with it: whether it quit shows in its lock, which a process
+    // that has ended no longer holds.
+    co_await _knock(kQuitLine);
+    if (!self)
+        co_return false;
+    const Clock::Duration deadline = Clock::now() + quitBound;
+    while (!_lock.tryLock(0)) {
+        if (Clock::now() >= deadline)
+            co_return false;
+        co_await QCoro::sleepFor(100ms);
+        if (!self)
+            co_return false;
+    }
+    _lock.unlock();
+    co_return true;
+}
+
+QCoro::Task<bool> SingleInstance::_knock(QByteArray line) {
     QLocalSocket socket;
     socket.connectToServer(_name);
     if (socket.state() == QLocalSocket::UnconnectedState)
@@ -86,12 +107,9 @@ QCoro::Task<bool> SingleInstance::_knock() {
     if (socket.state() != QLocalSocket::ConnectedState &&
         !co_await qCoro(socket).waitForConnected(500ms))
         co_return false;
-#ifdef Q_OS_WIN
-    // Windows gives the foreground only to the process the user just started,
-    // which is this one: hand that right on to the first process.
-    AllowSetForegroundWindow(ASFW_ANY);
-#endif
-    socket.write(kRaiseLine);
+    if (line == kRaiseLine)
+        handForegroundOn();
+    socket.write(line);
     const Clock::Duration deadline = Clock::now() + 1s;
     while (!socket.canReadLine()) {
         if (socket.state() != QLocalSocket::ConnectedState || Clock::now() >= deadline)
@@ -110,12 +128,17 @@ QCoro::Task<void> SingleInstance::_answer(QLocalSocket *socket) {
         co_await qCoro(guard.data()).waitForReadyRead(200ms);
     if (!guard || !self)
         co_return;
-    if (guard->canReadLine() && guard->readLine() == kRaiseLine) {
+    const QByteArray line = guard->canReadLine() ? guard->readLine() : QByteArray();
+    if (line == kRaiseLine) {
         emit self->knocked();
         if (guard) {
             guard->write(kDoneLine);
             guard->flush();
         }
+    } else if (line == kQuitLine) {
+        guard->write(kDoneLine);
+        guard->flush();
+        emit self->quitAsked();
     }
     if (guard) {
         guard->disconnectFromServer();

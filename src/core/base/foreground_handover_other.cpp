@@ -1,0 +1,3 @@
+#include "base/foreground_handover.h"
+
+void handForegroundOn() {}
