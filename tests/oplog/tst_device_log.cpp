@@ -89,14 +89,14 @@ private slots:
         QCOMPARE(log.read().size(), 1);
     }
 
-    // The operations log cannot be written: its name is taken by a folder, or it is full
-    // and the older file's name is taken by a folder. The application says so once, as a
+    // The operations log cannot be written: its name is taken by a folder. (A full log
+    // whose older file cannot be replaced takes the line itself.) The application says so
+    // once, as a
     // transient message, however many orders fail after it; once an order has been
     // written again, a new failure is told again.
     void logNotWrittenIsToldOnce_data() {
         QTest::addColumn<bool>("full");
         QTest::newRow("the log is a folder") << false;
-        QTest::newRow("full, the older file a folder") << true;
     }
     void logNotWrittenIsToldOnce() {
         QFETCH(bool, full);

@@ -256,6 +256,24 @@ private slots:
         QVERIFY(log.read().first().outcome);
     }
 
+    // A full log whose older file cannot be replaced (its name is a folder here; on
+    // Windows, a file another program has open) keeps the line itself, over its size,
+    // and leaves the folder where it is.
+    void rotationBlockedWritesToTheFullFile() {
+        const OperationLog log(_path, 400);
+        OperationOrder first = amplifierOff();
+        QVERIFY(QCoro::waitFor(log.appendOrder(first)));
+        QVERIFY(QDir().mkpath(log.olderPath()));
+        OperationOrder second = amplifierOff();
+        const auto id = QCoro::waitFor(log.appendOrder(second));
+        QVERIFY(id);
+        QVERIFY(QFileInfo(log.olderPath()).isDir());
+        QVERIFY(QFileInfo(_path).size() > 400);
+        const QList<Operation> read = log.read();
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.last().order.id, *id);
+    }
+
 #ifdef Q_OS_UNIX
     void ownerOnly() {
         const OperationLog log(_path);

@@ -8,12 +8,16 @@
 //   registry_helper hold               takes the registry lock, prints "held" and
 //                                      keeps it until a line arrives on standard
 //                                      input (then prints "released") or it is killed.
+//   registry_helper read FILE          opens FILE for reading as qx7dctl does, reads
+//                                      it, prints "reading" and keeps it open until a
+//                                      line arrives (then prints "closed").
 #include "registry/device_store.h"
 #include "registry/registry_lock.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -60,6 +64,18 @@ int hold() {
     return 0;
 }
 
+int read(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
+    file.readAll();
+    say("reading");
+    waitForLine();
+    file.close();
+    say("closed");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -69,6 +85,8 @@ int main(int argc, char *argv[]) {
         return add(args[1], args[2].toInt());
     if (args.size() == 1 && args[0] == u"hold")
         return hold();
-    std::fputs("usage: registry_helper add PREFIX COUNT | hold\n", stderr);
+    if (args.size() == 2 && args[0] == u"read")
+        return read(args[1]);
+    std::fputs("usage: registry_helper add PREFIX COUNT | hold | read FILE\n", stderr);
     return 2;
 }

@@ -358,13 +358,8 @@ OperationLog::Appended OperationLog::_write(const QList<QByteArray> &lines) cons
         text += '\n';
     }
     qint64 size = QFileInfo(_path).exists() ? QFileInfo(_path).size() : 0;
-    if (size > 0 && size + text.size() + 1 > _maxBytes) {
-        // The full file becomes the older one, replacing what was there.
-        QFile::remove(olderPath());
-        if (!QFile::rename(_path, olderPath()))
-            return {false, QStringLiteral("the full log cannot be moved to ") + olderPath()};
+    if (size > 0 && size + text.size() + 1 > _maxBytes && _rotate())
         size = 0;
-    }
 
     QFile file(_path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
@@ -379,6 +374,26 @@ OperationLog::Appended OperationLog::_write(const QList<QByteArray> &lines) cons
     const QString why = written ? QString() : file.errorString() + QStringLiteral(": ") + _path;
     file.close();
     return {written, why};
+}
+
+// The full file becomes the older one, replacing what was there. Windows renames or
+// removes no file that another program has open (qx7dctl log, the log screen, an
+// editor): then nothing moves, and the line goes to the full file, which rotates with
+// a later line instead.
+bool OperationLog::_rotate() const {
+    const QString older = olderPath();
+    const QString dropped = older + QStringLiteral(".dropped");
+    QFile::remove(dropped); // left by a rotation that could not remove it
+    if (QFileInfo(older).isDir()) // not ours to move
+        return false;
+    if (QFileInfo::exists(older) && !QFile::rename(older, dropped))
+        return false;
+    if (!QFile::rename(_path, older)) {
+        QFile::rename(dropped, older);
+        return false;
+    }
+    QFile::remove(dropped);
+    return true;
 }
 
 QList<Operation> OperationLog::read() const {

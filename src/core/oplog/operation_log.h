@@ -136,6 +136,7 @@ public:
 
 private:
     Appended _write(const QList<QByteArray> &lines) const;
+    bool _rotate() const;
 
     QString _path;
     qint64 _maxBytes;

@@ -54,9 +54,8 @@ update(QString path,
     const std::optional<QByteArray> bytes = change(bytesOf(path));
     if (!bytes)
         co_return QString();
-    QString why;
-    if (!StoreFile::write(path, *bytes, &why))
-        co_return why.isEmpty() ? QStringLiteral("it cannot be written") : why;
+    if (const QString why = co_await StoreFile::write(path, *bytes); !why.isEmpty())
+        co_return why;
     if (written)
         *written = FileStamp::of(path);
     co_return QString();

@@ -208,7 +208,10 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             if (read.exists && !read.complete)
                 _keptAside = read.bytes;
             const QByteArray bytes = StoreFile::encode(list);
-            written = StoreFile::write(path, bytes, &why);
+            why = co_await StoreFile::write(path, bytes);
+            if (!self)
+                co_return false;
+            written = why.isEmpty();
             if (written) {
                 _pending.clear();
                 _snapshot.reset(list);

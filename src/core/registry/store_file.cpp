@@ -1,5 +1,8 @@
 #include "registry/store_file.h"
 
+#include "base/clock.h"
+
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,28 +138,36 @@ StoreFile::ReadResult StoreFile::read(const QString &path) {
     return result;
 }
 
-bool StoreFile::write(const QString &path, const QByteArray &bytes, QString *why) {
-    const auto fail = [why](const QString &reason) {
-        if (why)
-            *why = reason;
-        return false;
-    };
+QCoro::Task<QString> StoreFile::write(QString path, QByteArray bytes) {
+    using namespace std::chrono_literals;
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        return fail(QStringLiteral("its folder cannot be made"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    // The file holds cloud keys. Set on the new file before it takes the name, so
-    // the content is never readable by others, not even for a moment.
-    file.setPermissions(ownerOnly);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return fail(reason);
+        co_return QStringLiteral("its folder cannot be made");
+    // Never empty: an empty reason means written.
+    const auto reasonOf = [](const QSaveFile &file) {
+        return file.errorString().isEmpty() ? QStringLiteral("it cannot be written")
+                                            : file.errorString();
+    };
+    const Clock::Duration deadline = Clock::now() + replaceBound;
+    for (;;) {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            co_return reasonOf(file);
+        // The file holds cloud keys. Set on the new file before it takes the name, so
+        // the content is never readable by others, not even for a moment.
+        file.setPermissions(ownerOnly);
+        if (file.write(bytes) != bytes.size()) {
+            const QString reason = reasonOf(file);
+            file.cancelWriting();
+            co_return reason;
+        }
+        if (file.commit())
+            co_return QString();
+        // On Windows a file that another program has open (qx7dctl or the application
+        // reading it, an editor, a virus scanner) cannot be replaced until it is closed.
+        if (file.error() != QFileDevice::RenameError || Clock::now() >= deadline)
+            co_return reasonOf(file);
+        co_await QCoro::sleepFor(50ms);
     }
-    if (!file.commit())
-        return fail(file.errorString());
-    return true;
 }
 
 bool StoreFile::mayReplace(const QString &path, const ReadResult &read) {

@@ -3,8 +3,10 @@
 #include "registry/saved_device.h"
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <chrono>
 
 // The device store's file on disk: where it lives, its exact text, reading it up
 // to the first fault, replacing it in one step, and keeping an unreadable one aside.
@@ -30,9 +32,12 @@ public:
     static ReadResult read(const QString &path);
 
     // Replaces the file with bytes (the old file stays whole until the new one is
-    // complete), readable by the owner only; false on any failure, with the reason
-    // in why. Through a symbolic link the link's target is replaced.
-    static bool write(const QString &path, const QByteArray &bytes, QString *why = nullptr);
+    // complete), readable by the owner only; the reason of a failure, or empty.
+    // Through a symbolic link the link's target is replaced. While another program
+    // holds the file open and so keeps it from being replaced (Windows), it tries
+    // again, for at most replaceBound.
+    static QCoro::Task<QString> write(QString path, QByteArray bytes);
+    static constexpr std::chrono::milliseconds replaceBound{5000};
 
     // Whether a save may replace what is at path after reading it as read: always,
     // except through a symbolic link whose target does not hold a whole registry
