@@ -1,10 +1,10 @@
 #include "console.h"
 
+#include <QString>
 #include <cstdio>
 #include <cstring>
 
 #ifdef Q_OS_WIN
-#include <QString>
 #include <fcntl.h>
 #include <io.h>
 #ifndef NOMINMAX
@@ -18,6 +18,7 @@
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
 #endif
 #else
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -36,6 +37,10 @@ bool errorModeSaved = false;
 
 CtlConsole::CtlConsole() {
 #ifdef Q_OS_WIN
+    // The bytes written are the bytes that arrive, as elsewhere: UTF-8 with "\n" line
+    // ends, never a "\r" added on the way to a file or a pipe.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
     // Both are 0 when the process has no console.
     savedInputCodePage = GetConsoleCP();
     savedOutputCodePage = GetConsoleOutputCP();
@@ -69,6 +74,22 @@ CtlConsole::~CtlConsole() {
 
 bool CtlConsole::terminalControls() {
     return terminalControlsOn;
+}
+
+void ctlWrite(FILE *stream, const QByteArray &utf8) {
+    std::fflush(stream);
+#ifdef Q_OS_WIN
+    HANDLE handle = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+        const std::wstring text = QString::fromUtf8(utf8).toStdWString();
+        DWORD written = 0;
+        WriteConsoleW(handle, text.c_str(), DWORD(text.size()), &written, nullptr);
+        return;
+    }
+#endif
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stream);
+    std::fflush(stream);
 }
 
 QByteArray ctlReadInput(qsizetype limit) {
@@ -121,4 +142,42 @@ QByteArray ctlReadLine(qsizetype limit) {
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return line.left(limit);
+}
+
+QByteArray ctlReadSecret(const QString &prompt, qsizetype limit) {
+    if (!ctlInputIsTerminal())
+        return ctlReadInput(limit);
+    // The echo goes off before the prompt shows: what is typed at once is not shown
+    // either.
+    QByteArray line;
+#ifdef Q_OS_WIN
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    DWORD mode = 0;
+    if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode))
+        return ctlReadInput(limit);
+    SetConsoleMode(input, (mode | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT) & ~ENABLE_ECHO_INPUT);
+    ctlWrite(stderr, prompt.toUtf8());
+    line = ctlReadInput(limit);
+    SetConsoleMode(input, mode);
+    // Nor was the line break typed.
+    ctlWrite(stderr, "\n");
+#else
+    termios saved{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (quiet) {
+        termios silent = saved;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        silent.c_lflag |= ECHONL;
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    ctlWrite(stderr, prompt.toUtf8());
+    line = QByteArray(limit + 2, '\0');
+    if (std::fgets(line.data(), int(line.size()), stdin))
+        line.truncate(qsizetype(std::strlen(line.constData())));
+    else
+        line.clear();
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+#endif
+    return line;
 }

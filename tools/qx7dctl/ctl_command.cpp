@@ -1,5 +1,6 @@
 #include "ctl_command.h"
 
+#include "console.h"
 #include "visible_text.h"
 
 #include <QJsonArray>
@@ -15,13 +16,11 @@ QList<CtlCommand> &registry() {
 }
 
 void writePart(FILE *stream, const QByteArray &bytes) {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    ctlWrite(stream, bytes);
 }
 
 void writeBytes(FILE *stream, const QByteArray &line) {
-    writePart(stream, line);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+    ctlWrite(stream, line + '\n');
 }
 
 void writeLine(FILE *stream, const QString &line) {

@@ -118,10 +118,12 @@ std::optional<qint64> parseMask(const QString &text) {
 
 // The password from standard input, without one trailing line break: empty, or 8 to 64
 // bytes of UTF-8, as the application takes it. Reads no more than the longest and a line
-// break, whatever waits on the input; none with *error set for anything else.
-std::optional<QString> readPassword(QString *error) {
+// break, whatever waits on the input; none with *error set for anything else. At a
+// terminal it is asked for, and what is typed is not shown.
+std::optional<QString> readPassword(const QString &network, QString *error) {
     constexpr qsizetype maxPasswordBytes = WifiRules::maxPasswordBytes;
-    QByteArray bytes = ctlReadInput(maxPasswordBytes + 3);
+    QByteArray bytes = ctlReadSecret(QStringLiteral("Password for %1: ").arg(visibleText(network)),
+                                     maxPasswordBytes + 3);
     if (bytes.endsWith("\r\n"))
         bytes.chop(2);
     else if (bytes.endsWith('\n'))
@@ -297,7 +299,7 @@ const CtlRegistrar saveRouterCommand(CtlCommand{
                                 .arg(WifiRules::maxNameBytes),
                             usageLine);
         QString error;
-        const auto password = readPassword(&error);
+        const auto password = readPassword(c.args[1], &error);
         if (!password)
             co_return usage(error, usageLine);
         const auto link = ctlLink(c.args[0]);
