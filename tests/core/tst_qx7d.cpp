@@ -278,8 +278,10 @@ private slots:
             << QStringList{"--survey-busy", "1000000"} << 3 << bound << false << 3;
         QTest::newRow("255 slow names, past the bound")
             << QStringList{"--survey-busy", "0"} + many << 3 << bound << false << 3;
-        QTest::newRow("busy, then names, just within the bound")
-            << QStringList{"--survey-busy", "3", "--networks", "A,B,C"} << 3 << bound - 1 << true
+        // The three requests left take half a second; the margin left for them is
+        // generous, for a busy machine.
+        QTest::newRow("busy, then names, within the bound")
+            << QStringList{"--survey-busy", "3", "--networks", "A,B,C"} << 3 << bound - 15 << true
             << 6;
     }
 

@@ -98,6 +98,12 @@ public:
         return page;
     }
 
+    // Waits until the page's opening requests (its first poll and the details it asks
+    // for) have all reached the bridge, so that the commands after them are the test's.
+    bool opened(int requests = 4, int timeoutMs = 10000) {
+        return QTest::qWaitFor([&] { return log.commands().size() >= requests; }, timeoutMs);
+    }
+
     // Waits until no poll runs.
     bool idle(int timeoutMs = 10000) {
         return QTest::qWaitFor([this] { return page && !page->state().busy; }, timeoutMs);

@@ -162,7 +162,11 @@ private slots:
         QVERIFY(f->idle());
         QTest::qWait(150); // every extra poll has come due
         QVERIFY(f->idle());
-        QCOMPARE(f->newCommands(), (QStringList{"SRsZ", "SWf85Z"}));
+        // Both went out, each on its own connection: which of the two reaches the bridge
+        // first is the network's business.
+        QStringList sent = f->newCommands();
+        sent.sort();
+        QCOMPARE(sent, (QStringList{"SRsZ", "SWf85Z"}));
         QCOMPARE(page->state().pollCount, 2);
     }
 
@@ -171,6 +175,7 @@ private slots:
     void channel3PressedTwice() {
         QVERIFY(f->startSim({"--use", "81", "--silent", "SWf*"}));
         DevicePage *page = f->open(f->save(f->address));
+        QVERIFY(f->opened());
         f->newCommands();
         PanelPushButton *three = f->panel()->channelButton(2);
         QVERIFY(!three->toggled());
@@ -235,6 +240,7 @@ private slots:
         QFETCH(QString, sent);
         QVERIFY(f->startSim(simArgs));
         DevicePage *page = f->open(f->save(f->address));
+        QVERIFY(f->opened());
         if (index < 8)
             press(f->panel()->channelButton(index));
         else
@@ -250,6 +256,7 @@ private slots:
     void equipmentIgnoresTheChannelOrder() {
         QVERIFY(f->startSim({"--use", "81", "--ignore-use"}));
         DevicePage *page = f->open(f->save(f->address));
+        QVERIFY(f->opened());
         press(f->panel()->channelButton(2));
         const int redraws = f->probe().redraws();
         QVERIFY(f->panel()->channelButton(2)->toggled());
@@ -317,6 +324,7 @@ private slots:
         QFETCH(bool, equipmentTurnsOn);
         QVERIFY(f->startSim(simArgs));
         DevicePage *page = f->open(f->save(f->address));
+        QVERIFY(f->opened());
         const QString before = f->headline();
         QVERIFY(before == "전원 꺼짐" || before == "전원 끄는 중");
         QVERIFY(f->panel()->powerButton()->hasTap());
@@ -359,6 +367,7 @@ private slots:
     void powerPressedWhileOn() {
         QVERIFY(f->startSim({"--power", "on", "--power-delay", "600000"}));
         DevicePage *page = f->open(f->save(f->address));
+        QVERIFY(f->opened());
         f->newCommands();
         press(f->panel()->powerButton());
         QCOMPARE(page->state().pendingPower, std::optional<bool>(false));

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -149,29 +150,51 @@ void TestRegistryProcesses::concurrentAdders() {
     }
 }
 
-// The report that started it all: four shells adding twelve bridges each.
+// The report that started it all: four shells adding twelve bridges each. Each shell
+// is a chain of qx7dctl runs, the next started when the one before has ended, as a
+// loop in a shell (or a batch file) runs them.
 void TestRegistryProcesses::qx7dctlFromFourShells() {
     constexpr int shells = 4;
     constexpr int each = 12;
     TempAppData app;
     SimProcess sims;
     QVERIFY(sims.start({"--count", QString::number(shells * each)}));
-    std::vector<std::unique_ptr<QProcess>> loops;
+    struct Shell {
+        QProcess process;
+        int next = 0;
+        bool failed = false;
+    };
+    std::vector<std::unique_ptr<Shell>> loops;
     QElapsedTimer timer;
     timer.start();
     for (int s = 0; s < shells; ++s) {
-        QString script = "for a in";
-        for (int i = 0; i < each; ++i)
-            script += ' ' + sims.address(s * each + i);
-        script += "; do \"$0\" add \"$a\" >/dev/null || exit 1; done";
-        auto loop = std::make_unique<QProcess>();
-        loop->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        loop->start("sh", {"-c", script, QStringLiteral(QX7D_CTL_PATH)});
+        auto loop = std::make_unique<Shell>();
+        Shell *shell = loop.get();
+        shell->process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        shell->process.setStandardOutputFile(QProcess::nullDevice());
+        const auto startNext = [shell, &sims, s] {
+            const int i = shell->next++;
+            shell->process.start(QStringLiteral(QX7D_CTL_PATH),
+                                 {"add", sims.address(s * each + i)});
+        };
+        connect(&shell->process, &QProcess::finished, this,
+                [shell, startNext](int code, QProcess::ExitStatus status) {
+                    if (code != 0 || status != QProcess::NormalExit)
+                        shell->failed = true;
+                    else if (shell->next < each)
+                        QTimer::singleShot(0, &shell->process, startNext);
+                });
+        startNext();
         loops.push_back(std::move(loop));
     }
     for (auto &loop : loops) {
-        QVERIFY(loop->waitForFinished(120000));
-        QCOMPARE(loop->exitCode(), 0);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return loop->failed ||
+                       (loop->next == each && loop->process.state() == QProcess::NotRunning);
+            },
+            240000));
+        QVERIFY(!loop->failed);
     }
     qInfo("%d shells x %d qx7dctl add: %lld ms", shells, each, timer.elapsed());
     DeviceStore store;

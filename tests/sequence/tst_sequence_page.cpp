@@ -213,8 +213,9 @@ private slots:
             QVERIFY2(widget, qPrintable(name));
             QCOMPARE(accessibleName(widget), name);
         }
-        // Empty: the focus starts on "기기 추가", and there is nothing to switch.
-        QCOMPARE(focused(), add);
+        // Empty: the focus starts on "기기 추가" (once the menu has given it back), and
+        // there is nothing to switch.
+        QTRY_COMPARE(focused(), add);
         QVERIFY(!on->isEnabled() && !off->isEnabled());
 
         // All three, checked with Space, added with Enter.

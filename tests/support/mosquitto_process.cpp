@@ -1,13 +1,12 @@
 #include "mosquitto_process.h"
 
+#include "peer_program.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 MosquittoProcess::MosquittoProcess() {
     _haveCertificate = _dir.isValid() && makeCertificate(certificatePath(), keyPath());
@@ -27,10 +26,10 @@ QString MosquittoProcess::keyPath() const {
 
 bool MosquittoProcess::makeCertificate(const QString &certificatePath, const QString &keyPath) {
     QProcess openssl;
-    openssl.start(QStringLiteral("openssl"),
-                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath, "-out",
-                   certificatePath, "-days", "2", "-subj", "/CN=localhost", "-addext",
-                   "subjectAltName=DNS:localhost,IP:127.0.0.1"});
+    startPeer(openssl, QStringLiteral("openssl"),
+              {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", keyPath, "-out",
+               certificatePath, "-days", "2", "-subj", "/CN=localhost", "-addext",
+               "subjectAltName=DNS:localhost,IP:127.0.0.1"});
     return openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit &&
            openssl.exitCode() == 0;
 }
@@ -54,25 +53,27 @@ bool MosquittoProcess::start(bool allowAnonymous, int readyTimeoutMs) {
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     QByteArray text;
-#ifdef Q_OS_UNIX
-    if (geteuid() == 0)
-        text += "user root\n"; // else it cannot read the root-owned key
-#endif
+    // Run as root, mosquitto would leave root's rights and then fail to read the key,
+    // which is root's; run by another user (or on Windows) it ignores this line. The
+    // broker may be this machine's while the test runs under Wine: the line is always
+    // there.
+    text += "user root\n";
     text += "per_listener_settings false\n";
     text += allowAnonymous ? "allow_anonymous true\n" : "allow_anonymous false\n";
     text += "persistence false\n";
     text += "set_tcp_nodelay true\n";
-    text += "log_dest file " + _dir.filePath(QStringLiteral("broker.log")).toUtf8() + "\n";
+    text +=
+        "log_dest file " + peerPath(_dir.filePath(QStringLiteral("broker.log"))).toUtf8() + "\n";
     text += "log_type all\n";
     text += "listener " + QByteArray::number(_port) + " 127.0.0.1\n";
-    text += "certfile " + certificatePath().toUtf8() + "\n";
-    text += "keyfile " + keyPath().toUtf8() + "\n";
+    text += "certfile " + peerPath(certificatePath()).toUtf8() + "\n";
+    text += "keyfile " + peerPath(keyPath()).toUtf8() + "\n";
     config.write(text);
     config.close();
 
     _process = std::make_unique<QProcess>();
     _process->setProcessChannelMode(QProcess::MergedChannels);
-    _process->start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), configPath});
+    startPeer(*_process, QStringLiteral("mosquitto"), {QStringLiteral("-c"), configPath});
     if (!_process->waitForStarted(5000))
         return false;
 
@@ -94,7 +95,7 @@ void MosquittoProcess::stop() {
     if (!_process)
         return;
     if (_process->state() != QProcess::NotRunning) {
-        _process->terminate();
+        askPeerToEnd(*_process);
         if (!_process->waitForFinished(5000)) {
             _process->kill();
             _process->waitForFinished(5000);

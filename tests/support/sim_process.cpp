@@ -1,5 +1,7 @@
 #include "sim_process.h"
 
+#include "peer_program.h"
+
 #include <QDeadlineTimer>
 #include <algorithm>
 
@@ -29,7 +31,7 @@ bool SimProcess::start(const QStringList &arguments, int readyTimeoutMs) {
         all = QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0")} + all;
     }
     _process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    _process->start(executable(), all);
+    startPeer(*_process, executable(), all);
     if (!_process->waitForStarted(readyTimeoutMs)) {
         qWarning("SimProcess: cannot start %s", qPrintable(executable()));
         return false;
@@ -70,7 +72,7 @@ void SimProcess::stop() {
     if (_process->state() == QProcess::NotRunning) {
         return;
     }
-    _process->terminate();
+    askPeerToEnd(*_process);
     if (!_process->waitForFinished(3000)) {
         _process->kill();
         _process->waitForFinished(3000);

@@ -4,6 +4,7 @@
 #include "home_page_probe.h"
 #include "link/qx7d.h"
 #include "mosquitto_process.h"
+#include "peer_program.h"
 #include "qx7d_app.h"
 #include "qx7d_probe.h"
 #include "registry/device_store.h"
@@ -300,7 +301,7 @@ private slots:
 
     void bridgeReachedThroughTheRelay() {
         QProcess help;
-        help.start(SimProcess::executable(), {"--help"});
+        startPeer(help, SimProcess::executable(), {"--help"});
         QVERIFY(help.waitForFinished(10000));
         if (!help.readAllStandardOutput().contains("--relay"))
             QSKIP("this qx7d-sim has no relay side");
