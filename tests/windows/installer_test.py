@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""The installer and its uninstaller under Wine, silently (/S), as a person's computer
+gets them: into %LOCALAPPDATA%\\Programs\\QX7D with a Start-menu and a desktop shortcut
+and an uninstall entry for the user; the installed programs run from there alone (no
+DLL path of the build); installing again while the application runs asks it to quit
+first; the uninstaller removes the program and its shortcuts and leaves the user's data
+folder (%APPDATA%\\QX7D) exactly as it was.
+
+    installer_test.py PACKAGE_DIR QX7D_SIM"""
+
+import hashlib
+import json
+import pathlib
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import winetest
+
+PACKAGE, SIM = pathlib.Path(sys.argv[1]), sys.argv[2]
+INSTALLED = winetest.LOCALAPPDATA / "Programs" / "QX7D"
+START_MENU = winetest.APPDATA / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "QX7D.lnk"
+DESKTOP = winetest.USER_DIR / "Desktop" / "QX7D.lnk"
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QX7D"
+
+
+def files_under(folder):
+    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
+
+
+def snapshot(folder):
+    """Every file of a folder with its bytes' digest."""
+    return {name: hashlib.sha256((folder / name).read_bytes()).hexdigest()
+            for name in files_under(folder)}
+
+
+def uninstall_entry():
+    query = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY], stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, timeout=120)
+    entry = {}
+    for line in query.stdout.decode("utf-8", "replace").splitlines():
+        parts = line.strip().split(None, 2)
+        if len(parts) == 3 and parts[1].startswith("REG_"):
+            entry[parts[0]] = parts[2]
+    return entry
+
+
+class Installer(unittest.TestCase):
+    def test_install_run_upgrade_uninstall(self):
+        setup = next(PACKAGE.glob("QX7D-*-setup.exe"))
+        version = setup.name.split("-")[1]
+        shipped = files_under(PACKAGE / "QX7D")
+
+        # The user's data from earlier: bridges (one under a Korean nickname, at a
+        # loopback port nobody answers on, so nothing changes them), a sequence, a log.
+        work = tempfile.TemporaryDirectory()
+        peers = winetest.Peers(SIM, work.name)
+        self.addCleanup(work.cleanup)
+        self.addCleanup(peers.stop)
+        address, _ = peers.sim("qx7d-hall", "127.0.0.1:0", "--power", "on")
+        winetest.DATA.mkdir(parents=True, exist_ok=True)
+        # In the registry's own form, which a save writes again byte for byte.
+        (winetest.DATA / "devices.json").write_text(json.dumps(
+            [{"ip": "127.0.0.1:9", "name": "qx7d-old", "nick": "창고", "version": "1.0",
+              "key": ""}], ensure_ascii=False, separators=(",", ":")), encoding="utf-8")
+        (winetest.DATA / "sequence.json").write_text(
+            '{"pause":3,"bridges":[{"ip":"127.0.0.1:9","name":"qx7d-old"}]}', encoding="utf-8")
+        (winetest.DATA / "operations.jsonl").write_bytes(b"")
+        data_before = snapshot(winetest.DATA)
+        env = winetest.without_dll_path()
+
+        # Install.
+        installed = winetest.wine(setup, "/S", env=env, timeout=300)
+        self.assertEqual(installed.returncode, 0, installed.stderr)
+        winetest.wait_for_wine()
+        self.assertEqual(files_under(INSTALLED), sorted(shipped + ["Uninstall.exe"]))
+        self.assertTrue(START_MENU.is_file(), "no Start-menu shortcut")
+        self.assertTrue(DESKTOP.is_file(), "no desktop shortcut")
+        entry = uninstall_entry()
+        self.assertEqual(entry.get("DisplayName"), "QX7D")
+        self.assertEqual(entry.get("DisplayVersion"), version)
+        self.assertEqual(entry.get("InstallLocation"),
+                         r"C:\users\{}\AppData\Local\Programs\QX7D".format(
+                             winetest.USER_DIR.name))
+        self.assertTrue(entry.get("UninstallString", "").endswith(r'QX7D\Uninstall.exe"'))
+
+        # The programs from the installed folder alone.
+        ctl = INSTALLED / "qx7dctl.exe"
+        shown = winetest.wine(ctl, "--version", env=env)
+        self.assertEqual((shown.returncode, shown.stdout), (0, f"qx7dctl {version}\n".encode()))
+        listed = winetest.wine(ctl, "devices", env=env)
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertIn("창고".encode("utf-8"), listed.stdout)
+        added = winetest.wine(ctl, "add", address, env=env)
+        self.assertEqual(added.returncode, 0, added.stderr)
+        self.assertEqual(winetest.wine(ctl, "remove", address, env=env).returncode, 0)
+        self.assertEqual(snapshot(winetest.DATA), data_before)
+        shown = winetest.wine(INSTALLED / "qx7d.exe", "--version", env=env)
+        self.assertEqual((shown.returncode, shown.stdout), (0, f"qx7d {version}\n".encode()))
+
+        # The application from there, in a real window; installing again asks it to quit.
+        app = subprocess.Popen(["wine", str(INSTALLED / "qx7d.exe")], env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        lock = winetest.DATA / "application.lock"
+        deadline = time.monotonic() + 120
+        while not lock.exists() and app.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.5)
+        self.assertTrue(lock.exists(), "the installed application did not start")
+        time.sleep(2)
+        self.assertIsNone(app.poll(), "the installed application ended by itself")
+        again = winetest.wine(setup, "/S", env=env, timeout=300)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(app.wait(timeout=60), 0, "the application was not asked to quit")
+        winetest.wait_for_wine()
+        self.assertEqual(files_under(INSTALLED), sorted(shipped + ["Uninstall.exe"]))
+        for name in shipped:
+            self.assertEqual((INSTALLED / name).read_bytes(),
+                             (PACKAGE / "QX7D" / name).read_bytes(), name)
+        self.assertFalse(lock.exists())
+
+        # Uninstall: the program and its shortcuts go, the data stays byte for byte.
+        removed = winetest.wine(INSTALLED / "Uninstall.exe", "/S", env=env, timeout=300)
+        self.assertEqual(removed.returncode, 0, removed.stderr)
+        winetest.wait_for_wine()  # the uninstaller goes on from a copy of itself
+        self.assertFalse(INSTALLED.exists(), files_under(INSTALLED) if INSTALLED.exists() else "")
+        self.assertFalse(START_MENU.exists())
+        self.assertFalse(DESKTOP.exists())
+        self.assertEqual(uninstall_entry(), {})
+        self.assertEqual(snapshot(winetest.DATA), data_before)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1], verbosity=2)
