@@ -92,7 +92,7 @@ void TestRegistryReaders::saveWhileRead_data() {
 }
 
 // The save goes through once the reader has closed the file, with what it was asked
-// to write, and nothing is told as failed.
+// to write and what was changed while it waited, and nothing is told as failed.
 void TestRegistryReaders::saveWhileRead() {
     QFETCH(int, saved);
     TempAppData app;
@@ -124,14 +124,28 @@ void TestRegistryReaders::saveWhileRead() {
     // (Unix) or waits for it (Windows), never failing meanwhile.
     QTest::qWait(400);
     QCOMPARE(failed, 0);
+    // A registry change made meanwhile is shown at once and saved after the first.
+    bool laterDone = false;
+    QCoro::Task<void> later = [](DeviceStore *store, bool registry,
+                                 bool *done) -> QCoro::Task<void> {
+        if (registry)
+            co_await store->addOrUpdate(QStringLiteral("10.0.0.3"), QStringLiteral("C"),
+                                        QStringLiteral("1"));
+        *done = true;
+    }(&store, Saved(saved) == Saved::Registry, &laterDone);
+    if (Saved(saved) == Saved::Registry)
+        QCOMPARE(store.devices().size(), 3);
     QVERIFY(reader.close());
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(done && laterDone, 10000);
     QCoro::waitFor(std::move(save));
+    QCoro::waitFor(std::move(later));
 
     QCOMPARE(failed, 0);
     QVERIFY(!store.hasUnsavedChanges());
     if (Saved(saved) == Saved::Registry) {
-        QCOMPARE(app.storeBytes(), StoreFile::encode(devicesFromText("10.0.0.1|A;10.0.0.2|B||1")));
+        QCOMPARE(store.devices().size(), 3);
+        QCOMPARE(app.storeBytes(),
+                 StoreFile::encode(devicesFromText("10.0.0.1|A;10.0.0.2|B||1;10.0.0.3|C||1")));
     } else {
         QVERIFY2(why.isEmpty(), qPrintable(why));
         QVERIFY(QCoro::waitFor(SequenceFile::load()) == after);

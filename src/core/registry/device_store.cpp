@@ -152,9 +152,10 @@ QCoro::Task<void> DeviceStore::finish() {
         co_await self->_save();
 }
 
-// Only the wait for the lock yields to the event loop. From reading the file to
-// releasing the lock everything runs in one go, so two syncs of this store never
-// interleave, and one sync writes every change made while it waited.
+// Only the wait for the lock yields to the event loop, and the write while another
+// program holds the file open (Windows). Two syncs of this store never interleave (the
+// lock keeps the second waiting), and one sync writes every change made while it waited
+// for the lock.
 QCoro::Task<bool> DeviceStore::_sync(bool write) {
     QPointer<DeviceStore> self(this);
     const QString path = storeFile();
@@ -208,12 +209,13 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             if (read.exists && !read.complete)
                 _keptAside = read.bytes;
             const QByteArray bytes = StoreFile::encode(list);
+            const std::size_t included = _pending.size();
             why = co_await StoreFile::write(path, bytes);
             if (!self)
                 co_return false;
             written = why.isEmpty();
             if (written) {
-                _pending.clear();
+                _pending.erase(_pending.begin(), _pending.begin() + std::ptrdiff_t(included));
                 _snapshot.reset(list);
                 _seenExists = true;
                 _seenBytes = bytes;
@@ -221,6 +223,10 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
                 _noteStamp(FileStamp::of(path));
                 why.clear();
             }
+            // A change made while the write waited for a reader: shown now, written by
+            // the save it started, which waits for this one's lock.
+            for (std::size_t i = written ? 0 : included; i < _pending.size(); ++i)
+                _pending[i]->apply(list);
         }
         failed = !written;
         _saveError = why;
