@@ -4,10 +4,10 @@
 // rotates with a later line, and no change is ever lost.
 #include "base/clock.h"
 #include "device_list_text.h"
-#include "registry/device_store.h"
 #include "oplog/operation_log.h"
-#include "sequence/sequence_file.h"
+#include "registry/device_store.h"
 #include "registry/store_file.h"
+#include "sequence/sequence_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>
@@ -195,15 +195,16 @@ void TestRegistryReaders::rotationWhileRead_data() {
 void TestRegistryReaders::rotationWhileRead() {
     QFETCH(bool, readOlder);
     TempAppData app;
-    OperationLog log;
+    const OperationLog unbounded;
+    QVERIFY(unbounded.makeFolder());
     // Two lines fill a file.
     OperationOrder first = order(1);
-    QVERIFY(log.appendOrder(first));
-    const qint64 lineBytes = QFileInfo(log.path()).size();
-    log.setMaxBytesForTest(lineBytes * 2 + 2);
+    QVERIFY(QCoro::waitFor(unbounded.appendOrder(first)));
+    const qint64 lineBytes = QFileInfo(unbounded.path()).size();
+    const OperationLog log(unbounded.path(), lineBytes * 2 + 2);
     for (int n = 2; n <= 3; ++n) { // the third line rotates: operations.1.jsonl exists
         OperationOrder o = order(n);
-        QVERIFY(log.appendOrder(o));
+        QVERIFY(QCoro::waitFor(log.appendOrder(o)));
     }
     QVERIFY(QFileInfo::exists(log.olderPath()));
 
@@ -211,7 +212,8 @@ void TestRegistryReaders::rotationWhileRead() {
     QVERIFY(reader.isReading());
     for (int n = 4; n <= 6; ++n) {
         OperationOrder o = order(n);
-        QVERIFY2(log.appendOrder(o), "a line was not written while the log was read");
+        QVERIFY2(QCoro::waitFor(log.appendOrder(o)),
+                 "a line was not written while the log was read");
     }
     const QStringList whileRead = titles(log.read());
     QVERIFY2(lastOf(whileRead, 4) == QStringList({"앰프 3", "앰프 4", "앰프 5", "앰프 6"}),
@@ -219,7 +221,7 @@ void TestRegistryReaders::rotationWhileRead() {
 
     QVERIFY(reader.close());
     OperationOrder last = order(7);
-    QVERIFY(log.appendOrder(last));
+    QVERIFY(QCoro::waitFor(log.appendOrder(last)));
     // Once the reader is gone the full file rotates: the newest file holds the newest line.
     const QStringList read = titles(log.read());
     QVERIFY2(lastOf(read, 3) == QStringList({"앰프 5", "앰프 6", "앰프 7"}),

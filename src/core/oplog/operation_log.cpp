@@ -383,7 +383,7 @@ OperationLog::Appended OperationLog::_write(const QList<QByteArray> &lines) cons
 bool OperationLog::_rotate() const {
     const QString older = olderPath();
     const QString dropped = older + QStringLiteral(".dropped");
-    QFile::remove(dropped); // left by a rotation that could not remove it
+    QFile::remove(dropped);       // left by a rotation that could not remove it
     if (QFileInfo(older).isDir()) // not ours to move
         return false;
     if (QFileInfo::exists(older) && !QFile::rename(older, dropped))
