@@ -3,6 +3,7 @@
 // be replaced, renamed or removed: the save waits for the reader to close it, the log
 // rotates with a later line, and no change is ever lost.
 #include "base/clock.h"
+#include "clock_probe.h"
 #include "device_list_text.h"
 #include "oplog/operation_log.h"
 #include "registry/device_store.h"
@@ -77,7 +78,7 @@ class TestRegistryReaders : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { Clock::resetForTest(); }
+    void cleanup() { ClockProbe::reset(); }
     void saveWhileRead_data();
     void saveWhileRead();
     void registryReadPastTheBound();
@@ -171,7 +172,7 @@ void TestRegistryReaders::registryReadPastTheBound() {
         store.addOrUpdate(QStringLiteral("10.0.0.2"), QStringLiteral("B"), QStringLiteral("1"));
     QTest::qWait(200);
     QCOMPARE(failed, 0);
-    Clock::advance(StoreFile::replaceBound);
+    ClockProbe::advance(StoreFile::replaceBound);
     QTRY_COMPARE_WITH_TIMEOUT(failed, 1, 5000);
     QCoro::waitFor(std::move(add));
     QVERIFY(store.hasUnsavedChanges());

@@ -180,7 +180,7 @@ void TestSingleInstance::quitAsked() {
     }
     const FileState before(app.storePath());
 
-    AppProcess quit({QStringLiteral("--quit")});
+    AppProcess quit(AppProcess::Arguments{{QStringLiteral("--quit")}});
     QVERIFY(quit.ended(int(SingleInstance::quitBound.count()) + 10000));
     QCOMPARE(quit.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(quit.process().exitCode(), 0);
@@ -228,7 +228,7 @@ void TestSingleInstance::terminateEndsAsClosingDoes() {
     // lock file.
     RegistryLock held(app.storePath());
     QCOMPARE(QCoro::waitFor(held.acquire()), RegistryLock::Outcome::Held);
-    AppProcess first({{"TMPDIR", temp.path()}});
+    AppProcess first(QList<QPair<QString, QString>>{{"TMPDIR", temp.path()}});
     // The home list's first poll, after the load, asks the bridge for its key.
     QTRY_VERIFY_WITH_TIMEOUT(requests.commands().contains("SR@KZ"), 30000);
     OpenWatch watch(app.storePath() + ".lock");

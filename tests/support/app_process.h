@@ -14,8 +14,11 @@ public:
     explicit AppProcess(const QList<QPair<QString, QString>> &extraEnv = {}) {
         _start({}, extraEnv);
     }
-    // The application with these arguments ("--quit").
-    explicit AppProcess(const QStringList &arguments) { _start(arguments, {}); }
+    // The application with these arguments: AppProcess(AppProcess::Arguments{{"--quit"}}).
+    struct Arguments {
+        QStringList list;
+    };
+    explicit AppProcess(const Arguments &arguments) { _start(arguments.list, {}); }
     ~AppProcess() {
         if (_process.state() != QProcess::NotRunning) {
             _process.kill();
