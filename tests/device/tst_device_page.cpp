@@ -130,15 +130,19 @@ private slots:
                      qPrintable(QString::number(statusTimes[i] - statusTimes[i - 1])));
     }
 
-    // An order is followed by three extra polls.
+    // An order is followed by three extra polls. They are a second apart: a poll that
+    // comes due while one still runs is dropped, and on a busy machine a poll may take
+    // longer than a tenth of a second.
     void followUpPollsAfterAnOrder() {
         QVERIFY(f->startSim());
         DevicePageTimes times = manualTimes();
-        times.followUps = {100ms, 200ms, 300ms};
+        times.followUps = {1000ms, 2000ms, 3000ms};
         DevicePage *page = f->open(f->save(f->address), times);
+        QVERIFY(f->opened());
+        QVERIFY(f->idle());
         f->newCommands();
         press(f->panel()->channelButton(1));
-        QTRY_COMPARE(page->state().pollCount, 4);
+        QTRY_COMPARE_WITH_TIMEOUT(page->state().pollCount, 4, 20000);
         QVERIFY(f->idle());
         QTest::qWait(100);
         QCOMPARE(page->state().pollCount, 4);

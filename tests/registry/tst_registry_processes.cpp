@@ -54,6 +54,19 @@ public:
         _process.write("go\n");
         _process.waitForBytesWritten(5000);
     }
+    // Whether it has ended, within the bound; it may have ended while its last line
+    // was read.
+    bool ended(int boundMs = 10000) {
+        return _process.state() == QProcess::NotRunning || _process.waitForFinished(boundMs);
+    }
+    // What became of it, for a failure's message.
+    QByteArray fate() {
+        if (_process.state() != QProcess::NotRunning)
+            return "still running";
+        return _process.exitStatus() == QProcess::CrashExit
+                   ? QByteArray("crashed")
+                   : "ended with exit status " + QByteArray::number(_process.exitCode());
+    }
     QProcess &process() { return _process; }
 
 private:
@@ -130,10 +143,12 @@ void TestRegistryProcesses::concurrentAdders() {
             h->tell();
         qint64 slowest = 0;
         for (auto &h : helpers) {
+            // Its time, printed as it ends: under Wine a child's last line may be lost
+            // at its end, and the time is only reported. What it wrote is checked below.
             const QByteArray took = h->line(60000);
-            QVERIFY2(!took.isEmpty(), "a writer did not finish within 60 s");
+            QVERIFY2(h->ended(), ("a writer did not finish its adds: it " + h->fate()).constData());
             slowest = std::max(slowest, took.toLongLong());
-            QVERIFY(h->process().waitForFinished(10000));
+            QCOMPARE(h->process().exitStatus(), QProcess::NormalExit);
             QCOMPARE(h->process().exitCode(), 0);
         }
         const qint64 all = timer.elapsed();

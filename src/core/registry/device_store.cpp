@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <algorithm>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -209,13 +211,21 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             if (read.exists && !read.complete)
                 _keptAside = read.bytes;
             const QByteArray bytes = StoreFile::encode(list);
-            const std::size_t included = _pending.size();
+            const std::vector<std::shared_ptr<StoreChange>> included = _pending;
+            // The write may wait for a reader (Windows): meanwhile the store shows the
+            // list about to be written, every change in it.
+            _devices = list;
             why = co_await StoreFile::write(path, bytes);
             if (!self)
                 co_return false;
+            // While the write waited for a reader (Windows), a change may have come, and a
+            // reload that gave up waiting for the lock may have run.
+            const auto isIncluded = [&included](const std::shared_ptr<StoreChange> &change) {
+                return std::find(included.begin(), included.end(), change) != included.end();
+            };
             written = why.isEmpty();
             if (written) {
-                _pending.erase(_pending.begin(), _pending.begin() + std::ptrdiff_t(included));
+                std::erase_if(_pending, isIncluded);
                 _snapshot.reset(list);
                 _seenExists = true;
                 _seenBytes = bytes;
@@ -223,10 +233,12 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
                 _noteStamp(FileStamp::of(path));
                 why.clear();
             }
-            // A change made while the write waited for a reader: shown now, written by
-            // the save it started, which waits for this one's lock.
-            for (std::size_t i = written ? 0 : included; i < _pending.size(); ++i)
-                _pending[i]->apply(list);
+            // A change made meanwhile is shown now, and written by the save it started,
+            // which waits for this one's lock.
+            for (const auto &change : _pending) {
+                if (!isIncluded(change))
+                    change->apply(list);
+            }
         }
         failed = !written;
         _saveError = why;
