@@ -98,7 +98,7 @@ int main(int argc, char **argv) {
     QDir().mkpath(QFileInfo(path).path());
     const QByteArray bytes = StoreFile::encode(devices);
     devices.clear();
-    if (!StoreFile::write(path, bytes)) {
+    if (!QCoro::waitFor(StoreFile::write(path, bytes)).isEmpty()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
@@ -106,7 +106,7 @@ int main(int argc, char **argv) {
     Timing read, load, titles, save, ctlDevices, ctlJson, ctlStatus;
     double selfPeak = 0;
     for (int r = 0; r < rounds; ++r) {
-        StoreFile::write(path, bytes); // the save below rewrites it
+        QCoro::waitFor(StoreFile::write(path, bytes)); // the save below rewrites it
         measure(read, false, [&] { (void)StoreFile::read(path); });
         DeviceStore store;
         measure(load, false, [&] { QCoro::waitFor(store.load()); });

@@ -39,7 +39,7 @@ int main(int argc, char *argv[]) {
         qputenv("APPDATA", QFile::encodeName(dir.path()));
         const QString path = DeviceStore::storeFile();
         const QByteArray bytes = StoreFile::encode(devices(size));
-        StoreFile::write(path, bytes);
+        QCoro::waitFor(StoreFile::write(path, bytes));
 
         DeviceStore store;
         QCoro::waitFor(store.load());
@@ -51,7 +51,7 @@ int main(int argc, char *argv[]) {
 
         timer.restart();
         for (int i = 0; i < saves; ++i)
-            StoreFile::write(path, bytes);
+            QCoro::waitFor(StoreFile::write(path, bytes));
         const double perReplace = double(timer.nsecsElapsed()) / saves / 1e6;
         timer.restart();
         for (int i = 0; i < saves; ++i) {

@@ -3,6 +3,7 @@
 #include "registry/saved_device.h"
 #include "registry/store_file.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
 
@@ -20,7 +21,7 @@ bool BenchStore::write(const QString &appData, const QStringList &addresses,
     }
     const QString path = appData + QStringLiteral("/QX7D/devices.json");
     QDir().mkpath(QFileInfo(path).path());
-    return StoreFile::write(path, StoreFile::encode(devices));
+    return QCoro::waitFor(StoreFile::write(path, StoreFile::encode(devices))).isEmpty();
 }
 
 QStringList BenchStore::repeated(const QString &address, int count) {

@@ -158,6 +158,12 @@ class TestSequencePage : public QObject {
         });
         press(Qt::Key_Space);
         QTRY_VERIFY(chosen);
+        // The menu has closed. A window system gives the keyboard back to the window
+        // at once; the offscreen one, on a busy machine under Wine, not always.
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        if (!_app->window()->isActiveWindow())
+            _app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(_app->window()));
     }
 
     template <typename T> T *_top() const { return qobject_cast<T *>(_app->screens()->top()); }
