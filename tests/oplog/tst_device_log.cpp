@@ -171,9 +171,19 @@ private slots:
         QTRY_COMPARE(log.read().size(), 2);
         f->tick();
         QTRY_VERIFY(log.read().at(0).outcome && log.read().at(1).outcome);
-        QCOMPARE(log.read().at(0).orderText(), QStringLiteral("3번 채널 켜기"));
-        QCOMPARE(log.read().at(1).orderText(), QStringLiteral("3번 채널 끄기"));
-        QCOMPARE(log.read().at(1).outcomeText(), QStringLiteral("확인됨"));
+        // Both went out at once, each on its own connection: which of the two the log
+        // holds first depends on which answer came first.
+        QStringList orders;
+        QString offOutcome;
+        for (const Operation &op : log.read()) {
+            orders.append(op.orderText());
+            if (op.orderText() == QStringLiteral("3번 채널 끄기"))
+                offOutcome = op.outcomeText();
+        }
+        orders.sort();
+        QCOMPARE(orders,
+                 (QStringList{QStringLiteral("3번 채널 끄기"), QStringLiteral("3번 채널 켜기")}));
+        QCOMPARE(offOutcome, QStringLiteral("확인됨"));
     }
 
     // An order whose answer comes after the screen has closed is still written.
