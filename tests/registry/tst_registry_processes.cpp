@@ -307,7 +307,10 @@ void TestRegistryProcesses::liveHolderIsWaitedFor() {
     QVERIFY(app.writeStore(StoreFile::encode(devicesFromText("10.0.0.1|A;10.0.0.3|C"))));
 
     holder.tell();
-    QCOMPARE(holder.line(), QByteArray("released"));
+    // It prints "released" and ends; under Wine that last line may be lost.
+    holder.line();
+    QVERIFY2(holder.ended(), ("the holder " + holder.fate()).constData());
+    QCOMPARE(holder.process().exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
     DeviceStore other;
     QCoro::waitFor(other.load());
@@ -339,7 +342,10 @@ void TestRegistryProcesses::liveHolderPastTheBound() {
     QCOMPARE(app.storeBytes(), StoreFile::encode(devicesFromText("10.0.0.1|A")));
 
     holder.tell();
-    QCOMPARE(holder.line(), QByteArray("released"));
+    // It prints "released" and ends; under Wine that last line may be lost.
+    holder.line();
+    QVERIFY2(holder.ended(), ("the holder " + holder.fate()).constData());
+    QCOMPARE(holder.process().exitCode(), 0);
     QCoro::waitFor(store.rename(store.devices().at(0), "Lab"));
     QCOMPARE(failed, 1);
     QVERIFY(!store.hasUnsavedChanges());

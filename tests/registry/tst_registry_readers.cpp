@@ -37,7 +37,10 @@ public:
     bool isReading() { return line() == "reading"; }
     bool close() {
         _process.write("go\n");
-        return line() == "closed" && _process.waitForFinished(10000) && _process.exitCode() == 0;
+        // It prints "closed" and ends; under Wine a child's last line may be lost.
+        line();
+        return (_process.state() == QProcess::NotRunning || _process.waitForFinished(10000)) &&
+               _process.exitStatus() == QProcess::NormalExit && _process.exitCode() == 0;
     }
 
 private:
