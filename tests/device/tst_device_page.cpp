@@ -194,7 +194,12 @@ private slots:
         QCOMPARE(page->state().pendingUse, qint64(0x81));
         QVERIFY(DevicePageProbe(page).useOrder()->sentAt() >= first + 3s);
         QVERIFY(!three->toggled());
-        QTRY_COMPARE(f->log.commands().mid(4), (QStringList{"SWf85Z", "SWf81Z"}));
+        // Each order goes out on its own connection: which of the two reaches the bridge
+        // first is the network's business.
+        QTRY_COMPARE(f->log.commands().size(), 6);
+        QStringList sent = f->log.commands().mid(4);
+        sent.sort();
+        QCOMPARE(sent, (QStringList{"SWf81Z", "SWf85Z"}));
         f->newCommands();
         // Before any answer the poll confirms nothing of the first press: the bridge
         // shows the mask of the second.
