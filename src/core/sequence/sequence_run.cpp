@@ -31,8 +31,11 @@ SequenceRun::SequenceRun(QList<SavedDevicePtr> sequence, bool on, Settings setti
         _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>());
     if (!on)
         std::reverse(sequence.begin(), sequence.end());
-    for (SavedDevicePtr &device : sequence)
-        _steps.append(Step{std::move(device)});
+    for (SavedDevicePtr &device : sequence) {
+        Step step;
+        step.device = std::move(device);
+        _steps.append(std::move(step));
+    }
     // From the event loop, so that the maker connects to the signals first.
     QTimer::singleShot(0, this, [this] { _run(); });
 }
