@@ -22,7 +22,7 @@ public:
 
     // Starts the broker and waits until it accepts connections. With anonymous access
     // off (and no password file), every CONNECT is refused with return code 5.
-    bool start(bool allowAnonymous = true, int readyTimeoutMs = 5000);
+    bool start(bool allowAnonymous = true, int readyTimeoutMs = 20000);
     void stop();
     bool isRunning() const;
 

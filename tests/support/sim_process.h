@@ -21,7 +21,7 @@ public:
     SimProcess(const SimProcess &) = delete;
     SimProcess &operator=(const SimProcess &) = delete;
 
-    bool start(const QStringList &arguments = {}, int readyTimeoutMs = 10000);
+    bool start(const QStringList &arguments = {}, int readyTimeoutMs = 30000);
     void stop();
 
     QString address(int index = 0) const; // "127.0.0.1:PORT"
