@@ -110,7 +110,12 @@ public:
     }
 
     // One timer tick, waited for.
-    void tick() { QCoro::waitFor(page->poll()); }
+    // One poll, as the timer's tick starts it. A follow-up poll still running (a slow
+    // machine, Wine) would make the tick do nothing: it is the poll after that one.
+    void tick() {
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy, 20000);
+        QCoro::waitFor(page->poll());
+    }
 
     // The commands the bridge received since the last call.
     QStringList newCommands() {

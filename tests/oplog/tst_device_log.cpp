@@ -62,8 +62,13 @@ private slots:
             page->toggleChannel(2);
         else
             page->power(true);
-        // The order is written once its answer (or the lack of one) is known.
+        // The order is written before it is sent; its own exchange ends (an answer, or
+        // none) before the limit is let pass.
         QTRY_COMPARE(log.read().size(), 1);
+        const std::shared_ptr<PlacedOrder> placed =
+            channel ? f->probe().useOrder() : f->probe().powerOrder();
+        QVERIFY(placed);
+        QCoro::waitFor(placed->answer());
         ClockProbe::advance(std::chrono::seconds(waitSeconds));
         f->tick();
         QTRY_VERIFY(log.read().first().outcome);
