@@ -189,17 +189,16 @@ private slots:
         QCOMPARE(page->state().pendingUse, qint64(0x85));
         QCOMPARE(f->panel()->inputs().useMask, qint64(0x85));
         QVERIFY(three->toggled());
+        // Each order goes out on its own connection; the second press waits until the
+        // bridge has carried out the first, so that the bridge ends on the second mask.
+        QTRY_COMPARE(f->log.commands().size(), 5);
         ClockProbe::advance(3s);
         press(three);
         QCOMPARE(page->state().pendingUse, qint64(0x81));
         QVERIFY(DevicePageProbe(page).useOrder()->sentAt() >= first + 3s);
         QVERIFY(!three->toggled());
-        // Each order goes out on its own connection: which of the two reaches the bridge
-        // first is the network's business.
         QTRY_COMPARE(f->log.commands().size(), 6);
-        QStringList sent = f->log.commands().mid(4);
-        sent.sort();
-        QCOMPARE(sent, (QStringList{"SWf81Z", "SWf85Z"}));
+        QCOMPARE(f->log.commands().mid(4), (QStringList{"SWf85Z", "SWf81Z"}));
         f->newCommands();
         // Before any answer the poll confirms nothing of the first press: the bridge
         // shows the mask of the second.
