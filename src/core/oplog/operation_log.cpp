@@ -396,24 +396,29 @@ bool OperationLog::_rotate() const {
     return true;
 }
 
-QList<Operation> OperationLog::read() const {
-    QList<Operation> operations;
-    QHash<QString, qsizetype> byId;
+QList<QByteArray> OperationLog::lines() const {
+    QList<QByteArray> lines;
     for (const QString &path : {olderPath(), _path}) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray bytes = file.readAll();
-        for (const QByteArray &raw : bytes.split('\n')) {
-            const Line line = parseLine(raw);
-            if (line.outcome) {
-                const auto at = byId.constFind(line.outcome->ref);
-                if (at != byId.constEnd())
-                    operations[*at].take(*line.outcome);
-            } else if (line.order) {
-                byId.insert(line.order->id, operations.size());
-                operations.append(Operation{*line.order, std::nullopt});
-            }
+        lines.append(file.readAll().split('\n'));
+    }
+    return lines;
+}
+
+QList<Operation> OperationLog::read() const {
+    QList<Operation> operations;
+    QHash<QString, qsizetype> byId;
+    for (const QByteArray &raw : lines()) {
+        const Line line = parseLine(raw);
+        if (line.outcome) {
+            const auto at = byId.constFind(line.outcome->ref);
+            if (at != byId.constEnd())
+                operations[*at].take(*line.outcome);
+        } else if (line.order) {
+            byId.insert(line.order->id, operations.size());
+            operations.append(Operation{*line.order, std::nullopt});
         }
     }
     return operations;

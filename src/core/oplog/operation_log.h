@@ -109,6 +109,8 @@ public:
     QCoro::Task<std::optional<QString>> appendOrder(OperationOrder &order) const;
     QCoro::Task<bool> appendOutcome(const OperationOutcome &outcome) const;
 
+    // Every line of both files, oldest first, without its line break.
+    QList<QByteArray> lines() const;
     // Every order in both files, oldest first, each with its outcome when one was
     // written. Lines that do not read as a whole record are skipped.
     QList<Operation> read() const;

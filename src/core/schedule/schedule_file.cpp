@@ -1,0 +1,185 @@
+#include "schedule/schedule_file.h"
+
+#include "registry/beside_registry.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QJsonObject entryObject(const ScheduleEntry &entry) {
+    QJsonObject o{{QStringLiteral("id"), entry.id},
+                  {QStringLiteral("action"), entry.action.key()},
+                  {QStringLiteral("enabled"), entry.enabled},
+                  {QStringLiteral("late"), qint64(entry.lateLimit.count())}};
+    if (entry.isWeekly()) {
+        QJsonArray days;
+        for (int day = 1; day <= 7; ++day) {
+            if (entry.days & (1 << (day - 1)))
+                days.append(day);
+        }
+        o.insert(QStringLiteral("days"), days);
+        o.insert(QStringLiteral("time"), entry.time.toString(QStringLiteral("HH:mm")));
+    } else {
+        o.insert(QStringLiteral("once"), entry.once.text());
+    }
+    if (!entry.action.isSequence()) {
+        o.insert(QStringLiteral("ip"), entry.action.bridge.ip);
+        o.insert(QStringLiteral("name"), entry.action.bridge.name);
+    }
+    if (entry.skip.isValid())
+        o.insert(QStringLiteral("skip"), entry.skip.text());
+    if (entry.created.isValid())
+        o.insert(QStringLiteral("created"), entry.created.toOffsetFromUtc(
+                                                 entry.created.offsetFromUtc())
+                                                 .toString(Qt::ISODateWithMs));
+    return o;
+}
+
+std::optional<ScheduleEntry> entryOf(const QJsonValue &value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject o = value.toObject();
+    ScheduleEntry entry;
+    entry.id = o.value(QStringLiteral("id")).toString();
+    const auto kind = ScheduleAction::kindOf(o.value(QStringLiteral("action")).toString());
+    if (entry.id.isEmpty() || !kind)
+        return std::nullopt;
+    entry.action.kind = *kind;
+    if (!entry.action.isSequence()) {
+        entry.action.bridge = {o.value(QStringLiteral("ip")).toString(),
+                               o.value(QStringLiteral("name")).toString()};
+        if (entry.action.bridge.ip.isEmpty() && entry.action.bridge.name.isEmpty())
+            return std::nullopt;
+    }
+    if (o.contains(QStringLiteral("days"))) {
+        for (const QJsonValue &day : o.value(QStringLiteral("days")).toArray()) {
+            const int d = day.toInt(0);
+            if (d < 1 || d > 7)
+                return std::nullopt;
+            entry.days |= 1 << (d - 1);
+        }
+        entry.time = QTime::fromString(o.value(QStringLiteral("time")).toString(),
+                                       QStringLiteral("HH:mm"));
+        if (!entry.days || !entry.time.isValid())
+            return std::nullopt;
+    } else {
+        entry.once = WallTime::parse(o.value(QStringLiteral("once")).toString());
+        if (!entry.once.isValid())
+            return std::nullopt;
+    }
+    entry.enabled = o.value(QStringLiteral("enabled")).toBool(true);
+    entry.skip = WallTime::parse(o.value(QStringLiteral("skip")).toString());
+    const qint64 late = o.value(QStringLiteral("late")).toInteger(-1);
+    if (late >= 0 && late <= ScheduleEntry::maxLateLimit.count())
+        entry.lateLimit = std::chrono::minutes(late);
+    entry.created = QDateTime::fromString(o.value(QStringLiteral("created")).toString(),
+                                          Qt::ISODateWithMs);
+    return entry;
+}
+
+} // namespace
+
+const ScheduleEntry *ScheduleFile::Content::find(const QString &id) const {
+    for (const ScheduleEntry &entry : entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+ScheduleEntry *ScheduleFile::Content::find(const QString &id) {
+    for (ScheduleEntry &entry : entries) {
+        if (entry.id == id)
+            return &entry;
+    }
+    return nullptr;
+}
+
+QString ScheduleFile::location() {
+    return BesideRegistry::location(QStringLiteral("schedules.json"));
+}
+
+QByteArray ScheduleFile::encode(const Content &content) {
+    QJsonArray entries;
+    for (const ScheduleEntry &entry : content.entries)
+        entries.append(entryObject(entry));
+    for (const QJsonValue &kept : content.unread)
+        entries.append(kept);
+    QJsonObject o{{QStringLiteral("entries"), entries}};
+    if (content.pausedThrough)
+        o.insert(QStringLiteral("pausedThrough"),
+                 content.pausedThrough->toString(QStringLiteral("yyyy-MM-dd")));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+ScheduleFile::Content ScheduleFile::decode(const QByteArray &bytes) {
+    Content content;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return content;
+    const QJsonObject o = document.object();
+    for (const QJsonValue &element : o.value(QStringLiteral("entries")).toArray()) {
+        if (const std::optional<ScheduleEntry> entry = entryOf(element);
+            entry && !content.find(entry->id))
+            content.entries.append(*entry);
+        else
+            content.unread.append(element);
+    }
+    const QDate paused = QDate::fromString(o.value(QStringLiteral("pausedThrough")).toString(),
+                                           QStringLiteral("yyyy-MM-dd"));
+    if (paused.isValid())
+        content.pausedThrough = paused;
+    return content;
+}
+
+QCoro::Task<ScheduleFile::Content> ScheduleFile::load(FileStamp *stamp) {
+    const BesideRegistry::Read read = co_await BesideRegistry::read(location());
+    if (stamp)
+        *stamp = read.stamp;
+    co_return read.bytes ? decode(*read.bytes) : Content{};
+}
+
+QCoro::Task<QString> ScheduleFile::update(std::function<bool(Content &)> change) {
+    co_return co_await BesideRegistry::update(
+        location(), [&change](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+            Content content = bytes ? decode(*bytes) : Content{};
+            if (!change(content))
+                return std::nullopt;
+            return encode(content);
+        });
+}
+
+namespace {
+
+// The schedules let go of a bridge removed from the registry on purpose.
+[[maybe_unused]] const bool kKeepsBridges =
+    BesideRegistry::keepsBridges(&ScheduleFile::forgetBridge);
+
+} // namespace
+
+QCoro::Task<void> ScheduleFile::forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices) {
+    if (!QFileInfo::exists(location()))
+        co_return;
+    co_await update([&](Content &content) {
+        QList<BridgeRef> refs;
+        QList<qsizetype> at;
+        for (qsizetype i = 0; i < content.entries.size(); ++i) {
+            if (!content.entries.at(i).action.isSequence()) {
+                refs.append(content.entries.at(i).action.bridge);
+                at.append(i);
+            }
+        }
+        // Each entry names its bridge on its own: several may switch the same one.
+        QList<qsizetype> gone;
+        for (qsizetype k = 0; k < refs.size(); ++k) {
+            if (matchBridges({refs.at(k)}, devices).value(0) == device)
+                gone.append(at.at(k));
+        }
+        for (qsizetype k = gone.size() - 1; k >= 0; --k)
+            content.entries.removeAt(gone.at(k));
+        return !gone.isEmpty();
+    });
+}

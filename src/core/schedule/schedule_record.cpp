@@ -1,0 +1,132 @@
+#include "schedule/schedule_record.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+const QString kResults[] = {QStringLiteral("started"), QStringLiteral("confirmed"),
+                            QStringLiteral("failed"),  QStringLiteral("late"),
+                            QStringLiteral("missed"),  QStringLiteral("skipped")};
+
+QString timeText(const QDateTime &time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QByteArray ScheduleRecord::line() const {
+    QJsonObject o{{QStringLiteral("schedule"), entry},
+                  {QStringLiteral("wall"), wall.text()},
+                  {QStringLiteral("due"), timeText(due)},
+                  {QStringLiteral("time"), timeText(time)},
+                  {QStringLiteral("result"), kResults[int(result)]},
+                  {QStringLiteral("action"), action}};
+    if (!why.isEmpty())
+        o.insert(QStringLiteral("why"), why);
+    if (!bridges.isEmpty())
+        o.insert(QStringLiteral("bridges"), QJsonArray::fromStringList(bridges));
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<ScheduleRecord> ScheduleRecord::parse(const QByteArray &line) {
+    // Most lines are orders: pass them over before parsing them.
+    if (!line.contains("\"schedule\""))
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(line);
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject o = document.object();
+    ScheduleRecord record;
+    record.entry = o.value(QStringLiteral("schedule")).toString();
+    record.wall = WallTime::parse(o.value(QStringLiteral("wall")).toString());
+    record.due = QDateTime::fromString(o.value(QStringLiteral("due")).toString(), Qt::ISODateWithMs);
+    record.time =
+        QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+    const QString result = o.value(QStringLiteral("result")).toString();
+    int kind = -1;
+    for (int i = 0; i < 6; ++i) {
+        if (kResults[i] == result)
+            kind = i;
+    }
+    if (record.entry.isEmpty() || !record.wall.isValid() || kind < 0)
+        return std::nullopt;
+    record.result = Result(kind);
+    record.action = o.value(QStringLiteral("action")).toString();
+    record.why = o.value(QStringLiteral("why")).toString();
+    for (const QJsonValue &title : o.value(QStringLiteral("bridges")).toArray())
+        record.bridges.append(title.toString());
+    return record;
+}
+
+QList<ScheduleRecord> ScheduleRecord::read(const OperationLog &log) {
+    QList<ScheduleRecord> records;
+    for (const QByteArray &line : log.lines()) {
+        if (std::optional<ScheduleRecord> record = parse(line))
+            records.append(*record);
+    }
+    return records;
+}
+
+QString ScheduleRecord::text() const {
+    switch (result) {
+    case Result::Started:
+        return QStringLiteral("실행 중");
+    case Result::Confirmed:
+        return QStringLiteral("지난 실행: 확인됨");
+    case Result::Failed:
+        if (why == QLatin1String("no-answer") && !bridges.isEmpty())
+            return QStringLiteral("실패: ") + bridges.join(QStringLiteral(", ")) +
+                   QStringLiteral(" 응답 없음");
+        if (why == QLatin1String("busy"))
+            return QStringLiteral("실패: 다른 실행이 진행 중");
+        if (why == QLatin1String("not-saved"))
+            return QStringLiteral("실패: 목록에 없는 QX7D");
+        if (why == QLatin1String("empty"))
+            return QStringLiteral("실패: 전원 순서가 비어 있음");
+        if (why == QLatin1String("log"))
+            return QStringLiteral("실패: 작업 기록을 저장하지 못함");
+        return QStringLiteral("실패");
+    case Result::Late:
+        return QStringLiteral("건너뜀: 늦음");
+    case Result::Missed:
+        return QStringLiteral("놓침");
+    case Result::Skipped:
+        if (why == QLatin1String("paused"))
+            return QStringLiteral("건너뜀: 휴일 중지");
+        if (why == QLatin1String("disabled"))
+            return QStringLiteral("건너뜀: 꺼 둠");
+        return QStringLiteral("건너뜀: 한 번 건너뛰기");
+    }
+    return {};
+}
+
+QString ScheduleRecord::shellText() const {
+    switch (result) {
+    case Result::Started:
+        return QStringLiteral("started");
+    case Result::Confirmed:
+        return QStringLiteral("confirmed");
+    case Result::Failed:
+        if (why == QLatin1String("no-answer") && !bridges.isEmpty())
+            return QStringLiteral("failed: not confirmed by ") + bridges.join(QStringLiteral(", "));
+        if (why == QLatin1String("busy"))
+            return QStringLiteral("failed: another run of the power sequence went on");
+        if (why == QLatin1String("not-saved"))
+            return QStringLiteral("failed: the bridge is not saved");
+        if (why == QLatin1String("empty"))
+            return QStringLiteral("failed: the power sequence is empty");
+        if (why == QLatin1String("log"))
+            return QStringLiteral("failed: the operations log could not be written");
+        return QStringLiteral("failed");
+    case Result::Late:
+        return QStringLiteral("skipped: late (due %1, started %2)")
+            .arg(timeText(due), timeText(time));
+    case Result::Missed:
+        return QStringLiteral("missed");
+    case Result::Skipped:
+        return QStringLiteral("skipped: ") + why;
+    }
+    return {};
+}

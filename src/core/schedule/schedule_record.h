@@ -1,0 +1,55 @@
+#pragma once
+
+#include "oplog/operation_log.h"
+#include "schedule/schedule_entry.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// What the operations log holds of an occurrence: one line when a run takes it
+// (started), one when it has ended (its outcome), or one alone for an occurrence that
+// did not run (late, missed, skipped). The orders a run sends are logged as every
+// order is. Programs that read the log for orders pass these lines over.
+//
+//     {"schedule":"1a2b3c4d","wall":"2026-12-20T07:30",
+//      "due":"2026-12-20T07:30:00.000+09:00","time":"...","result":"failed",
+//      "action":"sequence-on","why":"no-answer","bridges":["2층 앰프"]}
+struct ScheduleRecord {
+    enum class Result {
+        Started,   // a run took the occurrence; its outcome follows
+        Confirmed, // every bridge reported the state ordered
+        Failed,    // the run ended without that (why, bridges)
+        Late,      // started after its due time plus the limit: nothing sent
+        Missed,    // a later occurrence came due before any run took this one
+        Skipped,   // not run on purpose (why: skip-once, paused, disabled)
+    };
+
+    QString entry;
+    WallTime wall;
+    QDateTime due;
+    QDateTime time; // when the line was written
+    Result result = Result::Started;
+    QString action; // ScheduleAction::key()
+    // A word for why: "no-answer", "busy", "not-saved", "empty", "log" (failed);
+    // "skip-once", "paused", "disabled" (skipped).
+    QString why;
+    QStringList bridges; // the bridges that failed, by title
+
+    QString occurrenceId() const { return entry + u'@' + wall.text(); }
+    bool ended() const { return result != Result::Started; }
+
+    QByteArray line() const;
+    static std::optional<ScheduleRecord> parse(const QByteArray &line);
+    // Every record in the log's files, oldest first.
+    static QList<ScheduleRecord> read(const OperationLog &log);
+
+    // As the schedules screen tells it: "지난 실행: 확인됨", "실패: 2층 앰프 응답 없음",
+    // "건너뜀: 늦음", "놓침", ...
+    QString text() const;
+    // As a shell shows it: "confirmed", "failed: no answer from 2층 앰프", ...
+    QString shellText() const;
+};

@@ -1,0 +1,245 @@
+#include "schedule/schedule_run.h"
+
+#include "base/clock.h"
+#include "base/file_lock.h"
+#include "oplog/log_writer.h"
+#include "orders/order_service.h"
+#include "registry/device_store.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_time.h"
+#include "sequence/power_sequence.h"
+#include "sequence/sequence_file.h"
+
+#include <QSet>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A lock whose holder died is taken over at once; an empty one after this.
+constexpr std::chrono::milliseconds kStaleLock{3000};
+// How far back missed occurrences are recorded: a computer off for longer gets the
+// last five weeks of them.
+constexpr qint64 kMissedDays = 35;
+
+ScheduleRecord recordOf(const ScheduleEntry &entry, const Occurrence &occurrence,
+                        ScheduleRecord::Result result, QString why = {}) {
+    ScheduleRecord record;
+    record.entry = entry.id;
+    record.wall = occurrence.wall;
+    record.due = occurrence.due;
+    record.time = Clock::wallNow();
+    record.result = result;
+    record.action = entry.action.key();
+    record.why = std::move(why);
+    return record;
+}
+
+struct Done {
+    ScheduleRecord::Result result = ScheduleRecord::Result::Failed;
+    QString why;
+    QStringList bridges;
+};
+
+QCoro::Task<Done> switchSequence(bool on, SequenceRun::Settings settings,
+                                 std::shared_ptr<OrderService> orders,
+                                 QList<SavedDevicePtr> devices) {
+    const PowerSequence sequence =
+        PowerSequence::resolve(co_await SequenceFile::load(), devices);
+    if (sequence.bridges.isEmpty())
+        co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("empty"), {}};
+    settings.pause = sequence.pause;
+    // Nobody is there to be asked: a step not confirmed ends the run.
+    settings.askOnFailure = false;
+    SequenceRun run(sequence.bridges, on, settings, orders);
+    co_await run.wait();
+    if (!run.busyWith().isEmpty())
+        co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("busy"), {}};
+    if (run.allConfirmed())
+        co_return Done{ScheduleRecord::Result::Confirmed, {}, {}};
+    Done failed{ScheduleRecord::Result::Failed, QStringLiteral("no-answer"), {}};
+    for (const SequenceRun::Step &step : run.steps()) {
+        if (!step.notSentWhy.isEmpty())
+            failed.why = QStringLiteral("log");
+        if (step.state == SequenceRun::StepState::NotConfirmed ||
+            step.state == SequenceRun::StepState::Stopped)
+            failed.bridges.append(step.device->title());
+    }
+    co_return failed;
+}
+
+QCoro::Task<Done> switchBridge(const ScheduleAction &action, std::shared_ptr<OrderService> orders,
+                               QList<SavedDevicePtr> devices) {
+    const SavedDevicePtr device = matchBridges({action.bridge}, devices).value(0);
+    if (!device)
+        co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("not-saved"),
+                       {action.bridge.name.isEmpty() ? action.bridge.ip : action.bridge.name}};
+    const std::shared_ptr<PlacedOrder> order = orders->place(
+        OrderTarget::of(*device), Order::power(action.switchesOn()), OperationOrder::Source::Ctl);
+    const PlacedOrder::State state = co_await order->settle();
+    if (state == PlacedOrder::State::Confirmed)
+        co_return Done{ScheduleRecord::Result::Confirmed, {}, {}};
+    if (state == PlacedOrder::State::NotSent)
+        co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("log"), {device->title()}};
+    co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("no-answer"), {device->title()}};
+}
+
+// Writes the record and waits until the log holds it: the outcome becomes result with
+// that record, or NotRecorded when the log could not take it.
+QCoro::Task<void> ended(ScheduleRun::Outcome &outcome, ScheduleRun::Result result,
+                        ScheduleRecord record, std::shared_ptr<LogWriter> log,
+                        std::chrono::milliseconds bound) {
+    log->write(record.line());
+    const bool written = co_await log->flush(bound);
+    outcome.result = written ? result : ScheduleRun::Result::NotRecorded;
+    if (!written)
+        outcome.why = log->failure();
+    outcome.record = std::move(record);
+}
+
+} // namespace
+
+QString ScheduleRun::lockPath() {
+    return ScheduleFile::location() + QStringLiteral(".run.lock");
+}
+
+QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optional<WallTime> wall,
+                                                   Settings settings,
+                                                   std::shared_ptr<OrderService> orders) {
+    Outcome outcome;
+    const ScheduleFile::Content content = co_await ScheduleFile::load();
+    const ScheduleEntry *found = content.find(entryId);
+    if (!found) {
+        outcome.why = QStringLiteral("no schedule entry ") + entryId;
+        co_return outcome;
+    }
+    const ScheduleEntry entry = *found;
+    const QDateTime now = Clock::wallNow();
+    outcome.occurrence = wall ? ScheduleTime::at(entry, *wall, now.timeZone())
+                              : ScheduleTime::latest(entry, now.addSecs(settings.early.count()));
+    const Occurrence occurrence = outcome.occurrence;
+    if (!occurrence.isValid()) {
+        outcome.why = wall ? QStringLiteral("entry %1 has no occurrence at %2")
+                                 .arg(entryId, wall->text())
+                           : QStringLiteral("entry %1 has not come due yet").arg(entryId);
+        co_return outcome;
+    }
+    // Due before the entry was made (or changed into what it is), or not due yet.
+    if (occurrence.due > now.addSecs(settings.early.count()) ||
+        (entry.created.isValid() && occurrence.due < entry.created)) {
+        outcome.result = Result::NotDue;
+        outcome.why = QStringLiteral("the occurrence comes due at ") +
+                      occurrence.due.toString(Qt::ISODate);
+        co_return outcome;
+    }
+
+    const std::shared_ptr<LogWriter> log = orders->log();
+    FileLock lock(lockPath(), kStaleLock);
+    if (co_await lock.acquire(settings.lockBound) != FileLock::Outcome::Held) {
+        outcome.result = Result::NotRecorded;
+        outcome.why = lock.failure();
+        co_return outcome;
+    }
+    // Everything recorded before is in the file: this process's own lines too.
+    if (!co_await log->flush(settings.logBound)) {
+        outcome.result = Result::NotRecorded;
+        outcome.why = log->failure();
+        co_return outcome;
+    }
+    QSet<QString> recorded;
+    QDateTime lastDue;
+    for (const ScheduleRecord &record : ScheduleRecord::read(log->log())) {
+        if (record.entry != entry.id)
+            continue;
+        recorded.insert(record.occurrenceId());
+        if (!lastDue.isValid() || record.due > lastDue)
+            lastDue = record.due;
+        if (record.occurrenceId() == occurrence.id())
+            outcome.record = record;
+    }
+    if (recorded.contains(occurrence.id())) {
+        outcome.result = Result::AlreadyDone;
+        co_return outcome;
+    }
+
+    // The occurrences that came due since the entry's last record (or since it was
+    // made) and that no run took.
+    QDateTime since = now.addDays(-kMissedDays);
+    if (entry.created.isValid() && entry.created > since)
+        since = entry.created;
+    if (lastDue.isValid() && lastDue > since)
+        since = lastDue;
+    for (const Occurrence &earlier : ScheduleTime::between(entry, since, occurrence.due)) {
+        if (earlier.due >= occurrence.due || recorded.contains(earlier.id()))
+            continue;
+        const ScheduleRecord missed = recordOf(entry, earlier, ScheduleRecord::Result::Missed);
+        log->write(missed.line());
+        outcome.missed.append(missed);
+    }
+
+    switch (ScheduleTime::holdOf(entry, occurrence, content.pausedThrough)) {
+    case ScheduleTime::Hold::Disabled:
+        co_await ended(outcome, Result::Skipped,
+                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped,
+                                QStringLiteral("disabled")),
+                       log, settings.logBound);
+        co_return outcome;
+    case ScheduleTime::Hold::Paused:
+        co_await ended(outcome, Result::Skipped,
+                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped,
+                                QStringLiteral("paused")),
+                       log, settings.logBound);
+        co_return outcome;
+    case ScheduleTime::Hold::Skipped: {
+        co_await ended(outcome, Result::Skipped,
+                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped,
+                                QStringLiteral("skip-once")),
+                       log, settings.logBound);
+        // The skip is used up: the entry runs again from its next occurrence.
+        co_await ScheduleFile::update([&](ScheduleFile::Content &file) {
+            ScheduleEntry *e = file.find(entry.id);
+            if (!e || e->skip != occurrence.wall)
+                return false;
+            e->skip = {};
+            return true;
+        });
+        co_return outcome;
+    }
+    case ScheduleTime::Hold::None:
+        break;
+    }
+
+    if (now > occurrence.due.addSecs(std::chrono::seconds(entry.lateLimit).count())) {
+        co_await ended(outcome, Result::Late,
+                       recordOf(entry, occurrence, ScheduleRecord::Result::Late), log,
+                       settings.logBound);
+        co_return outcome;
+    }
+
+    // Taken: the line is in the log before anything goes out, and the lock goes only
+    // then, so a second run finds it.
+    co_await ended(outcome, Result::Confirmed,
+                   recordOf(entry, occurrence, ScheduleRecord::Result::Started), log,
+                   settings.logBound);
+    if (outcome.result == Result::NotRecorded)
+        co_return outcome;
+    lock.release();
+
+    DeviceStore store;
+    co_await store.load();
+    // Not one conditional expression with two awaits: GCC 12 would evaluate both.
+    Done done;
+    if (entry.action.isSequence())
+        done = co_await switchSequence(entry.action.switchesOn(), settings.sequence, orders,
+                                       store.devices());
+    else
+        done = co_await switchBridge(entry.action, orders, store.devices());
+    ScheduleRecord last = recordOf(entry, occurrence, done.result, done.why);
+    last.bridges = done.bridges;
+    const Result result =
+        done.result == ScheduleRecord::Result::Confirmed ? Result::Confirmed : Result::Failed;
+    co_await ended(outcome, result, last, log, settings.logBound);
+    // The orders ran; an outcome line that could not be written does not undo them.
+    outcome.result = result;
+    co_return outcome;
+}

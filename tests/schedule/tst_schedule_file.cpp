@@ -1,0 +1,71 @@
+// The schedules' file: what is written, what is read back, and what a later version's
+// entries keep.
+
+#include "schedule/schedule_file.h"
+
+#include <QTest>
+
+class TestScheduleFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roundTrip() {
+        ScheduleEntry weekly;
+        weekly.id = QStringLiteral("1a2b3c4d");
+        weekly.days = 1 | 64;
+        weekly.time = QTime(7, 30);
+        weekly.skip = WallTime::parse("2026-12-20T07:30");
+        weekly.lateLimit = std::chrono::minutes(5);
+        weekly.created = QDateTime::fromString("2026-12-16T19:00:00.000+09:00", Qt::ISODateWithMs);
+        ScheduleEntry once;
+        once.id = QStringLiteral("00ff00ff");
+        once.once = WallTime::parse("2026-12-16T21:30:15");
+        once.action = {ScheduleAction::Kind::BridgeOff, {"192.168.0.23", QStringLiteral("앰프")}};
+        once.enabled = false;
+        const ScheduleFile::Content content{{weekly, once}, QDate(2026, 12, 31), {}};
+        const QByteArray bytes = ScheduleFile::encode(content);
+        QCOMPARE(bytes,
+                 QStringLiteral(
+                     R"({"entries":[{"action":"sequence-on","created":"2026-12-16T19:00:00.000+09:00",)"
+                     R"("days":[1,7],"enabled":true,"id":"1a2b3c4d","late":5,"skip":"2026-12-20T07:30",)"
+                     R"("time":"07:30"},{"action":"bridge-off","enabled":false,"id":"00ff00ff",)"
+                     R"("ip":"192.168.0.23","late":15,"name":"앰프","once":"2026-12-16T21:30:15"}],)"
+                     R"("pausedThrough":"2026-12-31"})")
+                     .toUtf8());
+        const ScheduleFile::Content read = ScheduleFile::decode(bytes);
+        QCOMPARE(read.entries.size(), 2);
+        QVERIFY(read.entries[0] == weekly);
+        QVERIFY(read.entries[1] == once);
+        QCOMPARE(read.pausedThrough, content.pausedThrough);
+    }
+
+    // What does not read as an entry is written back as it was: nothing is lost to a
+    // later version's entries or to a hand edit gone wrong.
+    void keepsWhatItCannotRead_data() {
+        QTest::addColumn<QByteArray>("element");
+        QTest::newRow("an unknown action") << QByteArray(R"({"action":"sequence-dim","days":[1],"id":"a","time":"07:00"})");
+        QTest::newRow("day 8") << QByteArray(R"({"action":"sequence-on","days":[8],"id":"a","time":"07:00"})");
+        QTest::newRow("no id") << QByteArray(R"({"action":"sequence-on","days":[1],"time":"07:00"})");
+        QTest::newRow("a bridge action without a bridge") << QByteArray(R"({"action":"bridge-on","id":"a","once":"2026-12-16T21:30"})");
+        QTest::newRow("a number") << QByteArray("7");
+    }
+    void keepsWhatItCannotRead() {
+        QFETCH(QByteArray, element);
+        const QByteArray bytes = R"({"entries":[)" + element +
+                                 R"(,{"action":"sequence-off","days":[2],"id":"b","time":"23:30"}]})";
+        const ScheduleFile::Content read = ScheduleFile::decode(bytes);
+        QCOMPARE(read.entries.size(), 1);
+        QCOMPARE(read.entries[0].id, "b");
+        QCOMPARE(read.unread.size(), 1);
+        QVERIFY(ScheduleFile::encode(read).contains(element));
+    }
+
+    void readsNothingFromNoObject() {
+        QVERIFY(ScheduleFile::decode("").entries.isEmpty());
+        QVERIFY(ScheduleFile::decode("[1,2]").entries.isEmpty());
+        QVERIFY(!ScheduleFile::decode(R"({"pausedThrough":"someday"})").pausedThrough);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScheduleFile)
+#include "tst_schedule_file.moc"

@@ -1,0 +1,401 @@
+// Schedules from a shell, and the command the computer's scheduler runs for each of
+// them: qx7dctl schedule run ID.
+
+#include "console.h"
+#include "ctl_command.h"
+#include "oplog/log_writer.h"
+#include "orders/order_service.h"
+#include "registry/device_store.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_record.h"
+#include "schedule/schedule_run.h"
+#include "schedule/schedule_time.h"
+#include "target.h"
+#include "visible_text.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kUsage = QStringLiteral(
+    "schedule list|add|remove|enable|disable|skip|pause|run  the schedules\n"
+    "                        add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM |\n"
+    "                            --in MINUTES | --today HH:MM | --once YYYY-MM-DDTHH:MM)\n"
+    "                            [--late MINUTES]; DAYS: daily, weekdays, weekends or\n"
+    "                            mon,tue,...; without --bridge the power sequence\n"
+    "                        remove|enable|disable|skip ID (skip: the next occurrence once)\n"
+    "                        pause YYYY-MM-DD|off (every schedule, through that date)\n"
+    "                        run ID [--due YYYY-MM-DDTHH:MM]: what the computer's scheduler\n"
+    "                            runs; exit 0 confirmed, 1 failed, 4 late, 5 already done,\n"
+    "                            6 skipped");
+
+// How long a run waits for the operations log to take its lines.
+constexpr std::chrono::milliseconds kLogBound = 10s;
+
+const QStringList kDayWords{"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+const QStringList kKoreanDays{QStringLiteral("월"), QStringLiteral("화"), QStringLiteral("수"),
+                              QStringLiteral("목"), QStringLiteral("금"), QStringLiteral("토"),
+                              QStringLiteral("일")};
+
+int usage(const QString &why) {
+    ctlErr(QStringLiteral("qx7dctl: ") + why);
+    ctlErr(QStringLiteral("usage: qx7dctl ") + kUsage);
+    return CtlUsage;
+}
+
+// DAYS as typed: a bit per weekday, bit 0 for Monday; 0 when it names none or is wrong.
+int parseDays(const QString &text) {
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("daily"))
+        return 0x7F;
+    if (t == QLatin1String("weekdays"))
+        return 0x1F;
+    if (t == QLatin1String("weekends"))
+        return 0x60;
+    int days = 0;
+    for (const QString &word : t.split(u',')) {
+        const qsizetype at = kDayWords.indexOf(word.trimmed());
+        if (at < 0)
+            return 0;
+        days |= 1 << at;
+    }
+    return days;
+}
+
+QString daysText(int days) {
+    QStringList words;
+    for (int i = 0; i < 7; ++i) {
+        if (days & (1 << i))
+            words.append(kDayWords.at(i));
+    }
+    return words.join(u',');
+}
+
+QTime parseClock(const QString &text) {
+    if (text.size() != 5)
+        return {};
+    return QTime::fromString(text, QStringLiteral("HH:mm"));
+}
+
+QString whenText(const ScheduleEntry &entry) {
+    if (entry.isWeekly())
+        return daysText(entry.days) + u' ' + entry.time.toString(QStringLiteral("HH:mm"));
+    return QStringLiteral("once ") + entry.once.text();
+}
+
+QString actionText(const ScheduleAction &action) {
+    const QString power = action.switchesOn() ? QStringLiteral("on") : QStringLiteral("off");
+    if (action.isSequence())
+        return QStringLiteral("sequence ") + power;
+    return visibleText(action.bridge.name.isEmpty() ? action.bridge.ip : action.bridge.name) +
+           u' ' + power;
+}
+
+QString momentText(const QDateTime &moment) {
+    return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QCoro::Task<int> list(bool json) {
+    const ScheduleFile::Content content = co_await ScheduleFile::load();
+    QHash<QString, ScheduleRecord> last;
+    for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
+        last.insert(record.entry, record);
+    const QDateTime now = Clock::wallNow();
+    if (json) {
+        QJsonArray entries;
+        for (const ScheduleEntry &entry : content.entries) {
+            const Occurrence next = ScheduleTime::nextRun(entry, now, content.pausedThrough);
+            QJsonObject o{{QStringLiteral("id"), entry.id},
+                          {QStringLiteral("action"), entry.action.key()},
+                          {QStringLiteral("enabled"), entry.enabled},
+                          {QStringLiteral("late"), qint64(entry.lateLimit.count())}};
+            if (entry.isWeekly()) {
+                o.insert(QStringLiteral("days"), daysText(entry.days));
+                o.insert(QStringLiteral("time"), entry.time.toString(QStringLiteral("HH:mm")));
+            } else {
+                o.insert(QStringLiteral("once"), entry.once.text());
+            }
+            if (!entry.action.isSequence()) {
+                o.insert(QStringLiteral("ip"), entry.action.bridge.ip);
+                o.insert(QStringLiteral("name"), entry.action.bridge.name);
+            }
+            if (entry.skip.isValid())
+                o.insert(QStringLiteral("skip"), entry.skip.text());
+            if (next.isValid())
+                o.insert(QStringLiteral("next"), momentText(next.due));
+            if (last.contains(entry.id))
+                o.insert(QStringLiteral("last"), last.value(entry.id).shellText());
+            entries.append(o);
+        }
+        QJsonObject out{{QStringLiteral("entries"), entries}};
+        if (content.pausedThrough)
+            out.insert(QStringLiteral("pausedThrough"),
+                       content.pausedThrough->toString(QStringLiteral("yyyy-MM-dd")));
+        ctlJson(out);
+        co_return CtlOk;
+    }
+    if (content.pausedThrough)
+        ctlOut(QStringLiteral("paused through ") +
+               content.pausedThrough->toString(QStringLiteral("yyyy-MM-dd")));
+    for (const ScheduleEntry &entry : content.entries) {
+        const Occurrence next = ScheduleTime::nextRun(entry, now, content.pausedThrough);
+        QStringList fields{entry.id, entry.enabled ? QStringLiteral("on") : QStringLiteral("off"),
+                           whenText(entry), actionText(entry.action),
+                           next.isValid() ? QStringLiteral("next ") + momentText(next.due)
+                                          : QStringLiteral("next -")};
+        if (last.contains(entry.id))
+            fields.append(QStringLiteral("last ") + last.value(entry.id).shellText());
+        ctlOut(fields.join(u'\t'));
+    }
+    co_return CtlOk;
+}
+
+QCoro::Task<int> add(CtlContext c) {
+    ScheduleEntry entry;
+    entry.id = ScheduleEntry::newId();
+    entry.created = Clock::wallNow();
+    const QString power = c.values.value(QStringLiteral("--do"));
+    if (power != QLatin1String("on") && power != QLatin1String("off"))
+        co_return usage(QStringLiteral("add needs --do on or --do off"));
+    const bool on = power == QLatin1String("on");
+    if (c.values.contains(QStringLiteral("--bridge"))) {
+        DeviceStore store;
+        co_await store.load();
+        int code = CtlOk;
+        const SavedDevicePtr device =
+            ctlSavedTarget(store.devices(), c.values.value(QStringLiteral("--bridge")), &code);
+        if (!device)
+            co_return code;
+        entry.action = {on ? ScheduleAction::Kind::BridgeOn : ScheduleAction::Kind::BridgeOff,
+                        BridgeRef::of(*device)};
+    } else {
+        entry.action.kind = on ? ScheduleAction::Kind::SequenceOn : ScheduleAction::Kind::SequenceOff;
+    }
+
+    const QStringList whens{QStringLiteral("--days"), QStringLiteral("--in"),
+                            QStringLiteral("--today"), QStringLiteral("--once")};
+    int given = 0;
+    for (const QString &option : whens)
+        given += c.values.contains(option);
+    if (given != 1)
+        co_return usage(QStringLiteral("add needs one of --days (with --at), --in, --today "
+                                       "and --once"));
+    const QDateTime now = Clock::wallNow();
+    if (c.values.contains(QStringLiteral("--days"))) {
+        entry.days = parseDays(c.values.value(QStringLiteral("--days")));
+        entry.time = parseClock(c.values.value(QStringLiteral("--at")));
+        if (!entry.days)
+            co_return usage(QStringLiteral("--days takes daily, weekdays, weekends or days such "
+                                           "as mon,wed,sun, not ") +
+                            visibleText(c.values.value(QStringLiteral("--days"))));
+        if (!entry.time.isValid())
+            co_return usage(QStringLiteral("--days needs --at HH:MM"));
+    } else if (c.values.contains(QStringLiteral("--at"))) {
+        co_return usage(QStringLiteral("--at goes with --days"));
+    } else if (c.values.contains(QStringLiteral("--in"))) {
+        bool ok = false;
+        const int minutes = c.values.value(QStringLiteral("--in")).toInt(&ok);
+        if (!ok || minutes < 1 || minutes > 24 * 60)
+            co_return usage(QStringLiteral("--in takes minutes from 1 to 1440"));
+        // To the second, so that "in 10 minutes" is ten minutes from now.
+        entry.once = WallTime::of(now.addSecs(qint64(minutes) * 60));
+    } else if (c.values.contains(QStringLiteral("--today"))) {
+        const QTime time = parseClock(c.values.value(QStringLiteral("--today")));
+        if (!time.isValid())
+            co_return usage(QStringLiteral("--today takes HH:MM"));
+        entry.once = {now.date(), time};
+    } else {
+        entry.once = WallTime::parse(c.values.value(QStringLiteral("--once")));
+        if (!entry.once.isValid())
+            co_return usage(QStringLiteral("--once takes YYYY-MM-DDTHH:MM"));
+    }
+    if (!entry.isWeekly() && !ScheduleTime::next(entry, now).isValid())
+        co_return usage(QStringLiteral("%1 has passed").arg(entry.once.text()));
+    if (c.values.contains(QStringLiteral("--late"))) {
+        bool ok = false;
+        const int minutes = c.values.value(QStringLiteral("--late")).toInt(&ok);
+        if (!ok || minutes < 0 || minutes > ScheduleEntry::maxLateLimit.count())
+            co_return usage(QStringLiteral("--late takes minutes from 0 to %1")
+                                .arg(ScheduleEntry::maxLateLimit.count()));
+        entry.lateLimit = std::chrono::minutes(minutes);
+    }
+    const QString why = co_await ScheduleFile::update([&entry](ScheduleFile::Content &content) {
+        content.entries.append(entry);
+        return true;
+    });
+    if (!why.isEmpty()) {
+        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
+        co_return CtlNoAnswer;
+    }
+    if (c.json())
+        ctlJson(QJsonObject{{QStringLiteral("id"), entry.id}});
+    else
+        ctlOut(entry.id);
+    co_return CtlOk;
+}
+
+// remove, enable, disable and skip: one entry changed in the file.
+QCoro::Task<int> change(QString action, QString id) {
+    bool found = false;
+    bool nothingNext = false;
+    const QDateTime now = Clock::wallNow();
+    const QString why = co_await ScheduleFile::update([&](ScheduleFile::Content &content) {
+        ScheduleEntry *entry = content.find(id);
+        found = entry;
+        if (!entry)
+            return false;
+        if (action == QLatin1String("remove")) {
+            content.entries.removeIf([&id](const ScheduleEntry &e) { return e.id == id; });
+        } else if (action == QLatin1String("enable") || action == QLatin1String("disable")) {
+            entry->enabled = action == QLatin1String("enable");
+        } else {
+            const Occurrence next = ScheduleTime::nextRun(*entry, now, content.pausedThrough);
+            nothingNext = !next.isValid();
+            if (nothingNext)
+                return false;
+            entry->skip = next.wall;
+        }
+        return true;
+    });
+    if (!found) {
+        ctlErr(QStringLiteral("qx7dctl: no schedule entry ") + visibleText(id));
+        co_return CtlNoAnswer;
+    }
+    if (nothingNext) {
+        ctlErr(QStringLiteral("qx7dctl: entry %1 has no next occurrence to skip").arg(id));
+        co_return CtlNoAnswer;
+    }
+    if (!why.isEmpty()) {
+        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
+        co_return CtlNoAnswer;
+    }
+    co_return CtlOk;
+}
+
+QCoro::Task<int> pause(QString until) {
+    std::optional<QDate> through;
+    if (until != QLatin1String("off")) {
+        const QDate date = QDate::fromString(until, QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            co_return usage(QStringLiteral("pause takes YYYY-MM-DD or off"));
+        through = date;
+    }
+    const QString why = co_await ScheduleFile::update([&through](ScheduleFile::Content &content) {
+        content.pausedThrough = through;
+        return true;
+    });
+    if (!why.isEmpty()) {
+        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
+        co_return CtlNoAnswer;
+    }
+    co_return CtlOk;
+}
+
+QCoro::Task<int> run(CtlContext c, QString id) {
+    std::optional<WallTime> wall;
+    if (c.values.contains(QStringLiteral("--due"))) {
+        wall = WallTime::parse(c.values.value(QStringLiteral("--due")));
+        if (!wall->isValid())
+            co_return usage(QStringLiteral("--due takes YYYY-MM-DDTHH:MM"));
+    }
+    // Every line is in the log before what it records goes out.
+    const OperationLog log;
+    log.makeFolder();
+    const auto writer = std::make_shared<LogWriter>(log);
+    const auto orders = std::make_shared<OrderService>(
+        writer, OrderService::Settings{.recordFirst = true, .recordBound = kLogBound});
+    const ScheduleRun::Outcome outcome =
+        co_await ScheduleRun::run(id, wall, ScheduleRun::Settings{}, orders);
+    const bool json = c.json();
+    for (const ScheduleRecord &missed : outcome.missed) {
+        if (json)
+            ctlJson(QJsonObject{{QStringLiteral("occurrence"), missed.occurrenceId()},
+                                {QStringLiteral("result"), QStringLiteral("missed")}});
+        else
+            ctlOut(missed.occurrenceId() + QStringLiteral("\tmissed"));
+    }
+    const QString occurrence = outcome.occurrence.isValid() ? outcome.occurrence.id() : id;
+    QString word;
+    int code = CtlNoAnswer;
+    switch (outcome.result) {
+    case ScheduleRun::Result::Confirmed:
+        word = QStringLiteral("confirmed");
+        code = CtlOk;
+        break;
+    case ScheduleRun::Result::Failed:
+        word = outcome.record ? outcome.record->shellText() : QStringLiteral("failed");
+        code = CtlNoAnswer;
+        break;
+    case ScheduleRun::Result::Late:
+        word = outcome.record->shellText();
+        code = CtlLate;
+        break;
+    case ScheduleRun::Result::AlreadyDone:
+        word = QStringLiteral("already done") +
+               (outcome.record ? QStringLiteral(" (") + outcome.record->shellText() + u')'
+                               : QString());
+        code = CtlAlreadyDone;
+        break;
+    case ScheduleRun::Result::Skipped:
+        word = outcome.record->shellText();
+        code = CtlSkipped;
+        break;
+    case ScheduleRun::Result::NotDue:
+    case ScheduleRun::Result::NoEntry:
+    case ScheduleRun::Result::NotRecorded:
+        ctlErr(QStringLiteral("qx7dctl: nothing ran: ") + visibleText(outcome.why));
+        co_return outcome.result == ScheduleRun::Result::NoEntry ? CtlUsage : CtlNoAnswer;
+    }
+    if (json)
+        ctlJson(QJsonObject{{QStringLiteral("occurrence"), occurrence},
+                            {QStringLiteral("due"), momentText(outcome.occurrence.due)},
+                            {QStringLiteral("result"), word}});
+    else
+        ctlOut(occurrence + u'\t' + word);
+    co_return code;
+}
+
+QCoro::Task<int> runSchedule(CtlContext c) {
+    const QString action = c.args.value(0);
+    const QString id = c.args.value(1);
+    static const QStringList withId{"remove", "enable", "disable", "skip", "run"};
+    if (action == QLatin1String("list") || action == QLatin1String("add")) {
+        if (c.args.size() != 1)
+            co_return usage(action + QStringLiteral(" takes no argument"));
+        // Two awaits in one conditional expression: GCC 12 would evaluate both.
+        if (action == QLatin1String("list"))
+            co_return co_await list(c.json());
+        co_return co_await add(c);
+    }
+    if (action == QLatin1String("pause")) {
+        if (c.args.size() != 2)
+            co_return usage(QStringLiteral("pause takes YYYY-MM-DD or off"));
+        co_return co_await pause(id);
+    }
+    if (!withId.contains(action))
+        co_return usage(QStringLiteral("schedule takes list, add, remove, enable, disable, skip, "
+                                       "pause or run, not ") +
+                        visibleText(action));
+    if (c.args.size() != 2)
+        co_return usage(action + QStringLiteral(" takes the entry's ID"));
+    if (action == QLatin1String("run"))
+        co_return co_await run(c, id);
+    co_return co_await change(action, id);
+}
+
+const CtlRegistrar scheduleCommand(CtlCommand{
+    QStringLiteral("schedule"),
+    kUsage,
+    {},
+    1,
+    2,
+    runSchedule,
+    {QStringLiteral("--do"), QStringLiteral("--bridge"), QStringLiteral("--days"),
+     QStringLiteral("--at"), QStringLiteral("--in"), QStringLiteral("--today"),
+     QStringLiteral("--once"), QStringLiteral("--late"), QStringLiteral("--due")}});
+
+} // namespace
