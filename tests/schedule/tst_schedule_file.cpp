@@ -24,14 +24,15 @@ private slots:
         once.enabled = false;
         const ScheduleFile::Content content{{weekly, once}, QDate(2026, 12, 31), {}};
         const QByteArray bytes = ScheduleFile::encode(content);
-        QCOMPARE(bytes,
-                 QStringLiteral(
-                     R"({"entries":[{"action":"sequence-on","created":"2026-12-16T19:00:00.000+09:00",)"
-                     R"("days":[1,7],"enabled":true,"id":"1a2b3c4d","late":5,"skip":"2026-12-20T07:30",)"
-                     R"("time":"07:30"},{"action":"bridge-off","enabled":false,"id":"00ff00ff",)"
-                     R"("ip":"192.168.0.23","late":15,"name":"앰프","once":"2026-12-16T21:30:15"}],)"
-                     R"("pausedThrough":"2026-12-31"})")
-                     .toUtf8());
+        QCOMPARE(
+            bytes,
+            QStringLiteral(
+                R"({"entries":[{"action":"sequence-on","created":"2026-12-16T19:00:00.000+09:00",)"
+                R"("days":[1,7],"enabled":true,"id":"1a2b3c4d","late":5,"skip":"2026-12-20T07:30",)"
+                R"("time":"07:30"},{"action":"bridge-off","enabled":false,"id":"00ff00ff",)"
+                R"("ip":"192.168.0.23","late":15,"name":"앰프","once":"2026-12-16T21:30:15"}],)"
+                R"("pausedThrough":"2026-12-31"})")
+                .toUtf8());
         const ScheduleFile::Content read = ScheduleFile::decode(bytes);
         QCOMPARE(read.entries.size(), 2);
         QVERIFY(read.entries[0] == weekly);
@@ -43,16 +44,21 @@ private slots:
     // later version's entries or to a hand edit gone wrong.
     void keepsWhatItCannotRead_data() {
         QTest::addColumn<QByteArray>("element");
-        QTest::newRow("an unknown action") << QByteArray(R"({"action":"sequence-dim","days":[1],"id":"a","time":"07:00"})");
-        QTest::newRow("day 8") << QByteArray(R"({"action":"sequence-on","days":[8],"id":"a","time":"07:00"})");
-        QTest::newRow("no id") << QByteArray(R"({"action":"sequence-on","days":[1],"time":"07:00"})");
-        QTest::newRow("a bridge action without a bridge") << QByteArray(R"({"action":"bridge-on","id":"a","once":"2026-12-16T21:30"})");
+        QTest::newRow("an unknown action")
+            << QByteArray(R"({"action":"sequence-dim","days":[1],"id":"a","time":"07:00"})");
+        QTest::newRow("day 8") << QByteArray(
+            R"({"action":"sequence-on","days":[8],"id":"a","time":"07:00"})");
+        QTest::newRow("no id") << QByteArray(
+            R"({"action":"sequence-on","days":[1],"time":"07:00"})");
+        QTest::newRow("a bridge action without a bridge")
+            << QByteArray(R"({"action":"bridge-on","id":"a","once":"2026-12-16T21:30"})");
         QTest::newRow("a number") << QByteArray("7");
     }
     void keepsWhatItCannotRead() {
         QFETCH(QByteArray, element);
-        const QByteArray bytes = R"({"entries":[)" + element +
-                                 R"(,{"action":"sequence-off","days":[2],"id":"b","time":"23:30"}]})";
+        const QByteArray bytes =
+            R"({"entries":[)" + element +
+            R"(,{"action":"sequence-off","days":[2],"id":"b","time":"23:30"}]})";
         const ScheduleFile::Content read = ScheduleFile::decode(bytes);
         QCOMPARE(read.entries.size(), 1);
         QCOMPARE(read.entries[0].id, "b");

@@ -143,8 +143,8 @@ private slots:
     // After a sleep the occurrences that came due in it, oldest first, each once.
     void betweenASleep() {
         const ScheduleEntry entry = weekly(kSat | kSun, "02:30");
-        const QList<Occurrence> due = ScheduleTime::between(
-            entry, at("2026-03-27T12:00", kBerlin), at("2026-04-05T02:30", kBerlin));
+        const QList<Occurrence> due = ScheduleTime::between(entry, at("2026-03-27T12:00", kBerlin),
+                                                            at("2026-04-05T02:30", kBerlin));
         QStringList names;
         for (const Occurrence &o : due)
             names << o.wall.text() + u' ' + told(o.due);
@@ -164,7 +164,8 @@ private slots:
                                      << "2026-12-15T07:30";
         QTest::newRow("last week's") << weekly(kSun, "07:30") << "2026-12-19T07:30"
                                      << "2026-12-13T07:30";
-        QTest::newRow("once, not yet") << once("2026-12-16T21:30") << "2026-12-16T21:29" << "";
+        QTest::newRow("once, not yet") << once("2026-12-16T21:30") << "2026-12-16T21:29"
+                                       << "";
         QTest::newRow("once, past") << once("2026-12-16T21:30") << "2026-12-17T09:00"
                                     << "2026-12-16T21:30";
     }
@@ -186,17 +187,20 @@ private slots:
         off.enabled = false;
         ScheduleEntry skippedOnce = once("2026-12-17T07:30");
         skippedOnce.skip = skippedOnce.once;
-        QTest::newRow("as set") << weekly(kDaily, "07:30") << "" << "2026-12-17T07:30:00+09:00";
-        QTest::newRow("the next one skipped")
-            << skipped << "" << "2026-12-18T07:30:00+09:00";
-        QTest::newRow("paused through the 20th")
-            << weekly(kDaily, "07:30") << "2026-12-20" << "2026-12-21T07:30:00+09:00";
-        QTest::newRow("paused and skipped")
-            << skipped << "2026-12-16" << "2026-12-18T07:30:00+09:00";
-        QTest::newRow("a pause over the year's end")
-            << weekly(kSun, "07:30") << "2027-01-05" << "2027-01-10T07:30:00+09:00";
-        QTest::newRow("switched off") << off << "" << "none";
-        QTest::newRow("once, skipped") << skippedOnce << "" << "none";
+        QTest::newRow("as set") << weekly(kDaily, "07:30") << ""
+                                << "2026-12-17T07:30:00+09:00";
+        QTest::newRow("the next one skipped") << skipped << ""
+                                              << "2026-12-18T07:30:00+09:00";
+        QTest::newRow("paused through the 20th") << weekly(kDaily, "07:30") << "2026-12-20"
+                                                 << "2026-12-21T07:30:00+09:00";
+        QTest::newRow("paused and skipped") << skipped << "2026-12-16"
+                                            << "2026-12-18T07:30:00+09:00";
+        QTest::newRow("a pause over the year's end") << weekly(kSun, "07:30") << "2027-01-05"
+                                                     << "2027-01-10T07:30:00+09:00";
+        QTest::newRow("switched off") << off << ""
+                                      << "none";
+        QTest::newRow("once, skipped") << skippedOnce << ""
+                                       << "none";
     }
     void nextRun() {
         QFETCH(ScheduleEntry, entry);
@@ -212,15 +216,22 @@ private slots:
     void wallTimeText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("read");
-        QTest::newRow("minutes") << "2026-12-20T07:30" << "2026-12-20T07:30";
-        QTest::newRow("seconds") << "2026-12-20T07:30:15" << "2026-12-20T07:30:15";
-        QTest::newRow("zero seconds") << "2026-12-20T07:30:00" << "2026-12-20T07:30";
+        QTest::newRow("minutes") << "2026-12-20T07:30"
+                                 << "2026-12-20T07:30";
+        QTest::newRow("seconds") << "2026-12-20T07:30:15"
+                                 << "2026-12-20T07:30:15";
+        QTest::newRow("zero seconds") << "2026-12-20T07:30:00"
+                                      << "2026-12-20T07:30";
         QTest::newRow("in a skipped hour here or anywhere") << "2026-03-29T02:30"
                                                             << "2026-03-29T02:30";
-        QTest::newRow("no time") << "2026-12-20" << "";
-        QTest::newRow("a space") << "2026-12-20 07:30" << "";
-        QTest::newRow("hour 24") << "2026-12-20T24:00" << "";
-        QTest::newRow("an offset") << "2026-12-20T07:30+09:00" << "";
+        QTest::newRow("no time") << "2026-12-20"
+                                 << "";
+        QTest::newRow("a space") << "2026-12-20 07:30"
+                                 << "";
+        QTest::newRow("hour 24") << "2026-12-20T24:00"
+                                 << "";
+        QTest::newRow("an offset") << "2026-12-20T07:30+09:00"
+                                   << "";
     }
     void wallTimeText() {
         QFETCH(QString, text);

@@ -36,8 +36,8 @@ WallTime WallTime::parse(const QString &text) {
         return {};
     const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
     const QString clock = text.mid(11);
-    const QTime time = QTime::fromString(
-        clock, clock.size() == 5 ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss"));
+    const QTime time = QTime::fromString(clock, clock.size() == 5 ? QStringLiteral("HH:mm")
+                                                                  : QStringLiteral("HH:mm:ss"));
     const WallTime read{date, time};
     if (!read.isValid() || (clock.size() != 5 && clock.size() != 8))
         return {};

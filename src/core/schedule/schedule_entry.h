@@ -32,7 +32,7 @@ struct WallTime {
     QTime time;
 
     bool isValid() const { return date.isValid() && time.isValid(); }
-    QString text() const; // "2026-12-20T07:30", seconds only when not 0
+    QString text() const;                       // "2026-12-20T07:30", seconds only when not 0
     static WallTime parse(const QString &text); // invalid when it is not one
     static WallTime of(const QDateTime &moment) { return {moment.date(), moment.time()}; }
 
@@ -53,8 +53,8 @@ struct ScheduleEntry {
     QString id;
     // Weekly: bit 0 for Monday ... bit 6 for Sunday; 0 for an entry that runs once.
     int days = 0;
-    QTime time;     // weekly: the time of day
-    WallTime once;  // once: the date and time
+    QTime time;    // weekly: the time of day
+    WallTime once; // once: the date and time
     ScheduleAction action;
     bool enabled = true;
     // The one occurrence to leave out ("skip the next one"); invalid when none.

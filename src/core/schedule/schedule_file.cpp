@@ -32,9 +32,9 @@ QJsonObject entryObject(const ScheduleEntry &entry) {
     if (entry.skip.isValid())
         o.insert(QStringLiteral("skip"), entry.skip.text());
     if (entry.created.isValid())
-        o.insert(QStringLiteral("created"), entry.created.toOffsetFromUtc(
-                                                 entry.created.offsetFromUtc())
-                                                 .toString(Qt::ISODateWithMs));
+        o.insert(QStringLiteral("created"),
+                 entry.created.toOffsetFromUtc(entry.created.offsetFromUtc())
+                     .toString(Qt::ISODateWithMs));
     return o;
 }
 
@@ -61,8 +61,8 @@ std::optional<ScheduleEntry> entryOf(const QJsonValue &value) {
                 return std::nullopt;
             entry.days |= 1 << (d - 1);
         }
-        entry.time = QTime::fromString(o.value(QStringLiteral("time")).toString(),
-                                       QStringLiteral("HH:mm"));
+        entry.time =
+            QTime::fromString(o.value(QStringLiteral("time")).toString(), QStringLiteral("HH:mm"));
         if (!entry.days || !entry.time.isValid())
             return std::nullopt;
     } else {
@@ -75,8 +75,8 @@ std::optional<ScheduleEntry> entryOf(const QJsonValue &value) {
     const qint64 late = o.value(QStringLiteral("late")).toInteger(-1);
     if (late >= 0 && late <= ScheduleEntry::maxLateLimit.count())
         entry.lateLimit = std::chrono::minutes(late);
-    entry.created = QDateTime::fromString(o.value(QStringLiteral("created")).toString(),
-                                          Qt::ISODateWithMs);
+    entry.created =
+        QDateTime::fromString(o.value(QStringLiteral("created")).toString(), Qt::ISODateWithMs);
     return entry;
 }
 

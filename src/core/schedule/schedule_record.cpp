@@ -41,7 +41,8 @@ std::optional<ScheduleRecord> ScheduleRecord::parse(const QByteArray &line) {
     ScheduleRecord record;
     record.entry = o.value(QStringLiteral("schedule")).toString();
     record.wall = WallTime::parse(o.value(QStringLiteral("wall")).toString());
-    record.due = QDateTime::fromString(o.value(QStringLiteral("due")).toString(), Qt::ISODateWithMs);
+    record.due =
+        QDateTime::fromString(o.value(QStringLiteral("due")).toString(), Qt::ISODateWithMs);
     record.time =
         QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     const QString result = o.value(QStringLiteral("result")).toString();

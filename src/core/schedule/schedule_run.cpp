@@ -44,8 +44,7 @@ struct Done {
 QCoro::Task<Done> switchSequence(bool on, SequenceRun::Settings settings,
                                  std::shared_ptr<OrderService> orders,
                                  QList<SavedDevicePtr> devices) {
-    const PowerSequence sequence =
-        PowerSequence::resolve(co_await SequenceFile::load(), devices);
+    const PowerSequence sequence = PowerSequence::resolve(co_await SequenceFile::load(), devices);
     if (sequence.bridges.isEmpty())
         co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("empty"), {}};
     settings.pause = sequence.pause;
@@ -72,7 +71,8 @@ QCoro::Task<Done> switchBridge(const ScheduleAction &action, std::shared_ptr<Ord
                                QList<SavedDevicePtr> devices) {
     const SavedDevicePtr device = matchBridges({action.bridge}, devices).value(0);
     if (!device)
-        co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("not-saved"),
+        co_return Done{ScheduleRecord::Result::Failed,
+                       QStringLiteral("not-saved"),
                        {action.bridge.name.isEmpty() ? action.bridge.ip : action.bridge.name}};
     const std::shared_ptr<PlacedOrder> order = orders->place(
         OrderTarget::of(*device), Order::power(action.switchesOn()), OperationOrder::Source::Ctl);
@@ -119,17 +119,17 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                               : ScheduleTime::latest(entry, now.addSecs(settings.early.count()));
     const Occurrence occurrence = outcome.occurrence;
     if (!occurrence.isValid()) {
-        outcome.why = wall ? QStringLiteral("entry %1 has no occurrence at %2")
-                                 .arg(entryId, wall->text())
-                           : QStringLiteral("entry %1 has not come due yet").arg(entryId);
+        outcome.why =
+            wall ? QStringLiteral("entry %1 has no occurrence at %2").arg(entryId, wall->text())
+                 : QStringLiteral("entry %1 has not come due yet").arg(entryId);
         co_return outcome;
     }
     // Due before the entry was made (or changed into what it is), or not due yet.
     if (occurrence.due > now.addSecs(settings.early.count()) ||
         (entry.created.isValid() && occurrence.due < entry.created)) {
         outcome.result = Result::NotDue;
-        outcome.why = QStringLiteral("the occurrence comes due at ") +
-                      occurrence.due.toString(Qt::ISODate);
+        outcome.why =
+            QStringLiteral("the occurrence comes due at ") + occurrence.due.toString(Qt::ISODate);
         co_return outcome;
     }
 
@@ -185,10 +185,10 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                        log, settings.logBound);
         co_return outcome;
     case ScheduleTime::Hold::Paused:
-        co_await ended(outcome, Result::Skipped,
-                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped,
-                                QStringLiteral("paused")),
-                       log, settings.logBound);
+        co_await ended(
+            outcome, Result::Skipped,
+            recordOf(entry, occurrence, ScheduleRecord::Result::Skipped, QStringLiteral("paused")),
+            log, settings.logBound);
         co_return outcome;
     case ScheduleTime::Hold::Skipped: {
         co_await ended(outcome, Result::Skipped,
