@@ -100,9 +100,7 @@ class TestQx7dctlSchedule : public QObject {
         _write(ScheduleFile::location(), ScheduleFile::encode(content));
     }
 
-    int _powerCommands() const {
-        return int(_bridges->commandOrder().size());
-    }
+    int _powerCommands() const { return int(_bridges->commandOrder().size()); }
 
 private slots:
     void init() {
@@ -133,10 +131,9 @@ private slots:
 
         const WallTime yesterday{due.date.addDays(-1), due.time};
         const WallTime dayBefore{due.date.addDays(-2), due.time};
-        QCOMPARE(resultsOf(records()),
-                 (QStringList{"e1@" + dayBefore.text() + " missed",
-                              "e1@" + yesterday.text() + " missed", id + " started",
-                              id + " confirmed"}));
+        QCOMPARE(resultsOf(records()), (QStringList{"e1@" + dayBefore.text() + " missed",
+                                                    "e1@" + yesterday.text() + " missed",
+                                                    id + " started", id + " confirmed"}));
         // The orders themselves are in the log as every order is.
         QCOMPARE(OperationLog().read().size(), 2);
 
@@ -184,7 +181,8 @@ private slots:
         const Run run = ctl({"schedule", "run", "e1"});
         QCOMPARE(run.code, code);
         QCOMPARE(run.lines.size(), 1);
-        QVERIFY2(run.lines[0].startsWith("e1@" + due.text() + "\t" + result), qPrintable(run.lines[0]));
+        QVERIFY2(run.lines[0].startsWith("e1@" + due.text() + "\t" + result),
+                 qPrintable(run.lines[0]));
         QCOMPARE(_powerCommands(), code == 0 ? 1 : 0);
         const ScheduleRecord last = records().constLast();
         QCOMPARE(last.wall, due);
@@ -240,11 +238,12 @@ private slots:
     void removedBridgeLeavesTheSchedules() {
         _setUp({{"--power", "on"}, {"--power", "on"}});
         const WallTime at = minutesAgo(1);
-        _schedules({{daily("e1", at, {ScheduleAction::Kind::BridgeOff, {_bridges->address(1), "rack-2"}}),
-                     daily("e2", at, {ScheduleAction::Kind::BridgeOn, {_bridges->address(0), "rack-1"}}),
-                     daily("e3", at)},
-                    std::nullopt,
-                    {}});
+        _schedules(
+            {{daily("e1", at, {ScheduleAction::Kind::BridgeOff, {_bridges->address(1), "rack-2"}}),
+              daily("e2", at, {ScheduleAction::Kind::BridgeOn, {_bridges->address(0), "rack-1"}}),
+              daily("e3", at)},
+             std::nullopt,
+             {}});
         QCOMPARE(ctl({"remove", "rack-2"}).code, 0);
         QFile file(ScheduleFile::location());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -271,8 +270,8 @@ private slots:
         std::sort(codes.begin(), codes.end());
         QCOMPARE(codes, (QList<int>{0, 5}));
         QCOMPARE(_bridges->commandOrder(), (QList<int>{0, 1}));
-        QCOMPARE(resultsOf(records()), (QStringList{"e1@" + due.text() + " started",
-                                                    "e1@" + due.text() + " confirmed"}));
+        QCOMPARE(resultsOf(records()),
+                 (QStringList{"e1@" + due.text() + " started", "e1@" + due.text() + " confirmed"}));
     }
 
     // What qx7dctl schedule add writes, and how the next occurrence moves with a skip.
@@ -286,8 +285,10 @@ private slots:
         QCOMPARE(id.size(), 8);
         const auto next = [&id] {
             const Run list = ctl({"schedule", "list", "--json"});
-            const QJsonArray entries =
-                QJsonDocument::fromJson(list.lines.value(0).toUtf8()).object().value("entries").toArray();
+            const QJsonArray entries = QJsonDocument::fromJson(list.lines.value(0).toUtf8())
+                                           .object()
+                                           .value("entries")
+                                           .toArray();
             for (const QJsonValue &e : entries) {
                 if (e["id"].toString() == id)
                     return QDateTime::fromString(e["next"].toString(), Qt::ISODate);
@@ -310,7 +311,8 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no action") << QStringList{"--days", "daily", "--at", "07:30"};
         QTest::newRow("no time") << QStringList{"--do", "on", "--days", "daily"};
-        QTest::newRow("a day misspelt") << QStringList{"--do", "on", "--days", "mon,tues", "--at", "07:30"};
+        QTest::newRow("a day misspelt")
+            << QStringList{"--do", "on", "--days", "mon,tues", "--at", "07:30"};
         QTest::newRow("hour 25") << QStringList{"--do", "on", "--days", "daily", "--at", "25:00"};
         QTest::newRow("two times") << QStringList{"--do", "off", "--in", "10", "--today", "23:00"};
         QTest::newRow("a time that has passed")

@@ -25,6 +25,11 @@ enum CtlExit {
     CtlNoAnswer = 1, // no answer, an order not confirmed, or a failure
     CtlUsage = 2,    // the command line is wrong
     CtlBusy = 3,     // another run of the power sequence goes on
+    // schedule run: the occurrence came too late, had run already, or was skipped on
+    // purpose (skipped once, paused, switched off)
+    CtlLate = 4,
+    CtlAlreadyDone = 5,
+    CtlSkipped = 6,
 };
 
 struct CtlCommand {

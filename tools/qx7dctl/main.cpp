@@ -25,7 +25,8 @@ QString usageText() {
         "-- every argument is taken as it is (a nickname that begins with -).\n"
         "Text output shows control characters as escapes (\\t, \\n, \\x1B ...).\n"
         "Exit status: 0 answer or confirmed order, 1 no answer, not confirmed or failed,\n"
-        "2 usage error, 3 another run of the power sequence goes on.");
+        "2 usage error, 3 another run of the power sequence goes on; schedule run: 4 late,\n"
+        "5 already done, 6 skipped.");
     return text;
 }
 

@@ -173,7 +173,8 @@ QCoro::Task<int> add(CtlContext c) {
         entry.action = {on ? ScheduleAction::Kind::BridgeOn : ScheduleAction::Kind::BridgeOff,
                         BridgeRef::of(*device)};
     } else {
-        entry.action.kind = on ? ScheduleAction::Kind::SequenceOn : ScheduleAction::Kind::SequenceOff;
+        entry.action.kind =
+            on ? ScheduleAction::Kind::SequenceOn : ScheduleAction::Kind::SequenceOff;
     }
 
     const QStringList whens{QStringLiteral("--days"), QStringLiteral("--in"),
