@@ -106,6 +106,8 @@ private slots:
     void init() {
         _appData = std::make_unique<TempAppData>();
         QVERIFY(_appData->isValid());
+        // The units qx7dctl writes for its entries go to the test's own folder.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(_appData->path() + "/config"));
     }
     void cleanup() {
         _bridges.reset();
@@ -283,6 +285,14 @@ private slots:
         const QString id =
             QJsonDocument::fromJson(added.lines.value(0).toUtf8()).object().value("id").toString();
         QCOMPARE(id.size(), 8);
+#ifndef Q_OS_WIN
+        // The entry's timer and service are written for the computer's scheduler, and
+        // qx7dctl says that no user service manager runs here to start them.
+        const QString units = _appData->path() + "/config/systemd/user/qx7d-schedule-" + id;
+        QVERIFY(QFile::exists(units + ".timer"));
+        QVERIFY(QFile::exists(units + ".service"));
+        QVERIFY2(added.err.contains("no systemd user service manager"), qPrintable(added.err));
+#endif
         const auto next = [&id] {
             const Run list = ctl({"schedule", "list", "--json"});
             const QJsonArray entries = QJsonDocument::fromJson(list.lines.value(0).toUtf8())
@@ -303,6 +313,11 @@ private slots:
         QCOMPARE(next(), first.addDays(7));
         QCOMPARE(ctl({"schedule", "disable", id}).code, 0);
         QCOMPARE(next(), QDateTime());
+#ifndef Q_OS_WIN
+        QVERIFY(!QFile::exists(units + ".timer"));
+        QCOMPARE(ctl({"schedule", "enable", id}).code, 0);
+        QVERIFY(QFile::exists(units + ".timer"));
+#endif
         QCOMPARE(ctl({"schedule", "remove", id}).code, 0);
         QCOMPARE(ctl({"schedule", "remove", id}).code, 1);
     }

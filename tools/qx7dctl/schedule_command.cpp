@@ -9,6 +9,7 @@
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_record.h"
 #include "schedule/schedule_run.h"
+#include "schedule/schedule_tasks.h"
 #include "schedule/schedule_time.h"
 #include "target.h"
 #include "visible_text.h"
@@ -22,13 +23,14 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "schedule list|add|remove|enable|disable|skip|pause|run  the schedules\n"
+    "schedule list|add|remove|enable|disable|skip|pause|run|sync  the schedules\n"
     "                        add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM |\n"
     "                            --in MINUTES | --today HH:MM | --once YYYY-MM-DDTHH:MM)\n"
     "                            [--late MINUTES]; DAYS: daily, weekdays, weekends or\n"
     "                            mon,tue,...; without --bridge the power sequence\n"
     "                        remove|enable|disable|skip ID (skip: the next occurrence once)\n"
     "                        pause YYYY-MM-DD|off (every schedule, through that date)\n"
+    "                        sync: the computer's scheduler made to hold one task per entry\n"
     "                        run ID [--due YYYY-MM-DDTHH:MM]: what the computer's scheduler\n"
     "                            runs; exit 0 confirmed, 1 failed, 4 late, 5 already done,\n"
     "                            6 skipped");
@@ -99,12 +101,41 @@ QString momentText(const QDateTime &moment) {
     return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+// After the file changed: the computer's scheduler made to match it. What went wrong is
+// told; the file's change stands.
+QCoro::Task<void> syncTasks(QString gone = {}) {
+    const ScheduleTasks tasks;
+    QStringList problems;
+    if (!gone.isEmpty()) {
+        const QString why = co_await tasks.remove(gone);
+        if (!why.isEmpty())
+            problems.append(why);
+    }
+    const QString why = co_await tasks.sync(co_await ScheduleFile::load());
+    if (!why.isEmpty())
+        problems.append(why);
+    if (!problems.isEmpty())
+        ctlErr(QStringLiteral("qx7dctl: saved, but the computer's scheduler: ") +
+               visibleText(problems.join(QStringLiteral("; "))));
+}
+
 QCoro::Task<int> list(bool json) {
     const ScheduleFile::Content content = co_await ScheduleFile::load();
     QHash<QString, ScheduleRecord> last;
     for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
         last.insert(record.entry, record);
     const QDateTime now = Clock::wallNow();
+    const ScheduleTasks::Registered tasks = co_await ScheduleTasks().registered();
+    if (!tasks.problem.isEmpty())
+        ctlErr(QStringLiteral("qx7dctl: ") + visibleText(tasks.problem));
+    const ScheduleTasks::Difference difference = ScheduleTasks::compare(content, tasks.ids);
+    const auto taskText = [&](const ScheduleEntry &entry) {
+        if (!tasks.listed)
+            return QStringLiteral("task unknown");
+        if (difference.missing.contains(entry.id))
+            return QStringLiteral("task missing (qx7dctl schedule sync)");
+        return tasks.ids.contains(entry.id) ? QStringLiteral("task") : QStringLiteral("no task");
+    };
     if (json) {
         QJsonArray entries;
         for (const ScheduleEntry &entry : content.entries) {
@@ -129,6 +160,8 @@ QCoro::Task<int> list(bool json) {
                 o.insert(QStringLiteral("next"), momentText(next.due));
             if (last.contains(entry.id))
                 o.insert(QStringLiteral("last"), last.value(entry.id).shellText());
+            if (tasks.listed)
+                o.insert(QStringLiteral("task"), tasks.ids.contains(entry.id));
             entries.append(o);
         }
         QJsonObject out{{QStringLiteral("entries"), entries}};
@@ -149,6 +182,8 @@ QCoro::Task<int> list(bool json) {
                                           : QStringLiteral("next -")};
         if (last.contains(entry.id))
             fields.append(QStringLiteral("last ") + last.value(entry.id).shellText());
+        if (entry.enabled || tasks.ids.contains(entry.id))
+            fields.append(taskText(entry));
         ctlOut(fields.join(u'\t'));
     }
     co_return CtlOk;
@@ -236,6 +271,7 @@ QCoro::Task<int> add(CtlContext c) {
         ctlJson(QJsonObject{{QStringLiteral("id"), entry.id}});
     else
         ctlOut(entry.id);
+    co_await syncTasks();
     co_return CtlOk;
 }
 
@@ -272,6 +308,17 @@ QCoro::Task<int> change(QString action, QString id) {
     }
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
+        co_return CtlNoAnswer;
+    }
+    if (action != QLatin1String("skip"))
+        co_await syncTasks(action == QLatin1String("enable") ? QString() : id);
+    co_return CtlOk;
+}
+
+QCoro::Task<int> sync() {
+    const QString why = co_await ScheduleTasks().sync(co_await ScheduleFile::load());
+    if (!why.isEmpty()) {
+        ctlErr(QStringLiteral("qx7dctl: ") + visibleText(why));
         co_return CtlNoAnswer;
     }
     co_return CtlOk;
@@ -372,6 +419,11 @@ QCoro::Task<int> runSchedule(CtlContext c) {
             co_return co_await list(c.json());
         co_return co_await add(c);
     }
+    if (action == QLatin1String("sync")) {
+        if (c.args.size() != 1)
+            co_return usage(QStringLiteral("sync takes no argument"));
+        co_return co_await sync();
+    }
     if (action == QLatin1String("pause")) {
         if (c.args.size() != 2)
             co_return usage(QStringLiteral("pause takes YYYY-MM-DD or off"));
@@ -379,7 +431,7 @@ QCoro::Task<int> runSchedule(CtlContext c) {
     }
     if (!withId.contains(action))
         co_return usage(QStringLiteral("schedule takes list, add, remove, enable, disable, skip, "
-                                       "pause or run, not ") +
+                                       "pause, run or sync, not ") +
                         visibleText(action));
     if (c.args.size() != 2)
         co_return usage(action + QStringLiteral(" takes the entry's ID"));
