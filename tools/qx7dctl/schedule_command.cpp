@@ -310,8 +310,13 @@ QCoro::Task<int> change(QString action, QString id) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;
     }
+    // A disabled or removed entry's task goes. (Not a conditional expression inside the
+    // await: GCC 12 destroys the temporaries of both of its arms.)
+    QString gone;
+    if (action == QLatin1String("disable") || action == QLatin1String("remove"))
+        gone = id;
     if (action != QLatin1String("skip"))
-        co_await syncTasks(action == QLatin1String("enable") ? QString() : id);
+        co_await syncTasks(gone);
     co_return CtlOk;
 }
 

@@ -115,8 +115,10 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
     }
     const ScheduleEntry entry = *found;
     const QDateTime now = Clock::wallNow();
-    outcome.occurrence = wall ? ScheduleTime::at(entry, *wall, now.timeZone())
-                              : ScheduleTime::latest(entry, now.addSecs(settings.early.count()));
+    if (wall)
+        outcome.occurrence = ScheduleTime::at(entry, *wall, now.timeZone());
+    else
+        outcome.occurrence = ScheduleTime::latest(entry, now.addSecs(settings.early.count()));
     const Occurrence occurrence = outcome.occurrence;
     if (!occurrence.isValid()) {
         outcome.why =

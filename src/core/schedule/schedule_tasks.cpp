@@ -282,6 +282,13 @@ QCoro::Task<ScheduleTasks::Registered> ScheduleTasks::registered() const {
                 (ran.error.isEmpty() ? QStringLiteral("schtasks /Query failed") : ran.error);
             co_return found;
         }
+        // Windows always has tasks of its own: a listing with none did not list (Wine's
+        // schtasks answers /Query so).
+        if (ran.out.trimmed().isEmpty()) {
+            found.problem = QStringLiteral("the tasks cannot be listed: schtasks /Query listed "
+                                           "no task at all");
+            co_return found;
+        }
         // "\QX7D\qx7d-schedule-ID","next run","status", one line per task and trigger.
         const QString marker = u'\\' + kFolder + u'\\' + kPrefix;
         for (const QString &line : QString::fromLocal8Bit(ran.out).split(u'\n')) {
