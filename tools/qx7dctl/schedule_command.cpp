@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <functional>
 
 using namespace std::chrono_literals;
 
@@ -111,7 +112,8 @@ QCoro::Task<void> syncTasks(QString gone = {}) {
         if (!why.isEmpty())
             problems.append(why);
     }
-    const QString why = co_await tasks.sync(co_await ScheduleFile::load());
+    const ScheduleFile::Content content = co_await ScheduleFile::load();
+    const QString why = co_await tasks.sync(content);
     if (!why.isEmpty())
         problems.append(why);
     if (!problems.isEmpty())
@@ -125,7 +127,8 @@ QCoro::Task<int> list(bool json) {
     for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
         last.insert(record.entry, record);
     const QDateTime now = Clock::wallNow();
-    const ScheduleTasks::Registered tasks = co_await ScheduleTasks().registered();
+    const ScheduleTasks scheduler;
+    const ScheduleTasks::Registered tasks = co_await scheduler.registered();
     if (!tasks.problem.isEmpty())
         ctlErr(QStringLiteral("qx7dctl: ") + visibleText(tasks.problem));
     const ScheduleTasks::Difference difference = ScheduleTasks::compare(content, tasks.ids);
@@ -259,10 +262,12 @@ QCoro::Task<int> add(CtlContext c) {
                                 .arg(ScheduleEntry::maxLateLimit.count()));
         entry.lateLimit = std::chrono::minutes(minutes);
     }
-    const QString why = co_await ScheduleFile::update([&entry](ScheduleFile::Content &content) {
-        content.entries.append(entry);
-        return true;
-    });
+    const std::function<bool(ScheduleFile::Content &)> append =
+        [&entry](ScheduleFile::Content &content) {
+            content.entries.append(entry);
+            return true;
+        };
+    const QString why = co_await ScheduleFile::update(append);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;
@@ -280,7 +285,7 @@ QCoro::Task<int> change(QString action, QString id) {
     bool found = false;
     bool nothingNext = false;
     const QDateTime now = Clock::wallNow();
-    const QString why = co_await ScheduleFile::update([&](ScheduleFile::Content &content) {
+    const std::function<bool(ScheduleFile::Content &)> edit = [&](ScheduleFile::Content &content) {
         ScheduleEntry *entry = content.find(id);
         found = entry;
         if (!entry)
@@ -297,7 +302,8 @@ QCoro::Task<int> change(QString action, QString id) {
             entry->skip = next.wall;
         }
         return true;
-    });
+    };
+    const QString why = co_await ScheduleFile::update(edit);
     if (!found) {
         ctlErr(QStringLiteral("qx7dctl: no schedule entry ") + visibleText(id));
         co_return CtlNoAnswer;
@@ -321,7 +327,9 @@ QCoro::Task<int> change(QString action, QString id) {
 }
 
 QCoro::Task<int> sync() {
-    const QString why = co_await ScheduleTasks().sync(co_await ScheduleFile::load());
+    const ScheduleFile::Content content = co_await ScheduleFile::load();
+    const ScheduleTasks tasks;
+    const QString why = co_await tasks.sync(content);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: ") + visibleText(why));
         co_return CtlNoAnswer;
@@ -337,10 +345,12 @@ QCoro::Task<int> pause(QString until) {
             co_return usage(QStringLiteral("pause takes YYYY-MM-DD or off"));
         through = date;
     }
-    const QString why = co_await ScheduleFile::update([&through](ScheduleFile::Content &content) {
-        content.pausedThrough = through;
-        return true;
-    });
+    const std::function<bool(ScheduleFile::Content &)> setPause =
+        [&through](ScheduleFile::Content &content) {
+            content.pausedThrough = through;
+            return true;
+        };
+    const QString why = co_await ScheduleFile::update(setPause);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;

@@ -43,10 +43,11 @@ QCoro::Task<Read> read(QString path);
 // what change gives back; nothing is written when change gives none. The reason, in
 // English for the shell, when it could not be written; empty otherwise. written, when
 // given, receives the file's stamp after the write.
-QCoro::Task<QString>
-update(QString path,
-       std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)> change,
-       FileStamp *written = nullptr);
+//
+// A caller names its change before awaiting update(): GCC 12 destroys twice a function
+// object made from a lambda written in the await itself.
+using Change = std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)>;
+QCoro::Task<QString> update(QString path, Change change, FileStamp *written = nullptr);
 
 // How a file beside the registry drops the entries that name a bridge removed on
 // purpose. Each kind of file adds its own once, when its code is in the program (a

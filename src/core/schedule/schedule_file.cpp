@@ -143,13 +143,14 @@ QCoro::Task<ScheduleFile::Content> ScheduleFile::load(FileStamp *stamp) {
 }
 
 QCoro::Task<QString> ScheduleFile::update(std::function<bool(Content &)> change) {
-    co_return co_await BesideRegistry::update(
-        location(), [&change](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
-            Content content = bytes ? decode(*bytes) : Content{};
-            if (!change(content))
-                return std::nullopt;
-            return encode(content);
-        });
+    const BesideRegistry::Change edit =
+        [&change](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+        Content content = bytes ? decode(*bytes) : Content{};
+        if (!change(content))
+            return std::nullopt;
+        return encode(content);
+    };
+    co_return co_await BesideRegistry::update(location(), edit);
 }
 
 namespace {
@@ -163,7 +164,7 @@ namespace {
 QCoro::Task<void> ScheduleFile::forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices) {
     if (!QFileInfo::exists(location()))
         co_return;
-    co_await update([&](Content &content) {
+    const std::function<bool(Content &)> change = [&](Content &content) {
         QList<BridgeRef> refs;
         QList<qsizetype> at;
         for (qsizetype i = 0; i < content.entries.size(); ++i) {
@@ -181,5 +182,6 @@ QCoro::Task<void> ScheduleFile::forgetBridge(SavedDevicePtr device, QList<SavedD
         for (qsizetype k = gone.size() - 1; k >= 0; --k)
             content.entries.removeAt(gone.at(k));
         return !gone.isEmpty();
-    });
+    };
+    co_await update(change);
 }

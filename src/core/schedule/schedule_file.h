@@ -51,6 +51,7 @@ public:
     static QCoro::Task<Content> load(FileStamp *stamp = nullptr);
     // Under the file's lock: reads it, lets change edit it, and writes it when change
     // gives true. The reason, in English, when it could not be written; empty otherwise.
+    // (Name the change before awaiting this: see BesideRegistry::update.)
     static QCoro::Task<QString> update(std::function<bool(Content &)> change);
 
     // The bridge is removed from the registry on purpose: the entries that switch it

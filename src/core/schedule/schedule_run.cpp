@@ -198,13 +198,15 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                                 QStringLiteral("skip-once")),
                        log, settings.logBound);
         // The skip is used up: the entry runs again from its next occurrence.
-        co_await ScheduleFile::update([&](ScheduleFile::Content &file) {
-            ScheduleEntry *e = file.find(entry.id);
-            if (!e || e->skip != occurrence.wall)
-                return false;
-            e->skip = {};
-            return true;
-        });
+        const std::function<bool(ScheduleFile::Content &)> useSkip =
+            [&](ScheduleFile::Content &file) {
+                ScheduleEntry *e = file.find(entry.id);
+                if (!e || e->skip != occurrence.wall)
+                    return false;
+                e->skip = {};
+                return true;
+            };
+        co_await ScheduleFile::update(useSkip);
         co_return outcome;
     }
     case ScheduleTime::Hold::None:

@@ -77,8 +77,12 @@ QCoro::Task<SequenceFile::Content> SequenceFile::load(FileStamp *stamp) {
 
 QCoro::Task<QString> SequenceFile::save(Content content, FileStamp *stamp) {
     const QByteArray bytes = encode(content);
-    co_return co_await BesideRegistry::update(
-        location(), [&bytes](const std::optional<QByteArray> &) { return bytes; }, stamp);
+    // Named, not a lambda written in the await: GCC 12 destroys a function object made
+    // from a lambda there twice.
+    const BesideRegistry::Change change = [&bytes](const std::optional<QByteArray> &) {
+        return std::optional<QByteArray>(bytes);
+    };
+    co_return co_await BesideRegistry::update(location(), change, stamp);
 }
 
 namespace {
@@ -92,20 +96,21 @@ namespace {
 QCoro::Task<void> SequenceFile::forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices) {
     if (!QFileInfo::exists(location()))
         co_return;
-    co_await BesideRegistry::update(
-        location(), [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
-            if (!bytes)
-                return std::nullopt;
-            Content content = decode(*bytes);
-            const QList<SavedDevicePtr> named = matchBridges(content.bridges, devices);
-            QList<SequenceEntry> kept;
-            for (qsizetype i = 0; i < content.bridges.size(); ++i) {
-                if (named.at(i) != device)
-                    kept.append(content.bridges.at(i));
-            }
-            if (kept.size() == content.bridges.size())
-                return std::nullopt;
-            content.bridges = kept;
-            return encode(content);
-        });
+    const BesideRegistry::Change change =
+        [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+        if (!bytes)
+            return std::nullopt;
+        Content content = decode(*bytes);
+        const QList<SavedDevicePtr> named = matchBridges(content.bridges, devices);
+        QList<SequenceEntry> kept;
+        for (qsizetype i = 0; i < content.bridges.size(); ++i) {
+            if (named.at(i) != device)
+                kept.append(content.bridges.at(i));
+        }
+        if (kept.size() == content.bridges.size())
+            return std::nullopt;
+        content.bridges = kept;
+        return encode(content);
+    };
+    co_await BesideRegistry::update(location(), change);
 }
