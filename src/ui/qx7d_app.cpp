@@ -6,6 +6,7 @@
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
+#include "schedule/schedule_page.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_host.h"
 #include "setup/setup_page.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QLocale>
 
 void Qx7dApp::setUp(QApplication &app) {
@@ -58,6 +60,14 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _sequenceFlow->attach(_home->topBar());
     _home->topBar()->addMenuItem(QStringLiteral("작업 기록"),
                                  [screens = _screens] { screens->push(new LogPage); });
+    _home->topBar()->addMenuItem(QStringLiteral("예약"), [screens = _screens, store = _store] {
+        ScheduleTasks::Settings tasks = ScheduleTasks::Settings::here();
+#ifdef QX7D_BUILD_CTL_PATH
+        if (!QFileInfo::exists(tasks.ctlPath))
+            tasks.ctlPath = QStringLiteral(QX7D_BUILD_CTL_PATH);
+#endif
+        screens->push(new SchedulePage(store, tasks));
+    });
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.

@@ -10,6 +10,7 @@ Usage: journeys.py --app QX7D --sim QX7D_SIM --out DIR [--netns] [JOURNEY...]
 """
 
 import argparse
+import datetime
 import json
 import os
 import shutil
@@ -50,6 +51,8 @@ class Context:
             # A relay that is not there unless the journey starts one.
             "QX7D_RELAY_HOST": "127.0.0.1",
             "QX7D_RELAY_PORT": "9",
+            # The schedules' systemd units go to the journey's folder, not the user's.
+            "XDG_CONFIG_HOME": os.path.join(self.work, "config"),
         })
         if not args.netns:
             # Outside a namespace of our own nothing may look at this machine's networks:
@@ -417,6 +420,34 @@ def venue_sequence_and_log(c):
         raise JourneyFailure(f"the orders should come from the sequence: {confirmed}")
     c.check_names(allowed=("qx7d-desk", "qx7d-amp"))
     c.picture("log")
+
+
+@journey()
+def weekly_schedule(c):
+    """"예약": a weekly entry added (tomorrow's weekday, the time offered, "전체 켜기"), its
+    next occurrence shown, skipped once, then deleted."""
+    tomorrow = datetime.date.today() + datetime.timedelta(days=1)
+    day = "월화수목금토일"[tomorrow.weekday()]
+    full = ["월요일", "화요일", "수요일", "목요일", "금요일", "토요일", "일요일"][tomorrow.weekday()]
+    app = c.start()
+    app.choose_menu_item("예약")
+    app.press_named("예약 추가")
+    box = app.find("check box", full)
+    app.press(box)
+    app.wait_for(lambda: checked(box), f"{full} to be ticked", seconds=5)
+    app.press_named("추가")
+    title = f"매주 {day} 07:00 · 전체 켜기"
+    app.find("label", title, seconds=20)
+    app.find("label", f"다음: {day} 07:00 전체 켜기", seconds=5)
+    c.check_names()
+    c.picture("schedules")
+
+    app.press_named(f"다음 한 번 건너뛰기: {title}")
+    week_on = tomorrow + datetime.timedelta(days=7)
+    app.find("label", f"다음: {week_on.month}월 {week_on.day}일 07:00 전체 켜기", seconds=20)
+    app.press_named(f"지우기: {title}")
+    app.find("label", contains="예약이 없습니다", seconds=20)
+    app.gone("label", title)
 
 
 def run_journey(args, function):

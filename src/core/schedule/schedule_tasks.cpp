@@ -315,6 +315,7 @@ QCoro::Task<ScheduleTasks::Registered> ScheduleTasks::registered() const {
     if (!co_await _managerRuns()) {
         // The units are there, but nothing starts them.
         found.ids = timers;
+        found.noManager = true;
         found.problem = QStringLiteral("no systemd user service manager runs for this user: "
                                        "the schedules will not start by themselves");
         co_return found;

@@ -55,6 +55,8 @@ public:
         // The entries that have a task, by id; meaningful only when listed.
         QStringList ids;
         bool listed = false;
+        // Units are written, but no user service manager runs to start them.
+        bool noManager = false;
         // Why the tasks cannot be listed, or cannot start (no user service manager
         // runs): in English, for the shell; empty when all is well.
         QString problem;

@@ -1,0 +1,250 @@
+// The screen "예약" used by keyboard: its entries with their next occurrence and last
+// outcome, an entry added, skipped once, switched off and deleted, every schedule paused,
+// and a task removed by hand registered again.
+
+#include "clock_probe.h"
+#include "oplog/operation_log.h"
+#include "registry/device_store.h"
+#include "registry/store_file.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_page.h"
+#include "schedule/schedule_record.h"
+#include "shell/modal_dialog.h"
+#include "stack_window.h"
+#include "temp_app_data.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+const QTimeZone kSeoul("Asia/Seoul");
+
+ScheduleEntry sundayOn() {
+    ScheduleEntry entry;
+    entry.id = QStringLiteral("e1");
+    entry.days = 64;
+    entry.time = QTime(7, 30);
+    entry.created = QDateTime(QDate(2026, 12, 1), QTime(9, 0), kSeoul);
+    return entry;
+}
+
+ScheduleEntry ampOffOnce() {
+    ScheduleEntry entry;
+    entry.id = QStringLiteral("e2");
+    entry.once = WallTime::parse("2026-12-24T18:00");
+    entry.action = {ScheduleAction::Kind::BridgeOff, {"127.0.0.1:9", "rack-1"}};
+    entry.created = QDateTime(QDate(2026, 12, 1), QTime(9, 0), kSeoul);
+    return entry;
+}
+
+ScheduleFile::Content readFile() {
+    QFile file(ScheduleFile::location());
+    return file.open(QIODevice::ReadOnly) ? ScheduleFile::decode(file.readAll())
+                                          : ScheduleFile::Content{};
+}
+
+void pressKey(QWidget *widget, Qt::Key key) {
+    widget->setFocus();
+    QTest::keyClick(widget, key);
+}
+
+} // namespace
+
+class TestSchedulePage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempAppData> _appData;
+    std::unique_ptr<StackWindow> _window;
+
+    SchedulePage *_open(const ScheduleFile::Content &content) {
+        QFile file(ScheduleFile::location());
+        if (!content.entries.isEmpty() || content.pausedThrough) {
+            file.open(QIODevice::WriteOnly);
+            file.write(ScheduleFile::encode(content));
+            file.close();
+        }
+        ScheduleTasks::Settings tasks;
+        tasks.ctlPath = QStringLiteral("/usr/bin/qx7dctl");
+        tasks.unitFolder = _appData->path() + "/units";
+        // No user service manager to reach, as in CI.
+        tasks.systemctl = QStringLiteral("/bin/false");
+        auto *page = new SchedulePage(std::make_shared<DeviceStore>(), tasks);
+        QSignalSpy loaded(page, &SchedulePage::reloaded);
+        _window->stack->push(page);
+        if (!loaded.wait(20000))
+            return nullptr;
+        return page;
+    }
+
+    // The control of the entry's card with this accessible name ("사용", "지우기", ...).
+    template <typename T> T *control(SchedulePage *page, const QString &name, const QString &id) {
+        const QString title = page->rowTexts(id).value(0);
+        for (T *widget : page->findChildren<T *>()) {
+            if (widget->isVisible() &&
+                widget->accessibleName() == name + QStringLiteral(": ") + title)
+                return widget;
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init() {
+        _appData = std::make_unique<TempAppData>();
+        QVERIFY(_appData->isValid());
+        QVERIFY(QDir().mkpath(_appData->storeDir()));
+        QVERIFY(OperationLog().makeFolder());
+        ClockProbe::setZone(kSeoul);
+        ClockProbe::setWall(QDateTime(QDate(2026, 12, 16), QTime(8, 0), kSeoul)); // a Wednesday
+        _window = std::make_unique<StackWindow>();
+        QVERIFY(_window->exposed());
+    }
+    void cleanup() {
+        _window.reset();
+        ClockProbe::reset();
+        _appData.reset();
+    }
+
+    // Each entry: when and what, the next occurrence, and the last outcome the log holds.
+    void showsEntries() {
+        ScheduleRecord failed;
+        failed.entry = "e1";
+        failed.wall = WallTime::parse("2026-12-13T07:30");
+        failed.due = QDateTime(QDate(2026, 12, 13), QTime(7, 30), kSeoul);
+        failed.time = failed.due;
+        failed.result = ScheduleRecord::Result::Failed;
+        failed.why = "no-answer";
+        failed.bridges = {QStringLiteral("2층 앰프")};
+        QVERIFY(QCoro::waitFor(OperationLog().append({failed.line()}, std::chrono::seconds(5)))
+                    .written);
+        SchedulePage *page = _open({{sundayOn(), ampOffOnce()}, std::nullopt, {}});
+        QVERIFY(page);
+        QCOMPARE(page->rowTexts("e1"), (QStringList{QStringLiteral("매주 일 07:30 · 전체 켜기"),
+                                                    QStringLiteral("다음: 일 07:30 전체 켜기"),
+                                                    QStringLiteral("실패: 2층 앰프 응답 없음")}));
+        QCOMPARE(page->rowTexts("e2"),
+                 (QStringList{QStringLiteral("12월 24일 18:00 한 번 · rack-1 끄기"),
+                              QStringLiteral("다음: 12월 24일 18:00 rack-1 끄기"),
+                              QStringLiteral("아직 실행되지 않음")}));
+        // Where nothing would start the tasks, the screen says so.
+        QVERIFY2(page->problemText().contains(QStringLiteral("사용자 서비스 관리자")),
+                 qPrintable(page->problemText()));
+    }
+
+    // Added with the keyboard alone: Sunday ticked, the time and action as offered.
+    void addByKeyboard() {
+        SchedulePage *page = _open({});
+        QVERIFY(page);
+        auto *add = page->findChild<QPushButton *>("scheduleAdd");
+        QVERIFY(add && add->isEnabled());
+        QSignalSpy loaded(page, &SchedulePage::reloaded);
+        pressKey(add, Qt::Key_Space);
+        ModalDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = ModalDialog::openOver(_window->window.get())));
+        auto *sunday = dialog->findChild<QCheckBox *>("scheduleDay7");
+        QVERIFY(sunday);
+        pressKey(sunday, Qt::Key_Space);
+        QVERIFY(sunday->isChecked());
+        QPushButton *confirm = nullptr;
+        for (QPushButton *b : dialog->findChildren<QPushButton *>())
+            if (b->text() == QStringLiteral("추가"))
+                confirm = b;
+        QVERIFY(confirm);
+        pressKey(confirm, Qt::Key_Space);
+        QVERIFY(loaded.wait(20000));
+        const ScheduleFile::Content content = readFile();
+        QCOMPARE(content.entries.size(), 1);
+        QCOMPARE(content.entries[0].days, 64);
+        QCOMPARE(content.entries[0].time, QTime(7, 0));
+        QCOMPARE(content.entries[0].action.kind, ScheduleAction::Kind::SequenceOn);
+        const QString id = content.entries[0].id;
+        QCOMPARE(page->rowTexts(id).value(1), QStringLiteral("다음: 일 07:00 전체 켜기"));
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(_appData->path() + "/units/qx7d-schedule-" + id + ".timer"));
+#endif
+    }
+
+    // Skipped once, the next occurrence moves a week; switched off, none; deleted, gone.
+    void skipSwitchOffDelete() {
+        SchedulePage *page = _open({{sundayOn()}, std::nullopt, {}});
+        QVERIFY(page);
+        QSignalSpy loaded(page, &SchedulePage::reloaded);
+        auto *skip = control<QPushButton>(page, QStringLiteral("다음 한 번 건너뛰기"), "e1");
+        QVERIFY(skip);
+        pressKey(skip, Qt::Key_Space);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(page->rowTexts("e1").value(1), QStringLiteral("다음: 12월 27일 07:30 전체 켜기"));
+        QCOMPARE(readFile().entries[0].skip, WallTime::parse("2026-12-20T07:30"));
+
+        auto *use = control<QCheckBox>(page, QStringLiteral("사용"), "e1");
+        QVERIFY(use && use->isChecked());
+        pressKey(use, Qt::Key_Space);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(page->rowTexts("e1").value(1), QStringLiteral("다음: 없음"));
+        QCOMPARE(readFile().entries[0].enabled, false);
+#ifndef Q_OS_WIN
+        QVERIFY(!QFile::exists(_appData->path() + "/units/qx7d-schedule-e1.timer"));
+#endif
+        // The focus stays on the entry's switch through the redraw.
+        QCOMPARE(QApplication::focusWidget()->accessibleName().section(u':', 0, 0),
+                 QStringLiteral("사용"));
+
+        auto *remove = control<QToolButton>(page, QStringLiteral("지우기"), "e1");
+        QVERIFY(remove);
+        pressKey(remove, Qt::Key_Space);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(readFile().entries.isEmpty());
+        QVERIFY(page->findChild<QLabel *>("scheduleEmpty")->isVisible());
+    }
+
+    void holidayPause() {
+        SchedulePage *page = _open({{sundayOn()}, std::nullopt, {}});
+        QVERIFY(page);
+        QSignalSpy loaded(page, &SchedulePage::reloaded);
+        page->pauseThrough(QDate(2026, 12, 31));
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(page->findChild<QLabel *>("schedulePauseText")->text(),
+                 QStringLiteral("2026년 12월 31일까지 모든 예약을 중지했습니다."));
+        QCOMPARE(page->rowTexts("e1").value(1), QStringLiteral("다음: 1월 3일 07:30 전체 켜기"));
+        pressKey(page->findChild<QPushButton *>("scheduleEndPause"), Qt::Key_Space);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(readFile().pausedThrough, std::nullopt);
+        QCOMPARE(page->rowTexts("e1").value(1), QStringLiteral("다음: 일 07:30 전체 켜기"));
+    }
+
+#ifndef Q_OS_WIN
+    // A task removed by hand shows as a problem, fixed with one press.
+    void taskRemovedByHand() {
+        SchedulePage *page = _open({{sundayOn()}, std::nullopt, {}});
+        QVERIFY(page);
+        QSignalSpy loaded(page, &SchedulePage::reloaded);
+        QCoro::waitFor(page->registerAgain());
+        const QString timer = _appData->path() + "/units/qx7d-schedule-e1.timer";
+        QVERIFY(QFile::exists(timer));
+        QVERIFY(!page->problemText().contains(QStringLiteral("빠진 예약")));
+        QVERIFY(QFile::remove(timer));
+        QCoro::waitFor(page->reload());
+        QVERIFY2(page->problemText().contains(QStringLiteral("빠진 예약이 1개")),
+                 qPrintable(page->problemText()));
+        auto *again = page->findChild<QPushButton *>("scheduleRegister");
+        QVERIFY(again->isVisible());
+        loaded.clear();
+        pressKey(again, Qt::Key_Space);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(QFile::exists(timer));
+        QVERIFY(!page->problemText().contains(QStringLiteral("빠진 예약")));
+        QVERIFY(!again->isVisible());
+    }
+#endif
+};
+
+QTEST_MAIN(TestSchedulePage)
+#include "tst_schedule_page.moc"
