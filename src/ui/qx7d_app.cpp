@@ -6,6 +6,7 @@
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
+#include "schedule/schedule_countdown.h"
 #include "schedule/schedule_page.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_host.h"
@@ -20,6 +21,21 @@
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QLocale>
+
+namespace {
+
+// The computer's scheduler starts qx7dctl, found beside this program once installed; run
+// from the build folder, the application takes the one built beside it.
+ScheduleTasks::Settings scheduleTasks() {
+    ScheduleTasks::Settings tasks = ScheduleTasks::Settings::here();
+#ifdef QX7D_BUILD_CTL_PATH
+    if (!QFileInfo::exists(tasks.ctlPath))
+        tasks.ctlPath = QStringLiteral(QX7D_BUILD_CTL_PATH);
+#endif
+    return tasks;
+}
+
+} // namespace
 
 void Qx7dApp::setUp(QApplication &app) {
     QApplication::setApplicationName(QStringLiteral("QX7D"));
@@ -61,13 +77,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _home->topBar()->addMenuItem(QStringLiteral("작업 기록"),
                                  [screens = _screens] { screens->push(new LogPage); });
     _home->topBar()->addMenuItem(QStringLiteral("예약"), [screens = _screens, store = _store] {
-        ScheduleTasks::Settings tasks = ScheduleTasks::Settings::here();
-#ifdef QX7D_BUILD_CTL_PATH
-        if (!QFileInfo::exists(tasks.ctlPath))
-            tasks.ctlPath = QStringLiteral(QX7D_BUILD_CTL_PATH);
-#endif
-        screens->push(new SchedulePage(store, tasks));
+        screens->push(new SchedulePage(store, scheduleTasks()));
     });
+    _home->addBanner(new ScheduleCountdown(scheduleTasks()));
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.

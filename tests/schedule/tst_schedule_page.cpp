@@ -6,6 +6,7 @@
 #include "oplog/operation_log.h"
 #include "registry/device_store.h"
 #include "registry/store_file.h"
+#include "schedule/schedule_countdown.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_page.h"
 #include "schedule/schedule_record.h"
@@ -218,6 +219,64 @@ private slots:
         QVERIFY(loaded.wait(20000));
         QCOMPARE(readFile().pausedThrough, std::nullopt);
         QCOMPARE(page->rowTexts("e1").value(1), QStringLiteral("다음: 일 07:30 전체 켜기"));
+    }
+
+    // While an entry that runs once is pending the home screen counts down to it, and
+    // "취소" deletes it.
+    void countdown() {
+        ScheduleEntry soon;
+        soon.id = "once";
+        soon.once = WallTime::parse("2026-12-16T08:10");
+        soon.action.kind = ScheduleAction::Kind::SequenceOff;
+        ScheduleEntry later = soon;
+        later.id = "later";
+        later.once = WallTime::parse("2026-12-16T21:00");
+        QFile file(ScheduleFile::location());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ScheduleFile::encode({{later, soon, sundayOn()}, std::nullopt, {}}));
+        file.close();
+        ScheduleTasks::Settings tasks;
+        tasks.unitFolder = _appData->path() + "/units";
+        tasks.systemctl = QStringLiteral("/bin/false");
+        auto *banner = new ScheduleCountdown(tasks);
+        _window->stack->top()->addBanner(banner);
+        QSignalSpy loaded(banner, &ScheduleCountdown::reloaded);
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->pendingId(), QStringLiteral("once"));
+        // The wall clock set again before each look; it runs on meanwhile, so a slow
+        // machine may see a second or two less.
+        const QDateTime start(QDate(2026, 12, 16), QTime(8, 0), kSeoul);
+        ClockProbe::setWall(start);
+        QCoro::waitFor(banner->reload());
+        QVERIFY2(QStringList({"10분 0초", "9분 59초", "9분 58초"})
+                     .contains(banner->text().section(QStringLiteral("까지 "), 1)),
+                 qPrintable(banner->text()));
+        QVERIFY(banner->text().startsWith(QStringLiteral("전체 끄기까지 ")));
+        ClockProbe::setWall(start.addSecs(8));
+        QCoro::waitFor(banner->reload());
+        QVERIFY2(QStringList({"9분 52초", "9분 51초", "9분 50초"})
+                     .contains(banner->text().section(QStringLiteral("까지 "), 1)),
+                 qPrintable(banner->text()));
+        pressKey(banner->findChild<QPushButton *>("scheduleCountdownCancel"), Qt::Key_Space);
+        QVERIFY(loaded.wait(20000));
+        QCOMPARE(readFile().entries.size(), 2);
+        QCOMPARE(banner->pendingId(), QStringLiteral("later"));
+        QCOMPARE(banner->text(), QStringLiteral("전체 끄기까지 12시간 59분"));
+    }
+
+    void remaining_data() {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("now") << qint64(0) << "0분 0초";
+        QTest::newRow("just under an hour") << qint64(3599) << "59분 59초";
+        QTest::newRow("an hour") << qint64(3600) << "1시간 0분";
+        QTest::newRow("past") << qint64(-5) << "0분 0초";
+    }
+    void remaining() {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(ScheduleCountdown::remaining(seconds), text);
     }
 
 #ifndef Q_OS_WIN

@@ -19,6 +19,11 @@ Screen::Screen(const QString &title, QWidget *parent) : QWidget(parent) {
 
 Screen::~Screen() = default;
 
+void Screen::addBanner(QWidget *banner) {
+    banner->setParent(this);
+    _layout->insertWidget(1, banner);
+}
+
 void Screen::setBody(QWidget *body) {
     if (_body) {
         _layout->removeWidget(_body);

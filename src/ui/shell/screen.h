@@ -20,6 +20,8 @@ public:
 
     TopBar *topBar() const { return _topBar; }
     void setBody(QWidget *body);
+    // A strip under the top bar, above the body (something under way, with its action).
+    void addBanner(QWidget *banner);
     // Makes the body an area that scrolls up and down, holding one column centred in it,
     // at most maxWidth wide, with margins around it. Returns the column to fill.
     QWidget *setColumnBody(const QMargins &margins, int maxWidth = 520);
