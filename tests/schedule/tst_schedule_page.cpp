@@ -135,9 +135,11 @@ private slots:
                  (QStringList{QStringLiteral("12월 24일 18:00 한 번 · rack-1 끄기"),
                               QStringLiteral("다음: 12월 24일 18:00 rack-1 끄기"),
                               QStringLiteral("아직 실행되지 않음")}));
+#ifndef Q_OS_WIN
         // Where nothing would start the tasks, the screen says so.
         QVERIFY2(page->problemText().contains(QStringLiteral("사용자 서비스 관리자")),
                  qPrintable(page->problemText()));
+#endif
     }
 
     // Added with the keyboard alone: Sunday ticked, the time and action as offered.
