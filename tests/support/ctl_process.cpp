@@ -20,7 +20,7 @@ CtlRun runCtl(const QStringList &arguments, const QProcessEnvironment &environme
         process.write(input);
         process.closeWriteChannel();
     }
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(90000) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         return run;

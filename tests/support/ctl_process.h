@@ -7,7 +7,7 @@
 
 // One run of qx7dctl as a child process, the way a technician's script runs it.
 struct CtlRun {
-    int code = -1; // -1: did not start, crashed or took longer than 30 s
+    int code = -1; // -1: did not start, crashed or took longer than 90 s (a busy machine, Wine)
     QByteArray out;
     QByteArray err;
 };

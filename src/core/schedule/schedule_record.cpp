@@ -1,8 +1,10 @@
 #include "schedule/schedule_record.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <string_view>
 
 namespace {
 
@@ -62,10 +64,31 @@ std::optional<ScheduleRecord> ScheduleRecord::parse(const QByteArray &line) {
 }
 
 QList<ScheduleRecord> ScheduleRecord::read(const OperationLog &log) {
+    // A piece at a time: a full log is tens of megabytes of orders, and only the few
+    // lines of schedules are kept.
+    constexpr qint64 kPiece = 1 << 20;
+    const std::string_view marker = "\"schedule\"";
     QList<ScheduleRecord> records;
-    for (const QByteArray &line : log.lines()) {
-        if (std::optional<ScheduleRecord> record = parse(line))
+    const auto take = [&](const char *data, qsizetype size) {
+        if (std::string_view(data, size_t(size)).find(marker) == std::string_view::npos)
+            return;
+        if (std::optional<ScheduleRecord> record = parse(QByteArray(data, size)))
             records.append(*record);
+    };
+    for (const QString &path : {log.olderPath(), log.path()}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray rest;
+        while (!file.atEnd()) {
+            const QByteArray piece = rest + file.read(kPiece);
+            qsizetype start = 0;
+            for (qsizetype end; (end = piece.indexOf('\n', start)) >= 0; start = end + 1)
+                take(piece.constData() + start, end - start);
+            rest = piece.mid(start);
+        }
+        if (!rest.isEmpty())
+            take(rest.constData(), rest.size());
     }
     return records;
 }
