@@ -124,10 +124,12 @@ SchedulePage::~SchedulePage() = default;
 
 QCoro::Task<void> SchedulePage::reload() {
     const StillShown shown(this);
+    // The scheduler's tools may run on after the screen has gone: they use a copy.
+    const ScheduleTasks tasks = _tasks;
     const ScheduleFile::Content content = co_await ScheduleFile::load();
     if (!shown)
         co_return;
-    const ScheduleTasks::Registered registered = co_await _tasks.registered();
+    const ScheduleTasks::Registered registered = co_await tasks.registered();
     if (!shown)
         co_return;
     _content = content;
