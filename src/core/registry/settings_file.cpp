@@ -1,0 +1,62 @@
+#include "registry/settings_file.h"
+
+#include "registry/beside_registry.h"
+
+#include <QFile>
+#include <QJsonDocument>
+
+namespace {
+
+std::optional<QJsonObject> objectOf(const QByteArray &bytes) {
+    const QJsonDocument document = QJsonDocument::fromJson(bytes);
+    if (!document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+// Keeps a file that does not read as settings beside it before it is replaced, under a
+// name no earlier copy has.
+void keepBroken(const QString &path) {
+    QString copy = path + QStringLiteral(".broken");
+    for (int n = 1; QFile::exists(copy); ++n)
+        copy = path + QStringLiteral(".broken.") + QString::number(n);
+    QFile::copy(path, copy);
+}
+
+} // namespace
+
+QString SettingsFile::location() {
+    return BesideRegistry::location(QStringLiteral("settings.json"));
+}
+
+QCoro::Task<QJsonObject> SettingsFile::load(FileStamp *stamp) {
+    const BesideRegistry::Read read = co_await BesideRegistry::read(location());
+    if (stamp)
+        *stamp = read.stamp;
+    co_return read.bytes ? objectOf(*read.bytes).value_or(QJsonObject()) : QJsonObject();
+}
+
+QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp *stamp) {
+    const QString path = location();
+    const BesideRegistry::Change change =
+        [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+        QJsonObject settings;
+        if (bytes && !bytes->trimmed().isEmpty()) {
+            if (const std::optional<QJsonObject> read = objectOf(*bytes))
+                settings = *read;
+            else
+                keepBroken(path);
+        }
+        if (value.isUndefined()) {
+            if (!settings.contains(key))
+                return std::nullopt;
+            settings.remove(key);
+        } else {
+            if (settings.value(key) == value && bytes)
+                return std::nullopt;
+            settings.insert(key, value);
+        }
+        return QJsonDocument(settings).toJson(QJsonDocument::Compact);
+    };
+    co_return co_await BesideRegistry::update(path, change, stamp);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/file_stamp.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+// The application's own settings, settings.json beside the registry file: one JSON
+// object whose members belong to the features that keep them ("window", "tray",
+// "alerts", ...). A feature changes only its own members, under the file's lock on the
+// file as it is then, so features and programs writing at once keep each other's. A
+// member a feature does not know (a later version's) is kept as it is.
+//
+// A file that is not a JSON object reads as no settings and is kept as
+// settings.json.broken when a change replaces it. Written like the registry: replaced
+// in one step, readable by the owner only.
+class SettingsFile {
+public:
+    static QString location();
+
+    // What the file holds; an empty object when there is none or it is not one.
+    static QCoro::Task<QJsonObject> load(FileStamp *stamp = nullptr);
+    // Sets the member key to value, or removes it when value is undefined. The reason,
+    // in English, when it could not be written; empty otherwise.
+    static QCoro::Task<QString> set(QString key, QJsonValue value, FileStamp *stamp = nullptr);
+};
