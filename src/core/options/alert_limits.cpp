@@ -71,3 +71,7 @@ AlertLimits AlertLimits::fromJson(const QJsonObject &object, const AlertLimits &
     readMargin(object, "wattsMargin", limits.wattsMargin);
     return limits;
 }
+
+AlertLimits AlertLimits::fromJson(const QJsonObject &object) {
+    return fromJson(object, AlertLimits());
+}

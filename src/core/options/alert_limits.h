@@ -33,7 +33,8 @@ struct AlertLimits {
     QJsonObject toJson(const AlertLimits *base = nullptr) const;
     // The limits the object sets, read over base. A value that is not a whole number in
     // range (a negative limit, a hold beyond maxHold) is passed over.
-    static AlertLimits fromJson(const QJsonObject &object, const AlertLimits &base = {});
+    static AlertLimits fromJson(const QJsonObject &object, const AlertLimits &base);
+    static AlertLimits fromJson(const QJsonObject &object);
 
     bool operator==(const AlertLimits &) const = default;
 };
