@@ -61,6 +61,13 @@ update(QString path,
     co_return QString();
 }
 
+void keepBroken(const QString &path) {
+    QString copy = path + QStringLiteral(".broken");
+    for (int n = 1; QFile::exists(copy); ++n)
+        copy = path + QStringLiteral(".broken.") + QString::number(n);
+    QFile::copy(path, copy);
+}
+
 namespace {
 
 QList<Forget> &forgetters() {

@@ -49,6 +49,10 @@ QCoro::Task<Read> read(QString path);
 using Change = std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)>;
 QCoro::Task<QString> update(QString path, Change change, FileStamp *written = nullptr);
 
+// Keeps a file that does not read as what it should hold beside it, as path.broken (then
+// path.broken.1, ...), before a change replaces it: a hand edit gone wrong is not lost.
+void keepBroken(const QString &path);
+
 // How a file beside the registry drops the entries that name a bridge removed on
 // purpose. Each kind of file adds its own once, when its code is in the program (a
 // static registration beside that code), so the registry needs to know none of them.

@@ -2,7 +2,6 @@
 
 #include "registry/beside_registry.h"
 
-#include <QFile>
 #include <QJsonDocument>
 
 namespace {
@@ -12,15 +11,6 @@ std::optional<QJsonObject> objectOf(const QByteArray &bytes) {
     if (!document.isObject())
         return std::nullopt;
     return document.object();
-}
-
-// Keeps a file that does not read as settings beside it before it is replaced, under a
-// name no earlier copy has.
-void keepBroken(const QString &path) {
-    QString copy = path + QStringLiteral(".broken");
-    for (int n = 1; QFile::exists(copy); ++n)
-        copy = path + QStringLiteral(".broken.") + QString::number(n);
-    QFile::copy(path, copy);
 }
 
 } // namespace
@@ -45,7 +35,7 @@ QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp 
             if (const std::optional<QJsonObject> read = objectOf(*bytes))
                 settings = *read;
             else
-                keepBroken(path);
+                BesideRegistry::keepBroken(path);
         }
         if (value.isUndefined()) {
             if (!settings.contains(key))

@@ -1,0 +1,159 @@
+#include "options/bridge_options_host.h"
+
+#include "base/clock.h"
+#include "base/file_watch.h"
+#include "oplog/log_writer.h"
+#include "options/lock_record.h"
+#include "registry/device_store.h"
+
+#include <QPointer>
+
+BridgeOptionsHost::BridgeOptionsHost(std::shared_ptr<DeviceStore> store,
+                                     std::shared_ptr<LogWriter> log, OperatorIdentity who,
+                                     QObject *parent)
+    : QObject(parent), _store(std::move(store)), _log(std::move(log)), _who(std::move(who)) {
+    // The same options may name another saved bridge once the registry changes.
+    connect(_store.get(), &DeviceStore::changed, this, [this] {
+        if (_loaded)
+            emit changed();
+    });
+}
+
+BridgeOptionsHost::~BridgeOptionsHost() = default;
+
+QCoro::Task<void> BridgeOptionsHost::load() {
+    QPointer<BridgeOptionsHost> self(this);
+    FileStamp stamp;
+    const BridgeOptionsFile::Content content = co_await BridgeOptionsFile::load(&stamp);
+    if (!self)
+        co_return;
+    _content = content;
+    _loaded = true;
+    if (!_watch) {
+        _watch =
+            std::make_unique<FileWatch>([] { return QStringList{BridgeOptionsFile::location()}; },
+                                        FileWatch::Folders::WhileMissing);
+        connect(_watch.get(), &FileWatch::changed, this, [this] { _refresh(); });
+    }
+    _noteStamp(stamp);
+    emit changed();
+}
+
+BridgeOptions BridgeOptionsHost::of(const SavedDevicePtr &device) const {
+    const BridgeOptions *options = _content.of(device, _store->devices());
+    if (options)
+        return *options;
+    BridgeOptions none;
+    if (device)
+        none.bridge = BridgeRef::of(*device);
+    return none;
+}
+
+void BridgeOptionsHost::_noteStamp(const FileStamp &stamp) {
+    _stamp = stamp;
+    if (_watch)
+        _watch->note(BridgeOptionsFile::location(), stamp);
+}
+
+QCoro::Task<void> BridgeOptionsHost::_refresh() {
+    // A write under way reads the file itself, as it is then.
+    if (!_loaded || _writing)
+        co_return;
+    QPointer<BridgeOptionsHost> self(this);
+    FileStamp stamp;
+    const BridgeOptionsFile::Content content = co_await BridgeOptionsFile::load(&stamp);
+    if (!self || _writing)
+        co_return;
+    _noteStamp(stamp);
+    if (content == _content)
+        co_return;
+    _content = content;
+    emit changed();
+}
+
+QCoro::Task<QString> BridgeOptionsHost::_edit(SavedDevicePtr device, Edit edit) {
+    QPointer<BridgeOptionsHost> self(this);
+    const QList<SavedDevicePtr> devices = _store->devices();
+    // Shown at once.
+    _content.edit(device, devices, edit);
+    emit changed();
+    ++_writing;
+    BridgeOptionsFile::Content written;
+    FileStamp stamp;
+    const std::function<bool(BridgeOptionsFile::Content &)> change =
+        [&](BridgeOptionsFile::Content &content) {
+            content.edit(device, devices, edit);
+            written = content;
+            return true;
+        };
+    const QString why = co_await BridgeOptionsFile::update(change, &stamp);
+    if (!self)
+        co_return why;
+    --_writing;
+    if (why.isEmpty()) {
+        _noteStamp(stamp);
+        written.unreadable = false;
+        if (!_writing && written != _content) {
+            _content = written;
+            emit changed();
+        }
+    } else {
+        emit saveFailed(why);
+    }
+    co_return why;
+}
+
+QCoro::Task<QString>
+BridgeOptionsHost::setChannelNames(SavedDevicePtr device,
+                                   std::array<QString, BridgeOptions::channelCount> names) {
+    const Edit edit = [names](BridgeOptions &options) {
+        for (int i = 0; i < BridgeOptions::channelCount; ++i)
+            options.channelNames[size_t(i)] = BridgeOptions::cleanName(names[size_t(i)]);
+    };
+    co_return co_await _edit(std::move(device), edit);
+}
+
+QCoro::Task<QString> BridgeOptionsHost::setLocked(SavedDevicePtr device, bool locked) {
+    QPointer<BridgeOptionsHost> self(this);
+    const Edit edit = [locked](BridgeOptions &options) { options.locked = locked; };
+    const QString why = co_await _edit(device, edit);
+    if (self && why.isEmpty())
+        _logLock(device, true);
+    co_return why;
+}
+
+QCoro::Task<QString> BridgeOptionsHost::setLockedChannels(SavedDevicePtr device, qint64 mask) {
+    QPointer<BridgeOptionsHost> self(this);
+    const Edit edit = [mask](BridgeOptions &options) { options.lockedChannels = mask & 0xFF; };
+    const QString why = co_await _edit(device, edit);
+    if (self && why.isEmpty())
+        _logLock(device, false);
+    co_return why;
+}
+
+QCoro::Task<QString> BridgeOptionsHost::setAlertLimits(SavedDevicePtr device,
+                                                       std::optional<QJsonObject> alerts) {
+    const Edit edit = [alerts](BridgeOptions &options) { options.alerts = alerts; };
+    co_return co_await _edit(std::move(device), edit);
+}
+
+void BridgeOptionsHost::_logLock(const SavedDevicePtr &device, bool bridge) {
+    if (!_log || !device)
+        return;
+    const BridgeOptions options = of(device);
+    LockRecord record;
+    record.what = bridge ? LockRecord::What::Bridge : LockRecord::What::Channels;
+    record.time = Clock::wallNow();
+    record.title = device->title();
+    record.address = device->ip;
+    record.name = device->name;
+    record.locked = options.locked;
+    record.lockedChannels = options.lockedChannels;
+    if (options.hasNames()) {
+        for (int i = 0; i < BridgeOptions::channelCount; ++i)
+            record.channelNames.append(options.channelName(i));
+    }
+    record.user = _who.user;
+    record.host = _who.host;
+    _log->write(record.line());
+}
