@@ -45,7 +45,7 @@ class TestOrderService : public QObject {
 
     static OrderTarget target(const SimProcess &bridge) {
         return OrderTarget{QStringLiteral("2층 앰프"), bridge.address(), QStringLiteral("qx7d-2f"),
-                           Qx7d(bridge.address())};
+                           Qx7d(bridge.address()),     nullptr,          {}};
     }
     // What the bridge reports now, as a screen's poll reads it.
     static std::optional<DeviceStatus> statusOf(const SimProcess &bridge) {

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -58,9 +59,27 @@ QString outcomeKindText(OperationOutcome::Kind kind) {
     case OperationOutcome::Kind::GivenUp:
         return QStringLiteral("given-up");
     case OperationOutcome::Kind::NoAnswer:
+        return QStringLiteral("no-answer");
+    case OperationOutcome::Kind::Refused:
         break;
     }
-    return QStringLiteral("no-answer");
+    return QStringLiteral("refused");
+}
+
+QString refusalText(OperationOutcome::Refusal why) {
+    switch (why) {
+    case OperationOutcome::Refusal::Locked:
+        return QStringLiteral("locked");
+    case OperationOutcome::Refusal::ChannelLocked:
+        return QStringLiteral("channel-locked");
+    case OperationOutcome::Refusal::ChannelOn:
+        return QStringLiteral("channel-on");
+    case OperationOutcome::Refusal::Unreadable:
+        return QStringLiteral("unreadable");
+    case OperationOutcome::Refusal::MaskUnknown:
+        break;
+    }
+    return QStringLiteral("mask-unknown");
 }
 
 template <typename E>
@@ -76,6 +95,25 @@ std::optional<QDateTime> parseTime(const QJsonValue &value) {
     if (!time.isValid())
         return std::nullopt;
     return time;
+}
+
+// Channel numbers, 1 to 8, as the log writes them.
+QJsonArray channelsArray(qint64 mask) {
+    QJsonArray numbers;
+    for (int i = 0; i < 8; ++i)
+        if (mask & (qint64(1) << i))
+            numbers.append(i + 1);
+    return numbers;
+}
+
+qint64 channelsMask(const QJsonValue &value) {
+    qint64 mask = 0;
+    for (const QJsonValue &number : value.toArray()) {
+        const int n = number.toInt(0);
+        if (n >= 1 && n <= 8)
+            mask |= qint64(1) << (n - 1);
+    }
+    return mask;
 }
 
 std::optional<OperationOrder> parseOrder(const QJsonObject &o) {
@@ -100,6 +138,10 @@ std::optional<OperationOrder> parseOrder(const QJsonObject &o) {
     order.user = o.value(QStringLiteral("user")).toString();
     order.host = o.value(QStringLiteral("host")).toString();
     order.relay = o.value(QStringLiteral("path")).toString() == QLatin1String("relay");
+    order.forced = o.value(QStringLiteral("forced")).toBool(false);
+    order.keptMask = channelsMask(o.value(QStringLiteral("kept")));
+    for (const QJsonValue &name : o.value(QStringLiteral("channelNames")).toArray())
+        order.channelNames.append(name.toString());
     return order;
 }
 
@@ -120,6 +162,12 @@ std::optional<OperationOutcome> parseOutcome(const QJsonObject &o) {
         outcome.volts = o.value(QStringLiteral("volts")).toInteger();
     if (o.contains(QStringLiteral("centiAmps")))
         outcome.centiAmps = o.value(QStringLiteral("centiAmps")).toInteger();
+    if (outcome.kind == OperationOutcome::Kind::Refused) {
+        outcome.why = parseEnum<OperationOutcome::Refusal>(
+                          o.value(QStringLiteral("why")).toString(), refusalText, 5)
+                          .value_or(OperationOutcome::Refusal::Locked);
+        outcome.channels = channelsMask(o.value(QStringLiteral("channels")));
+    }
     return outcome;
 }
 
@@ -129,6 +177,14 @@ QList<int> channelsOf(qint64 mask) {
         if (mask & (qint64(1) << i))
             channels << i + 1;
     return channels;
+}
+
+bool hasNames(const QStringList &names) {
+    for (const QString &name : names) {
+        if (!name.trimmed().isEmpty())
+            return true;
+    }
+    return false;
 }
 
 QString channelList(const QList<int> &channels) {
@@ -187,6 +243,15 @@ OperationOutcome OperationOutcome::noAnswer() {
     return o;
 }
 
+OperationOutcome OperationOutcome::refused(Refusal why, qint64 channels) {
+    OperationOutcome o;
+    o.time = Clock::wallNow();
+    o.kind = Kind::Refused;
+    o.why = why;
+    o.channels = channels;
+    return o;
+}
+
 void Operation::take(OperationOutcome taken) {
     if (taken.relay)
         order.relay = *taken.relay;
@@ -208,20 +273,35 @@ QString Operation::orderText() const {
     case OperationOrder::Kind::Channels:
         break;
     }
+    const bool named = hasNames(order.channelNames);
     if (order.maskBefore >= 0 && order.maskAfter >= 0) {
-        const QList<int> on = channelsOf(order.maskAfter & ~order.maskBefore);
-        const QList<int> off = channelsOf(order.maskBefore & ~order.maskAfter);
+        const qint64 on = order.maskAfter & ~order.maskBefore;
+        const qint64 off = order.maskBefore & ~order.maskAfter;
         QStringList parts;
-        if (!on.isEmpty())
-            parts << channelList(on) + QStringLiteral("번 채널 켜기");
-        if (!off.isEmpty())
-            parts << channelList(off) + QStringLiteral("번 채널 끄기");
+        if (on)
+            parts << (named ? channelsText(on) + QStringLiteral(" 채널 켜기")
+                            : channelList(channelsOf(on)) + QStringLiteral("번 채널 켜기"));
+        if (off)
+            parts << (named ? channelsText(off) + QStringLiteral(" 채널 끄기")
+                            : channelList(channelsOf(off)) + QStringLiteral("번 채널 끄기"));
         if (!parts.isEmpty())
             return parts.join(QStringLiteral(", "));
     }
-    const QList<int> after = channelsOf(qMax<qint64>(order.maskAfter, 0));
-    return after.isEmpty() ? QStringLiteral("채널 모두 끄기")
-                           : QStringLiteral("채널 ") + channelList(after) + QStringLiteral(" 사용");
+    const qint64 after = qMax<qint64>(order.maskAfter, 0);
+    if (!after)
+        return QStringLiteral("채널 모두 끄기");
+    return QStringLiteral("채널 ") +
+           (named ? channelsText(after) : channelList(channelsOf(after))) + QStringLiteral(" 사용");
+}
+
+QString Operation::channelsText(qint64 mask) const {
+    QStringList parts;
+    for (int c : channelsOf(mask)) {
+        const QString name = order.channelNames.value(c - 1).trimmed();
+        parts << QString::number(c) + QStringLiteral("번") +
+                     (name.isEmpty() ? QString() : u'(' + name + u')');
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QString Operation::outcomeText() const {
@@ -233,9 +313,24 @@ QString Operation::outcomeText() const {
     case OperationOutcome::Kind::GivenUp:
         return QStringLiteral("확인 안 됨");
     case OperationOutcome::Kind::NoAnswer:
+        return QStringLiteral("응답 없음");
+    case OperationOutcome::Kind::Refused:
         break;
     }
-    return QStringLiteral("응답 없음");
+    switch (outcome->why) {
+    case OperationOutcome::Refusal::Locked:
+        return QStringLiteral("보내지 않음: 잠긴 기기");
+    case OperationOutcome::Refusal::ChannelLocked:
+        return QStringLiteral("보내지 않음: 잠긴 채널");
+    case OperationOutcome::Refusal::ChannelOn:
+        return QStringLiteral("보내지 않음: 잠긴 ") + channelsText(outcome->channels) +
+               QStringLiteral(" 채널 켜짐");
+    case OperationOutcome::Refusal::Unreadable:
+        return QStringLiteral("보내지 않음: 잠금 정보를 읽지 못함");
+    case OperationOutcome::Refusal::MaskUnknown:
+        break;
+    }
+    return QStringLiteral("보내지 않음: 채널 상태를 읽지 못함");
 }
 
 QString Operation::line() const {
@@ -255,6 +350,11 @@ QString Operation::whatText() const {
     QString text = orderText() + QStringLiteral(" · ") + outcomeText();
     if (order.relay)
         text += QStringLiteral(" (원격)");
+    if (order.keptMask)
+        text += QStringLiteral(" · 잠긴 ") + channelsText(order.keptMask) +
+                QStringLiteral(" 채널 그대로");
+    if (order.forced)
+        text += QStringLiteral(" · 잠금 무시");
     if (order.source == OperationOrder::Source::Sequence)
         text += QStringLiteral(" · 전원 순서");
     else if (order.source == OperationOrder::Source::Ctl)
@@ -295,6 +395,12 @@ QByteArray OperationLog::orderLine(const OperationOrder &order) {
             o.insert(QStringLiteral("maskBefore"), order.maskBefore);
         o.insert(QStringLiteral("maskAfter"), order.maskAfter);
     }
+    if (order.forced)
+        o.insert(QStringLiteral("forced"), true);
+    if (order.keptMask)
+        o.insert(QStringLiteral("kept"), channelsArray(order.keptMask));
+    if (hasNames(order.channelNames))
+        o.insert(QStringLiteral("channelNames"), QJsonArray::fromStringList(order.channelNames));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -312,6 +418,11 @@ QByteArray OperationLog::outcomeLine(const OperationOutcome &outcome) {
     if (outcome.volts && outcome.centiAmps)
         o.insert(QStringLiteral("watts"),
                  qint64(std::llround(double(*outcome.volts) * double(*outcome.centiAmps) / 100.0)));
+    if (outcome.kind == OperationOutcome::Kind::Refused) {
+        o.insert(QStringLiteral("why"), refusalText(outcome.why));
+        if (outcome.channels)
+            o.insert(QStringLiteral("channels"), channelsArray(outcome.channels));
+    }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

@@ -33,11 +33,29 @@ struct OperationOrder {
     // answered, so the outcome line holds it (lines written before that was so hold it
     // in the order line).
     bool relay = false;
+    // Sent past a lock, on purpose (qx7dctl --force; the unit switched off after the
+    // person was asked about a locked channel that was on).
+    bool forced = false;
+    // Channels: the locked channels whose state the order kept although it was asked to
+    // change them (their bits carried over into maskAfter).
+    qint64 keptMask = 0;
+    // Channels: the eight channels' names as they were when the order was placed (empty
+    // where a channel has none; no names at all for a bridge without them).
+    QStringList channelNames;
 };
 
 // How an order ended, as its sender judged it.
 struct OperationOutcome {
-    enum class Kind { Confirmed, GivenUp, NoAnswer };
+    // Refused: never sent, for a lock (why).
+    enum class Kind { Confirmed, GivenUp, NoAnswer, Refused };
+    // Why an order was refused.
+    enum class Refusal {
+        Locked,        // the bridge is locked
+        ChannelLocked, // it would only have changed locked channels
+        ChannelOn,     // power off while locked channels are on (channels)
+        Unreadable,    // the bridges' options could not be read, so no lock is known
+        MaskUnknown,   // the channels in use could not be read to keep the locked ones
+    };
 
     QString ref; // the id of the order
     QDateTime time;
@@ -47,10 +65,14 @@ struct OperationOutcome {
     // The confirming status's readings (confirmed only).
     std::optional<qint64> volts;
     std::optional<qint64> centiAmps;
+    // Refused only.
+    Refusal why = Refusal::Locked;
+    qint64 channels = 0; // ChannelOn: the locked channels that were on
 
     static OperationOutcome confirmed(const DeviceStatus &status);
     static OperationOutcome givenUp();
     static OperationOutcome noAnswer();
+    static OperationOutcome refused(Refusal why, qint64 channels = 0);
 };
 
 // An order and, once known, its outcome, as read back from the log.
@@ -67,6 +89,8 @@ struct Operation {
     QString whatText() const; // "전원 끄기 · 확인됨 (원격)"
     QString orderText() const;
     QString outcomeText() const;
+    // "3번(메인 앰프 L), 5번": the channels in mask with the names recorded with the order.
+    QString channelsText(qint64 mask) const;
     std::optional<qint64> watts() const;
 };
 

@@ -4,12 +4,13 @@
 #include "oplog/log_writer.h"
 #include "registry/saved_device.h"
 
-OrderTarget OrderTarget::of(const SavedDevice &device) {
-    return OrderTarget{device.title(), device.ip, device.name, device.link()};
+OrderTarget OrderTarget::of(const SavedDevicePtr &device, QList<SavedDevicePtr> registry) {
+    return OrderTarget{device->title(), device->ip, device->name,
+                       device->link(),  device,     std::move(registry)};
 }
 
 OrderTarget OrderTarget::at(const QString &address) {
-    return OrderTarget{QStringLiteral("QX7D"), address, QString(), Qx7d(address)};
+    return OrderTarget{QStringLiteral("QX7D"), address, QString(), Qx7d(address), nullptr, {}};
 }
 
 OrderService::OrderService(std::shared_ptr<LogWriter> log)
@@ -42,6 +43,8 @@ std::shared_ptr<PlacedOrder> OrderService::place(const OrderTarget &target, cons
     record.host = _who.host;
     std::shared_ptr<PlacedOrder> placed(
         new PlacedOrder(order, rules, std::move(record), target.link, _log));
+    placed->_device = target.device;
+    placed->_registry = target.registry;
     placed->_start(_settings.recordFirst, _settings.recordBound);
     return placed;
 }

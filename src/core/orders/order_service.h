@@ -5,13 +5,14 @@
 #include "orders/order.h"
 #include "orders/order_rules.h"
 #include "orders/placed_order.h"
+#include "registry/saved_device.h"
 
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <memory>
 
 class LogWriter;
-struct SavedDevice;
 
 // The bridge an order goes to, as resolved when it is placed: what the log names it by,
 // and its link. Never looked up again, so a rename meanwhile cannot make the log name
@@ -21,15 +22,23 @@ struct OrderTarget {
     QString address;
     QString name;
     Qx7d link;
+    // The saved bridge, whose options (locks, channel names) the order keeps; none for an
+    // address that no saved bridge has.
+    SavedDevicePtr device;
+    // The saved bridges, device among them, as its options are matched against them;
+    // empty: device alone.
+    QList<SavedDevicePtr> registry;
 
-    static OrderTarget of(const SavedDevice &device);
+    static OrderTarget of(const SavedDevicePtr &device, QList<SavedDevicePtr> registry = {});
     // An address that no saved bridge has.
     static OrderTarget at(const QString &address);
 };
 
 // The one way an order travels: every sender (the device screen, the power sequence,
-// qx7dctl) places its orders here, and each placed order records itself, goes out
-// through the bridge's link and settles by the one table of rules (OrderRules).
+// qx7dctl) places its orders here, and each placed order is judged by the bridge's locks
+// as they are at that moment (OrderLocks), records itself, goes out through the bridge's
+// link and settles by the one table of rules (OrderRules). An order a lock refuses is
+// recorded with its refusal and never sent.
 class OrderService {
 public:
     struct Settings {

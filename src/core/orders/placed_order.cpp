@@ -2,6 +2,8 @@
 
 #include "base/clock_wait.h"
 #include "oplog/log_writer.h"
+#include "options/bridge_options_file.h"
+#include "orders/order_locks.h"
 
 #include <algorithm>
 
@@ -16,6 +18,7 @@ bool PlacedOrder::settled() const {
     case State::GivenUp:
     case State::NoAnswer:
     case State::NotSent:
+    case State::Refused:
         return true;
     default:
         return false;
@@ -25,6 +28,12 @@ bool PlacedOrder::settled() const {
 // Runs from place(): records the order, then sends it. Holds the order while it runs.
 QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::milliseconds recordBound) {
     const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    if (!co_await _judge()) {
+        _log->write(OperationLog::orderLine(_record));
+        _answered.complete(false);
+        _finish(State::Refused, std::nullopt);
+        co_return;
+    }
     _log->write(OperationLog::orderLine(_record));
     if (recordFirst && !co_await _log->flush(recordBound)) {
         _notSentWhy = _log->failure();
@@ -53,6 +62,34 @@ QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::millisecond
     if (status && _rules.answerConfirms && !settled() && !_superseded && !_abandoned &&
         _rules.confirms(_order, *status))
         _finish(State::Confirmed, status);
+}
+
+QCoro::Task<bool> PlacedOrder::_judge() {
+    if (!_device)
+        co_return true;
+    const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    // Read as it is now: a lock set a moment ago by another program holds.
+    const BridgeOptionsFile::Content options = co_await BridgeOptionsFile::load();
+    const BridgeOptions *mine = options.of(_device, _registry);
+    std::optional<DeviceStatus> current;
+    if (OrderLocks::needStatus(_order, mine, options.unreadable))
+        current = co_await _link.status();
+    const OrderLocks judged = OrderLocks::judge(_order, mine, options.unreadable, current);
+    _order = judged.order;
+    if (!_order.isPower()) {
+        _record.maskBefore = _order.maskBefore;
+        _record.maskAfter = _order.mask;
+    }
+    _record.forced = judged.forced;
+    _record.keptMask = judged.kept;
+    if (mine && mine->hasNames() &&
+        (!_order.isPower() || judged.refused == OperationOutcome::Refusal::ChannelOn)) {
+        for (int i = 0; i < BridgeOptions::channelCount; ++i)
+            _record.channelNames.append(mine->channelName(i));
+    }
+    _refusal = judged.refused;
+    _refusedChannels = judged.channels;
+    co_return !judged.refused;
 }
 
 QCoro::Task<std::optional<DeviceStatus>> PlacedOrder::answer() const {
@@ -140,9 +177,13 @@ void PlacedOrder::_finish(State state, const std::optional<DeviceStatus> &status
 }
 
 void PlacedOrder::_writeOutcome(State state, const std::optional<DeviceStatus> &status) {
-    OperationOutcome outcome = state == State::Confirmed ? OperationOutcome::confirmed(*status)
-                               : state == State::GivenUp ? OperationOutcome::givenUp()
-                                                         : OperationOutcome::noAnswer();
+    OperationOutcome outcome =
+        state == State::Confirmed ? OperationOutcome::confirmed(*status)
+        : state == State::GivenUp ? OperationOutcome::givenUp()
+        : state == State::Refused
+            ? OperationOutcome::refused(_refusal.value_or(OperationOutcome::Refusal::Locked),
+                                        _refusedChannels)
+            : OperationOutcome::noAnswer();
     outcome.ref = _record.id;
     outcome.relay = _relay;
     _log->write(OperationLog::outcomeLine(outcome));

@@ -7,6 +7,7 @@
 #include "oplog/operation_log.h"
 #include "orders/order.h"
 #include "orders/order_rules.h"
+#include "registry/saved_device.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -37,6 +38,7 @@ public:
         GivenUp,   // no status showed it within its limit
         NoAnswer,  // the bridge gave no answer to it, and no status showed it
         NotSent,   // its line could not be recorded, so it was not sent
+        Refused,   // a lock refused it (refusal()): recorded, never sent
     };
 
     const Order &order() const { return _order; }
@@ -53,6 +55,12 @@ public:
     bool viaRelay() const { return _relay; }
     // Why it was not sent (NotSent only).
     const QString &notSentWhy() const { return _notSentWhy; }
+    // Why a lock refused it (Refused only), and for a unit with a locked channel in use
+    // that channel's bits.
+    std::optional<OperationOutcome::Refusal> refusal() const { return _refusal; }
+    qint64 refusedChannels() const { return _refusedChannels; }
+    // The order as it went out, its mask with the locked channels carried over.
+    const Order &sent() const { return _order; }
     // When the order went out, on Clock.
     Clock::Duration sentAt() const { return _sentAt; }
     // The limit is running: the order was sent, and, for rules that count from the
@@ -85,8 +93,15 @@ private:
     void _finish(State state, const std::optional<DeviceStatus> &status);
     void _writeOutcome(State state, const std::optional<DeviceStatus> &status);
 
+    // Judges the order by the bridge's locks as they are now; false when they refuse it.
+    QCoro::Task<bool> _judge();
+
     Order _order;
     OrderRules _rules;
+    SavedDevicePtr _device;
+    QList<SavedDevicePtr> _registry;
+    std::optional<OperationOutcome::Refusal> _refusal;
+    qint64 _refusedChannels = 0;
     OperationOrder _record;
     Qx7d _link;
     std::shared_ptr<LogWriter> _log;
