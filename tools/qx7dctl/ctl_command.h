@@ -30,6 +30,8 @@ enum CtlExit {
     CtlLate = 4,
     CtlAlreadyDone = 5,
     CtlSkipped = 6,
+    // power, use: a lock refused the order and nothing was sent (--force sends it)
+    CtlLocked = 7,
 };
 
 struct CtlCommand {

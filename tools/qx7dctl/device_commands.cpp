@@ -5,6 +5,7 @@
 #include "link/wifi_rules.h"
 #include "oplog/log_writer.h"
 #include "oplog/operation_log.h"
+#include "options/bridge_options.h"
 #include "orders/order_service.h"
 #include "status_text.h"
 #include "target.h"
@@ -31,8 +32,41 @@ QString via(const Qx7d &link) {
     return link.viaCloud() ? QStringLiteral("relay") : QStringLiteral("local");
 }
 
+// The channels' names and locks under the status line, for the channels that have
+// either: "channel 3  on  locked  무선 마이크 수신기".
+void printChannels(const DeviceStatus &status, const BridgeOptions &options) {
+    if (options.locked)
+        ctlOut(QStringLiteral("bridge locked: it takes no power or channel order"));
+    for (int i = 0; i < BridgeOptions::channelCount; ++i) {
+        const QString name = options.channelName(i);
+        if (name.isEmpty() && !options.channelLocked(i))
+            continue;
+        QStringList fields{QStringLiteral("channel %1").arg(i + 1),
+                           status.useMask & (qint64(1) << i) ? QStringLiteral("on")
+                                                             : QStringLiteral("off")};
+        if (options.channelLocked(i))
+            fields << QStringLiteral("locked");
+        if (!name.isEmpty())
+            fields << visibleText(name);
+        ctlOut(fields.join(QStringLiteral("  ")));
+    }
+}
+
+QJsonArray channelsJson(const DeviceStatus &status, const BridgeOptions &options) {
+    QJsonArray channels;
+    for (int i = 0; i < BridgeOptions::channelCount; ++i) {
+        const qint64 bit = qint64(1) << i;
+        channels.append(QJsonObject{{QStringLiteral("channel"), i + 1},
+                                    {QStringLiteral("name"), options.channelName(i)},
+                                    {QStringLiteral("active"), bool(status.activeMask & bit)},
+                                    {QStringLiteral("inUse"), bool(status.useMask & bit)},
+                                    {QStringLiteral("locked"), options.channelLocked(i)}});
+    }
+    return channels;
+}
+
 int printStatus(const Qx7d &link, const std::optional<DeviceStatus> &status, bool json,
-                const QString &target) {
+                const QString &target, const BridgeOptions &options = {}) {
     if (!status)
         return noAnswer(target);
     if (json) {
@@ -41,9 +75,12 @@ int printStatus(const Qx7d &link, const std::optional<DeviceStatus> &status, boo
                             {QStringLiteral("useMask"), status->useMask},
                             {QStringLiteral("volts"), status->volts},
                             {QStringLiteral("centiAmps"), status->centiAmps},
-                            {QStringLiteral("via"), via(link)}});
+                            {QStringLiteral("via"), via(link)},
+                            {QStringLiteral("locked"), options.locked},
+                            {QStringLiteral("channels"), channelsJson(*status, options)}});
     } else {
         ctlOut(statusLine(*status) + (link.viaCloud() ? QStringLiteral("  (relay)") : QString()));
+        printChannels(*status, options);
     }
     return CtlOk;
 }
@@ -74,11 +111,14 @@ int printConfirmed(bool ok, bool json, const QString &target) {
 // says it could not be written.
 constexpr std::chrono::milliseconds kLogBound{10000};
 
-// An order from the shell, by the rules every sender shares: recorded before it is sent,
-// then followed up with status requests until a status shows it or its limit passes.
-// The exit status is the verdict: 0 only when confirmed. Prints the status that
-// confirmed it, or the last one the bridge gave.
+// An order from the shell, by the rules every sender shares: judged by the bridge's
+// locks, recorded before it is sent, then followed up with status requests until a
+// status shows it or its limit passes. The exit status is the verdict: 0 only when
+// confirmed, 7 when a lock refused it. Prints the status that confirmed it, or the last
+// one the bridge gave, with the channels' names and locks.
 QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order order) {
+    if (c.flags.contains(QStringLiteral("--force")))
+        order = order.forced();
     const OperationLog log;
     log.makeFolder();
     const auto writer = std::make_shared<LogWriter>(log);
@@ -93,9 +133,23 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
         co_return CtlNoAnswer;
     }
     const bool logged = co_await writer->flush(kLogBound);
+    if (state == PlacedOrder::State::Refused) {
+        ctlErr(QStringLiteral("qx7dctl: nothing sent to %1: %2; --force sends it anyway")
+                   .arg(visibleText(c.args[0]),
+                        ctlRefusalText(*placed->refusal(), placed->refusedChannels())));
+        if (!logged)
+            ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
+                   visibleText(writer->failure()));
+        co_return CtlLocked;
+    }
+    if (placed->record().keptMask)
+        ctlErr(QStringLiteral("qx7dctl: locked channel %1 kept as it was")
+                   .arg(ctlChannelNumbers(placed->record().keptMask)));
     const std::optional<DeviceStatus> &shown =
         placed->confirmedBy() ? placed->confirmedBy() : placed->lastStatus();
-    int code = printStatus(target.link, shown, c.json(), c.args[0]);
+    const std::optional<BridgeOptions> options = co_await ctlOptionsOf(target);
+    int code =
+        printStatus(target.link, shown, c.json(), c.args[0], options.value_or(BridgeOptions()));
     if (code == CtlOk && state != PlacedOrder::State::Confirmed)
         code = noAnswer(c.args[0], QStringLiteral("not confirmed"));
     if (!logged) {
@@ -104,6 +158,31 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
         code = CtlNoAnswer;
     }
     co_return code;
+}
+
+// The channel a word names on a bridge: its number, 1 to 8, or its name (exactly, or
+// else regardless of case); -1 when it names none, -2 when several channels have that
+// name.
+int channelIndex(const QString &word, const BridgeOptions &options) {
+    bool number = false;
+    const int n = word.toInt(&number);
+    if (number)
+        return n >= 1 && n <= BridgeOptions::channelCount ? n - 1 : -1;
+    const QString wanted = word.trimmed();
+    for (const Qt::CaseSensitivity cs : {Qt::CaseSensitive, Qt::CaseInsensitive}) {
+        int found = -1;
+        for (int i = 0; i < BridgeOptions::channelCount; ++i) {
+            const QString name = options.channelName(i);
+            if (name.isEmpty() || name.compare(wanted, cs) != 0)
+                continue;
+            if (found >= 0)
+                return -2;
+            found = i;
+        }
+        if (found >= 0)
+            return found;
+    }
+    return -1;
 }
 
 std::optional<qint64> parseMask(const QString &text) {
@@ -170,18 +249,20 @@ CtlCommand textQuery(QString name, QString usage,
 
 const CtlRegistrar statusCommand(simple(QStringLiteral("status"), QStringLiteral("status TARGET"),
                                         [](CtlContext c) -> QCoro::Task<int> {
-                                            const auto link = ctlLink(c.args[0]);
-                                            if (!link)
+                                            const auto target = ctlOrderTarget(c.args[0]);
+                                            if (!target)
                                                 co_return CtlUsage;
-                                            const auto status = co_await link->status();
-                                            co_return printStatus(*link, status, c.json(),
-                                                                  c.args[0]);
+                                            const auto status = co_await target->link.status();
+                                            const auto options = co_await ctlOptionsOf(*target);
+                                            co_return printStatus(
+                                                target->link, status, c.json(), c.args[0],
+                                                options.value_or(BridgeOptions()));
                                         }));
 
 const CtlRegistrar powerCommand(CtlCommand{
     QStringLiteral("power"),
-    QStringLiteral("power TARGET on|off"),
-    {},
+    QStringLiteral("power TARGET on|off [--force]   --force: past the bridge's locks"),
+    {QStringLiteral("--force")},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
@@ -195,22 +276,54 @@ const CtlRegistrar powerCommand(CtlCommand{
         co_return co_await sendOrder(c, *target, Order::power(state == QLatin1String("on")));
     }});
 
+// One channel switched: its number or name, on or off, from the channels in use now.
+QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
+    const QString usageLine = QStringLiteral("use TARGET CHANNEL on|off");
+    const QString state = c.args[2];
+    if (state != QLatin1String("on") && state != QLatin1String("off"))
+        co_return usage(QStringLiteral("use TARGET CHANNEL takes on or off, not ") +
+                            visibleText(state),
+                        usageLine);
+    const BridgeOptions options = (co_await ctlOptionsOf(target)).value_or(BridgeOptions());
+    const int index = channelIndex(c.args[1], options);
+    if (index == -2)
+        co_return usage(QStringLiteral("several channels are named ") + visibleText(c.args[1]),
+                        usageLine);
+    if (index < 0)
+        co_return usage(QStringLiteral("no channel 1 to 8 or channel name ") +
+                            visibleText(c.args[1]),
+                        usageLine);
+    const auto status = co_await target.link.status();
+    if (!status)
+        co_return noAnswer(c.args[0]);
+    const qint64 bit = qint64(1) << index;
+    const qint64 mask =
+        state == QLatin1String("on") ? status->useMask | bit : status->useMask & ~bit;
+    co_return co_await sendOrder(c, target, Order::channels(mask, status->useMask));
+}
+
 const CtlRegistrar useCommand(CtlCommand{
     QStringLiteral("use"),
-    QStringLiteral("use TARGET MASK       MASK in hex (0x81) or decimal, 0 to 255"),
-    {},
+    QStringLiteral("use TARGET MASK|CHANNEL on|off [--force]   MASK in hex (0x81) or decimal, 0 "
+                   "to 255; CHANNEL 1 to 8 or a channel's name; locked channels are kept"),
+    {QStringLiteral("--force")},
     2,
-    2,
+    3,
     [](CtlContext c) -> QCoro::Task<int> {
-        const auto mask = parseMask(c.args[1]);
-        if (!mask)
-            co_return usage(QStringLiteral("not a channel mask from 0 to 255: ") +
-                                visibleText(c.args[1]),
-                            QStringLiteral("use TARGET MASK"));
+        std::optional<qint64> mask;
+        if (c.args.size() == 2) {
+            mask = parseMask(c.args[1]);
+            if (!mask)
+                co_return usage(QStringLiteral("not a channel mask from 0 to 255: ") +
+                                    visibleText(c.args[1]),
+                                QStringLiteral("use TARGET MASK"));
+        }
         const auto target = ctlOrderTarget(c.args[0]);
         if (!target)
             co_return CtlUsage;
-        // The mask before is not asked for.
+        if (!mask)
+            co_return co_await useChannel(c, *target);
+        // The mask before is not asked for; the locks read it where they must.
         co_return co_await sendOrder(c, *target, Order::channels(*mask));
     }});
 

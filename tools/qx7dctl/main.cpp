@@ -26,7 +26,7 @@ QString usageText() {
         "Text output shows control characters as escapes (\\t, \\n, \\x1B ...).\n"
         "Exit status: 0 answer or confirmed order, 1 no answer, not confirmed or failed,\n"
         "2 usage error, 3 another run of the power sequence goes on; schedule run: 4 late,\n"
-        "5 already done, 6 skipped.");
+        "5 already done, 6 skipped; power, use: 7 refused by a lock (--force sends it).");
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "registry/device_store.h"
 #include "sequence/power_sequence.h"
 #include "sequence/sequence_run.h"
+#include "status_text.h"
 #include "visible_text.h"
 
 #include <QJsonArray>
@@ -51,14 +52,25 @@ QString secondsText(Clock::Duration duration) {
     return QString::number(double(duration.count()) / 1e6, 'f', 1) + QStringLiteral(" s");
 }
 
-QString resultWord(SequenceRun::StepState state, bool on) {
+// Why a lock kept the step from being sent, as a shell says it.
+QString refusalWords(const SequenceRun::Step &step) {
+    if (!step.refusal)
+        return {};
+    return ctlRefusalText(*step.refusal, step.refusedChannels);
+}
+
+QString resultWord(const SequenceRun::Step &step, bool on) {
     const QString power = on ? QStringLiteral("on") : QStringLiteral("off");
-    switch (state) {
+    switch (step.state) {
     case SequenceRun::StepState::Confirmed:
         return QStringLiteral("confirmed ") + power;
     case SequenceRun::StepState::AlreadySo:
         return QStringLiteral("already ") + power;
+    case SequenceRun::StepState::Locked:
+        return QStringLiteral("skipped: ") + refusalWords(step);
     case SequenceRun::StepState::NotConfirmed:
+        if (step.refusal)
+            return QStringLiteral("not sent: ") + refusalWords(step);
         return QStringLiteral("not confirmed");
     default:
         break;
@@ -72,6 +84,8 @@ QString jsonResult(SequenceRun::StepState state) {
         return QStringLiteral("confirmed");
     case SequenceRun::StepState::AlreadySo:
         return QStringLiteral("already");
+    case SequenceRun::StepState::Locked:
+        return QStringLiteral("locked");
     default:
         break;
     }
@@ -98,7 +112,7 @@ void printStep(const SequenceRun &run, int index, bool json) {
         return;
     }
     QStringList fields{QStringLiteral("%1/%2").arg(index + 1).arg(count), visibleText(d.title()),
-                       visibleText(d.ip), resultWord(step.state, run.switchesOn()),
+                       visibleText(d.ip), resultWord(step, run.switchesOn()),
                        secondsText(run.stepElapsed(index))};
     if (step.viaRelay)
         fields.append(QStringLiteral("(relay)"));
@@ -194,6 +208,7 @@ QCoro::Task<int> runSequence(CtlContext c) {
     settings.pause = pause.value_or(sequence.pause);
     // A step that is not confirmed ends the run: nobody is there to be asked.
     settings.askOnFailure = false;
+    settings.registry = store.devices();
     // Each order is in the log before it goes out: a shell keeps nothing for later.
     const OperationLog log;
     log.makeFolder();
@@ -206,7 +221,8 @@ QCoro::Task<int> runSequence(CtlContext c) {
         const SequenceRun::StepState state = run.steps().at(index).state;
         if (state == SequenceRun::StepState::Confirmed ||
             state == SequenceRun::StepState::AlreadySo ||
-            state == SequenceRun::StepState::NotConfirmed)
+            state == SequenceRun::StepState::NotConfirmed ||
+            state == SequenceRun::StepState::Locked)
             printStep(run, index, json);
     });
     co_await run.wait();
@@ -229,6 +245,9 @@ QCoro::Task<int> runSequence(CtlContext c) {
             ctlErr(QStringLiteral("qx7dctl: stopped: the operations log could not be written "
                                   "(%1), so nothing was sent to %2")
                        .arg(visibleText(step.notSentWhy), visibleText(step.device->title())));
+        else if (step.refusal)
+            ctlErr(QStringLiteral("qx7dctl: stopped: nothing was sent to %1: %2")
+                       .arg(visibleText(step.device->title()), refusalWords(step)));
         else
             ctlErr(QStringLiteral("qx7dctl: stopped: %1 was not confirmed %2 within %3")
                        .arg(visibleText(step.device->title()),

@@ -1,5 +1,6 @@
 #include "status_text.h"
 
+#include <QStringList>
 #include <cstdlib>
 
 namespace {
@@ -48,4 +49,29 @@ QString statusLine(const DeviceStatus &status) {
         .arg(status.volts)
         .arg(centiText(status.centiAmps))
         .arg(watts(status));
+}
+
+QString ctlChannelNumbers(qint64 mask) {
+    QStringList numbers;
+    for (int i = 0; i < 8; ++i) {
+        if (mask & (qint64(1) << i))
+            numbers << QString::number(i + 1);
+    }
+    return numbers.join(u',');
+}
+
+QString ctlRefusalText(OperationOutcome::Refusal why, qint64 channels) {
+    switch (why) {
+    case OperationOutcome::Refusal::Locked:
+        return QStringLiteral("the bridge is locked");
+    case OperationOutcome::Refusal::ChannelLocked:
+        return QStringLiteral("only locked channels would change");
+    case OperationOutcome::Refusal::ChannelOn:
+        return QStringLiteral("locked channel %1 is in use").arg(ctlChannelNumbers(channels));
+    case OperationOutcome::Refusal::Unreadable:
+        return QStringLiteral("the locks cannot be read (bridge-options.json)");
+    case OperationOutcome::Refusal::MaskUnknown:
+        break;
+    }
+    return QStringLiteral("the channels in use could not be read to keep the locked ones");
 }

@@ -2,6 +2,7 @@
 
 #include "ctl_command.h"
 #include "link/local_exchange.h"
+#include "options/bridge_options_file.h"
 #include "registry/store_file.h"
 #include "visible_text.h"
 
@@ -138,7 +139,7 @@ std::optional<OrderTarget> ctlOrderTarget(const QString &target) {
         return std::nullopt;
     }
     if (found.device)
-        return OrderTarget::of(*found.device);
+        return OrderTarget::of(found.device, devices);
     if (!ctlIsAddress(target)) {
         ctlErr(QStringLiteral("qx7dctl: not a saved bridge, nor an address (HOST or HOST:PORT, "
                               "[IPv6]:PORT): ") +
@@ -146,6 +147,18 @@ std::optional<OrderTarget> ctlOrderTarget(const QString &target) {
         return std::nullopt;
     }
     return OrderTarget::at(target);
+}
+
+QCoro::Task<std::optional<BridgeOptions>> ctlOptionsOf(OrderTarget target, bool *unreadable) {
+    if (!target.device)
+        co_return std::nullopt;
+    const BridgeOptionsFile::Content content = co_await BridgeOptionsFile::load();
+    if (unreadable)
+        *unreadable = content.unreadable;
+    const BridgeOptions *options = content.of(target.device, target.registry);
+    if (!options)
+        co_return std::nullopt;
+    co_return *options;
 }
 
 std::optional<Qx7d> ctlLink(const QString &target) {

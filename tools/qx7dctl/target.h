@@ -1,9 +1,11 @@
 #pragma once
 
 #include "link/qx7d.h"
+#include "options/bridge_options.h"
 #include "orders/order_service.h"
 #include "registry/saved_device.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 #include <optional>
@@ -41,6 +43,12 @@ int ctlNoSavedBridge(const QString &target);
 // name and link), or the address as typed. None, with the message written, as for
 // ctlLink().
 std::optional<OrderTarget> ctlOrderTarget(const QString &target);
+
+// What the person set up for the target's saved bridge (channel names, locks); none for
+// an address as typed, or a bridge without options. unreadable, when given, is set when
+// the options cannot be read.
+QCoro::Task<std::optional<BridgeOptions>> ctlOptionsOf(OrderTarget target,
+                                                       bool *unreadable = nullptr);
 
 // The link for TARGET: a saved bridge's own link (with its cloud identity when it is
 // remote-ready), or the address as typed. None, with the message written, when TARGET

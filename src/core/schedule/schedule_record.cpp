@@ -98,6 +98,9 @@ QString ScheduleRecord::text() const {
     case Result::Started:
         return QStringLiteral("실행 중");
     case Result::Confirmed:
+        if (why == QLatin1String("locked") && !bridges.isEmpty())
+            return QStringLiteral("지난 실행: 확인됨 · 잠겨서 건너뜀: ") +
+                   bridges.join(QStringLiteral(", "));
         return QStringLiteral("지난 실행: 확인됨");
     case Result::Failed:
         if (why == QLatin1String("no-answer") && !bridges.isEmpty())
@@ -111,6 +114,8 @@ QString ScheduleRecord::text() const {
             return QStringLiteral("실패: 전원 순서가 비어 있음");
         if (why == QLatin1String("log"))
             return QStringLiteral("실패: 작업 기록을 저장하지 못함");
+        if (why == QLatin1String("locks"))
+            return QStringLiteral("실패: 잠금 정보를 읽지 못함");
         return QStringLiteral("실패");
     case Result::Late:
         return QStringLiteral("건너뜀: 늦음");
@@ -121,6 +126,8 @@ QString ScheduleRecord::text() const {
             return QStringLiteral("건너뜀: 휴일 중지");
         if (why == QLatin1String("disabled"))
             return QStringLiteral("건너뜀: 꺼 둠");
+        if (why == QLatin1String("locked"))
+            return QStringLiteral("건너뜀: 잠긴 기기");
         return QStringLiteral("건너뜀: 한 번 건너뛰기");
     }
     return {};
@@ -131,6 +138,9 @@ QString ScheduleRecord::shellText() const {
     case Result::Started:
         return QStringLiteral("started");
     case Result::Confirmed:
+        if (why == QLatin1String("locked") && !bridges.isEmpty())
+            return QStringLiteral("confirmed; skipped as locked: ") +
+                   bridges.join(QStringLiteral(", "));
         return QStringLiteral("confirmed");
     case Result::Failed:
         if (why == QLatin1String("no-answer") && !bridges.isEmpty())
@@ -143,6 +153,8 @@ QString ScheduleRecord::shellText() const {
             return QStringLiteral("failed: the power sequence is empty");
         if (why == QLatin1String("log"))
             return QStringLiteral("failed: the operations log could not be written");
+        if (why == QLatin1String("locks"))
+            return QStringLiteral("failed: the locks could not be read");
         return QStringLiteral("failed");
     case Result::Late:
         return QStringLiteral("skipped: late (due %1, started %2)")

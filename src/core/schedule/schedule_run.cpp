@@ -50,16 +50,28 @@ QCoro::Task<Done> switchSequence(bool on, SequenceRun::Settings settings,
     settings.pause = sequence.pause;
     // Nobody is there to be asked: a step not confirmed ends the run.
     settings.askOnFailure = false;
+    settings.registry = devices;
     SequenceRun run(sequence.bridges, on, settings, orders);
     co_await run.wait();
     if (!run.busyWith().isEmpty())
         co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("busy"), {}};
-    if (run.allConfirmed())
-        co_return Done{ScheduleRecord::Result::Confirmed, {}, {}};
+    if (run.allConfirmed()) {
+        // Bridges a lock kept as they were are named with the outcome.
+        Done done{ScheduleRecord::Result::Confirmed, {}, {}};
+        for (const SequenceRun::Step &step : run.steps()) {
+            if (step.state == SequenceRun::StepState::Locked)
+                done.bridges.append(step.device->title());
+        }
+        if (!done.bridges.isEmpty())
+            done.why = QStringLiteral("locked");
+        co_return done;
+    }
     Done failed{ScheduleRecord::Result::Failed, QStringLiteral("no-answer"), {}};
     for (const SequenceRun::Step &step : run.steps()) {
         if (!step.notSentWhy.isEmpty())
             failed.why = QStringLiteral("log");
+        else if (step.refusal && step.state == SequenceRun::StepState::NotConfirmed)
+            failed.why = QStringLiteral("locks");
         if (step.state == SequenceRun::StepState::NotConfirmed ||
             step.state == SequenceRun::StepState::Stopped)
             failed.bridges.append(step.device->title());
@@ -74,13 +86,23 @@ QCoro::Task<Done> switchBridge(const ScheduleAction &action, std::shared_ptr<Ord
         co_return Done{ScheduleRecord::Result::Failed,
                        QStringLiteral("not-saved"),
                        {action.bridge.name.isEmpty() ? action.bridge.ip : action.bridge.name}};
-    const std::shared_ptr<PlacedOrder> order = orders->place(
-        OrderTarget::of(*device), Order::power(action.switchesOn()), OperationOrder::Source::Ctl);
+    const std::shared_ptr<PlacedOrder> order =
+        orders->place(OrderTarget::of(device, devices), Order::power(action.switchesOn()),
+                      OperationOrder::Source::Ctl);
     const PlacedOrder::State state = co_await order->settle();
     if (state == PlacedOrder::State::Confirmed)
         co_return Done{ScheduleRecord::Result::Confirmed, {}, {}};
     if (state == PlacedOrder::State::NotSent)
         co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("log"), {device->title()}};
+    if (state == PlacedOrder::State::Refused) {
+        const auto why = order->refusal();
+        if (why == OperationOutcome::Refusal::Unreadable ||
+            why == OperationOutcome::Refusal::MaskUnknown)
+            co_return Done{
+                ScheduleRecord::Result::Failed, QStringLiteral("locks"), {device->title()}};
+        co_return Done{
+            ScheduleRecord::Result::Skipped, QStringLiteral("locked"), {device->title()}};
+    }
     co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("no-answer"), {device->title()}};
 }
 
@@ -240,8 +262,9 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
         done = co_await switchBridge(entry.action, orders, store.devices());
     ScheduleRecord last = recordOf(entry, occurrence, done.result, done.why);
     last.bridges = done.bridges;
-    const Result result =
-        done.result == ScheduleRecord::Result::Confirmed ? Result::Confirmed : Result::Failed;
+    const Result result = done.result == ScheduleRecord::Result::Confirmed ? Result::Confirmed
+                          : done.result == ScheduleRecord::Result::Skipped ? Result::Skipped
+                                                                           : Result::Failed;
     co_await ended(outcome, result, last, log, settings.logBound);
     // The orders ran; an outcome line that could not be written does not undo them.
     outcome.result = result;

@@ -120,6 +120,7 @@ SequenceRun *SequenceHost::start(bool on) {
     SequenceRun::Settings settings = _runSettings;
     settings.pause = _sequence.pause;
     settings.askOnFailure = true;
+    settings.registry = _store->devices();
     if (_run)
         _run->deleteLater();
     _run = new SequenceRun(_sequence.bridges, on, settings, _orders, this);

@@ -29,6 +29,7 @@ SequenceRun::SequenceRun(QList<SavedDevicePtr> sequence, bool on, Settings setti
       _lock(lockPath(), kLockNeverStale), _started(Clock::now()) {
     if (!_orders)
         _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>());
+    _registry = _settings.registry.isEmpty() ? sequence : _settings.registry;
     if (!on)
         std::reverse(sequence.begin(), sequence.end());
     for (SavedDevicePtr &device : sequence) {
@@ -58,7 +59,8 @@ bool SequenceRun::allConfirmed() const {
     if (_phase != Phase::Completed)
         return false;
     return std::all_of(_steps.cbegin(), _steps.cend(), [](const Step &step) {
-        return step.state == StepState::Confirmed || step.state == StepState::AlreadySo;
+        return step.state == StepState::Confirmed || step.state == StepState::AlreadySo ||
+               step.state == StepState::Locked;
     });
 }
 
@@ -184,8 +186,9 @@ QCoro::Task<void> SequenceRun::_step(int index) {
         co_return;
     }
 
-    const std::shared_ptr<PlacedOrder> order = _orders->place(
-        OrderTarget::of(*device), Order::power(on), OperationOrder::Source::Sequence, rules);
+    const std::shared_ptr<PlacedOrder> order =
+        _orders->place(OrderTarget::of(device, _registry), Order::power(on),
+                       OperationOrder::Source::Sequence, rules);
     _order = order;
     co_await order->answer();
     if (!self || _stopRequested)
@@ -194,6 +197,18 @@ QCoro::Task<void> SequenceRun::_step(int index) {
         _order.reset();
         _steps[index].notSentWhy = order->notSentWhy();
         _setState(index, StepState::NotConfirmed);
+        co_return;
+    }
+    if (order->state() == PlacedOrder::State::Refused) {
+        _order.reset();
+        const OperationOutcome::Refusal why = *order->refusal();
+        _steps[index].refusal = why;
+        _steps[index].refusedChannels = order->refusedChannels();
+        // A lock is kept on purpose; locks that could not be read are a failure.
+        const bool kept = why == OperationOutcome::Refusal::Locked ||
+                          why == OperationOutcome::Refusal::ChannelOn ||
+                          why == OperationOutcome::Refusal::ChannelLocked;
+        _setState(index, kept ? StepState::Locked : StepState::NotConfirmed);
         co_return;
     }
     // Counted with the limit's start, in one go: a watcher that sees the count knows

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "base/file_lock.h"
 #include "base/pending_result.h"
+#include "oplog/operation_log.h"
 #include "registry/saved_device.h"
 
 #include <QCoroTask>
@@ -46,6 +47,7 @@ public:
         NotConfirmed, // the limit passed without the state
         Skipped,      // not confirmed, and the person chose to go on without it
         Stopped,      // the run was stopped during this step
+        Locked,       // a lock kept it as it is: nothing sent (refusal)
     };
     enum class Phase {
         Running,   // a step is under way
@@ -62,6 +64,9 @@ public:
         std::chrono::milliseconds pollInterval{500};
         // A step not confirmed waits for decide() instead of ending the run.
         bool askOnFailure = true;
+        // The saved bridges, which the bridges' locks are matched against; empty: the
+        // sequence's own.
+        QList<SavedDevicePtr> registry;
     };
 
     struct Step {
@@ -73,6 +78,10 @@ public:
         bool viaRelay = false;      // the last answer came through the relay
         // Why the order was not sent: its line could not be recorded first.
         QString notSentWhy;
+        // Why a lock refused the order (Locked; NotConfirmed when the locks could not be
+        // read), and the locked channels in use that kept a unit on.
+        std::optional<OperationOutcome::Refusal> refusal;
+        qint64 refusedChannels = 0;
     };
 
     // Switches the bridges on in the sequence's order, or off in the reverse order,
@@ -90,7 +99,7 @@ public:
     // The step under way, paused after, or waiting for a decision; -1 before the first.
     int current() const { return _current; }
     bool hasEnded() const { return _phase == Phase::Completed || _phase == Phase::Stopped; }
-    // Every step was confirmed or already so.
+    // Every step was confirmed or already so, or kept as it is by a lock.
     bool allConfirmed() const;
     // The program whose run held the lock when this one started ("qx7dctl (pid 4120)"),
     // so that this one ended at once; empty otherwise.
@@ -135,6 +144,7 @@ private:
     // The order of the step under way.
     std::shared_ptr<PlacedOrder> _order;
     QList<Step> _steps;
+    QList<SavedDevicePtr> _registry;
     Phase _phase = Phase::Running;
     int _current = -1;
     Clock::Duration _started;

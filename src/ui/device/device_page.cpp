@@ -185,9 +185,9 @@ void DevicePage::toggleChannel(int index) {
     const std::optional<qint64> mask = _state.toggledMask(index);
     if (!mask)
         return;
-    const std::shared_ptr<PlacedOrder> order =
-        _orders->place(OrderTarget::of(*_device), Order::channels(*mask, _state.shownUseMask()),
-                       OperationOrder::Source::Screen);
+    const std::shared_ptr<PlacedOrder> order = _orders->place(
+        OrderTarget::of(_device, _store->devices()), Order::channels(*mask, _state.shownUseMask()),
+        OperationOrder::Source::Screen);
     // A second press before the first was settled starts from the pending mask and
     // restarts the time limit; the first ends as the second does.
     if (_useOrder)
@@ -201,7 +201,8 @@ void DevicePage::toggleChannel(int index) {
 
 void DevicePage::power(bool on) {
     const std::shared_ptr<PlacedOrder> order =
-        _orders->place(OrderTarget::of(*_device), Order::power(on), OperationOrder::Source::Screen);
+        _orders->place(OrderTarget::of(_device, _store->devices()), Order::power(on),
+                       OperationOrder::Source::Screen);
     _powerOrder = order;
     _state.pendingPower = on;
     _redraw();

@@ -103,6 +103,7 @@ void SequenceFlow::_onStepChanged(SequenceRun *run, int index) {
     case SequenceRun::StepState::AlreadySo:
     case SequenceRun::StepState::NotConfirmed:
     case SequenceRun::StepState::Skipped:
+    case SequenceRun::StepState::Locked:
         _announce(SequenceWords::stepResult(*run, index));
         break;
     default:

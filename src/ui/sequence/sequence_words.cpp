@@ -25,6 +25,8 @@ QString stepWord(State state, bool on) {
         return QStringLiteral("건너뜀");
     case State::Stopped:
         return QStringLiteral("중지됨");
+    case State::Locked:
+        return QStringLiteral("잠김 · 건너뜀");
     }
     return {};
 }
@@ -41,6 +43,7 @@ QColor stepColor(State state) {
         return r.error;
     case State::Skipped:
     case State::Stopped:
+    case State::Locked:
         return Theme::amber();
     case State::Waiting:
         break;
@@ -53,12 +56,28 @@ QString seconds(Clock::Duration duration) {
     return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral("초");
 }
 
+QString lockDetail(const SequenceRun::Step &step) {
+    if (step.refusal == OperationOutcome::Refusal::ChannelOn)
+        return QStringLiteral("잠긴 채널이 켜져 있어 끄지 않았습니다.");
+    if (step.refusal == OperationOutcome::Refusal::Unreadable)
+        return QStringLiteral("잠금 정보를 읽지 못해 보내지 않았습니다.");
+    if (step.refusal == OperationOutcome::Refusal::MaskUnknown)
+        return QStringLiteral("채널 상태를 읽지 못해 보내지 않았습니다.");
+    if (step.refusal)
+        return QStringLiteral("잠긴 기기라 보내지 않았습니다.");
+    return {};
+}
+
 QString stepResult(const SequenceRun &run, int index) {
     const SequenceRun::Step &step = run.steps().at(index);
-    return QStringLiteral("%1/%2 %3: %4")
-        .arg(index + 1)
-        .arg(run.steps().size())
-        .arg(shownText(step.device->title()), stepWord(step.state, run.switchesOn()));
+    QString text =
+        QStringLiteral("%1/%2 %3: %4")
+            .arg(index + 1)
+            .arg(run.steps().size())
+            .arg(shownText(step.device->title()), stepWord(step.state, run.switchesOn()));
+    if (const QString detail = lockDetail(step); !detail.isEmpty())
+        text += QStringLiteral(" · ") + detail;
+    return text;
 }
 
 QString stepAccessibleText(const SequenceRun &run, int index) {
@@ -68,6 +87,8 @@ QString stepAccessibleText(const SequenceRun &run, int index) {
                        .arg(run.steps().size())
                        .arg(shownText(step.device->title()), step.device->ip,
                             stepWord(step.state, run.switchesOn()));
+    if (const QString detail = lockDetail(step); !detail.isEmpty())
+        text += QStringLiteral(", ") + detail;
     if (step.state != State::Waiting)
         text += QStringLiteral(", ") + seconds(run.stepElapsed(index));
     return text;
@@ -91,12 +112,21 @@ QString headline(const SequenceRun &run) {
     case SequenceRun::Phase::Deciding:
         return QStringLiteral("%1/%2 %3 확인 안 됨").arg(i + 1).arg(count).arg(title);
     case SequenceRun::Phase::Completed: {
-        if (run.allConfirmed())
+        const auto count = [&run](State state) {
+            return std::count_if(run.steps().cbegin(), run.steps().cend(),
+                                 [state](const SequenceRun::Step &s) { return s.state == state; });
+        };
+        const auto skipped = count(State::Skipped);
+        const auto locked = count(State::Locked);
+        if (run.allConfirmed() && !locked)
             return on ? QStringLiteral("모두 켜졌습니다.") : QStringLiteral("모두 꺼졌습니다.");
-        const auto skipped =
-            std::count_if(run.steps().cbegin(), run.steps().cend(),
-                          [](const SequenceRun::Step &s) { return s.state == State::Skipped; });
-        return QStringLiteral("마쳤습니다. 건너뛴 기기 %1대").arg(skipped);
+        if (!skipped)
+            return QStringLiteral("마쳤습니다. 잠겨 있어 건너뛴 기기 %1대").arg(locked);
+        if (!locked)
+            return QStringLiteral("마쳤습니다. 건너뛴 기기 %1대").arg(skipped);
+        return QStringLiteral("마쳤습니다. 건너뛴 기기 %1대 (잠김 %2대)")
+            .arg(skipped + locked)
+            .arg(locked);
     }
     case SequenceRun::Phase::Stopped:
         break;
