@@ -148,7 +148,7 @@ std::optional<OperationOrder> parseOrder(const QJsonObject &o) {
 std::optional<OperationOutcome> parseOutcome(const QJsonObject &o) {
     const auto time = parseTime(o.value(QStringLiteral("time")));
     const auto kind = parseEnum<OperationOutcome::Kind>(
-        o.value(QStringLiteral("outcome")).toString(), outcomeKindText, 3);
+        o.value(QStringLiteral("outcome")).toString(), outcomeKindText, 4);
     const QString ref = o.value(QStringLiteral("ref")).toString();
     if (!time || !kind || ref.isEmpty())
         return std::nullopt;
