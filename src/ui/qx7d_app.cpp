@@ -4,6 +4,7 @@
 #include "home/home_page.h"
 #include "log/log_page.h"
 #include "oplog/log_writer.h"
+#include "options/bridge_options_host.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
 #include "schedule/schedule_countdown.h"
@@ -57,14 +58,16 @@ Qx7dApp::Qx7dApp(QObject *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     _screens = new ScreenStack(_window.get());
     layout->addWidget(_screens);
+    _bridgeOptions = new BridgeOptionsHost(_store, _log, OperatorIdentity::current(), this);
     _home = new HomePage(_store, _screens, std::chrono::seconds(2),
                          HomePage::FirstPoll::AfterFirstPaint);
     _screens->push(_home);
     _home->setSetupScreenFactory([] { return new SetupPage(); });
-    _home->setDeviceScreenFactory(
-        [orders = _orders](std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
-            return new DevicePage(std::move(store), std::move(device), nullptr, {}, orders);
-        });
+    _home->setBridgeOptions(_bridgeOptions);
+    _home->setDeviceScreenFactory([orders = _orders, options = _bridgeOptions](
+                                      std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
+        return new DevicePage(std::move(store), std::move(device), nullptr, {}, orders, options);
+    });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
     // Told once: the orders still go out, and their lines wait in memory until the log
     // takes them.
@@ -83,12 +86,18 @@ Qx7dApp::Qx7dApp(QObject *parent)
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.
-    if (_home->state().loaded)
+    if (_home->state().loaded) {
         _sequence->load();
-    else
+        _bridgeOptions->load();
+    } else {
         connect(
-            _store.get(), &DeviceStore::changed, _sequence, [this] { _sequence->load(); },
+            _store.get(), &DeviceStore::changed, _sequence,
+            [this] {
+                _sequence->load();
+                _bridgeOptions->load();
+            },
             Qt::SingleShotConnection);
+    }
 }
 
 Qx7dApp::~Qx7dApp() = default;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <memory>
 
+class BridgeOptionsHost;
 class DeviceStore;
 class HomePage;
 class LogWriter;
@@ -32,6 +33,8 @@ public:
     SequenceHost *sequence() const { return _sequence; }
     // The one way orders travel, and the operations log they are written to.
     const std::shared_ptr<OrderService> &orders() const { return _orders; }
+    // The bridges' channel names, locks and alert limits.
+    BridgeOptionsHost *bridgeOptions() const { return _bridgeOptions; }
     void show();
 
 private:
@@ -51,4 +54,5 @@ private:
     // Owned by the application, not by a screen: a run goes on while screens change.
     SequenceHost *_sequence;
     SequenceFlow *_sequenceFlow;
+    BridgeOptionsHost *_bridgeOptions;
 };

@@ -1,10 +1,13 @@
 #include "device/device_page.h"
 
+#include "device/channel_dialogs.h"
+#include "device/channel_names_view.h"
 #include "device/device_details.h"
 #include "device/device_headline.h"
 #include "device/power_chart.h"
 #include "link/device_poll.h"
 #include "oplog/log_writer.h"
+#include "options/bridge_options_host.h"
 #include "orders/order_service.h"
 #include "panel/device_panel.h"
 #include "panel/device_panel_inputs.h"
@@ -14,9 +17,12 @@
 #include "shell/screen_stack.h"
 #include "shell/still_shown.h"
 #include "shell/top_bar.h"
+#include "style/icons.h"
+#include "style/shown_text.h"
 #include "style/theme.h"
 #include "widgets/card.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -28,14 +34,46 @@ constexpr int kMessageMs = 4000;
 
 } // namespace
 
+const QString DevicePage::lockedText =
+    QStringLiteral("이 기기는 잠겨 있어 전원과 채널을 바꾸지 않습니다. 바꾸려면 메뉴에서 '기기 잠금 "
+                   "풀기'를 고르세요.");
+
+QString DevicePage::channelLockedText(const BridgeOptions &options, int index) {
+    return shownText(options.channelList(qint64(1) << index)) +
+           QStringLiteral(" 채널은 잠겨 있어 켜거나 끄지 않습니다. 바꾸려면 메뉴의 '채널 잠금'에서 "
+                          "풀어 주세요.");
+}
+
+namespace {
+
+// Why the order service sent nothing, as the screen tells it.
+QString refusalText(OperationOutcome::Refusal why) {
+    switch (why) {
+    case OperationOutcome::Refusal::Locked:
+        return DevicePage::lockedText;
+    case OperationOutcome::Refusal::ChannelLocked:
+        return QStringLiteral("잠긴 채널은 켜거나 끄지 않습니다.");
+    case OperationOutcome::Refusal::ChannelOn:
+        return QStringLiteral("잠긴 채널이 켜져 있어 전원을 끄지 않았습니다.");
+    case OperationOutcome::Refusal::Unreadable:
+        return QStringLiteral("잠금 정보(bridge-options.json)를 읽지 못해 보내지 않았습니다.");
+    case OperationOutcome::Refusal::MaskUnknown:
+        break;
+    }
+    return QStringLiteral("채널 상태를 읽지 못해 보내지 않았습니다.");
+}
+
+} // namespace
+
 const QString DevicePage::useNotTakenText =
     QStringLiteral("채널 설정이 바뀌지 않았습니다. 장비(HM-4SV)의 프로그램이 이 기능을 "
                    "지원하는지 확인해 주세요.");
 
 DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, QWidget *parent,
-                       DevicePageTimes times, std::shared_ptr<OrderService> orders)
+                       DevicePageTimes times, std::shared_ptr<OrderService> orders,
+                       BridgeOptionsHost *options)
     : Screen(device->title(), parent), _store(std::move(store)), _device(std::move(device)),
-      _times(times), _orders(std::move(orders)) {
+      _times(times), _orders(std::move(orders)), _options(options) {
     if (!_orders)
         _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>());
     QToolButton *edit = topBar()->addAction(Icons::Name::Edit, QStringLiteral("별명"));
@@ -44,6 +82,14 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     QToolButton *bin = topBar()->addAction(Icons::Name::Delete, QStringLiteral("목록에서 지우기"));
     bin->setObjectName(QStringLiteral("removeAction"));
     connect(bin, &QToolButton::clicked, this, [this] { remove(); });
+    if (_options) {
+        topBar()->addMenuItem(QStringLiteral("채널 이름"), [this] { nameChannels(); });
+        topBar()->addMenuItem(QStringLiteral("채널 잠금"), [this] { lockChannels(); });
+        _lockAction = topBar()->addMenuItem(QStringLiteral("기기 잠그기"), [this] { toggleLock(); });
+        connect(_options, &BridgeOptionsHost::changed, this, &DevicePage::_redraw);
+    } else {
+        _lockAction = nullptr;
+    }
 
     const auto &roles = Theme::roles();
     // One column, centred, at most 520 wide, that scrolls.
@@ -70,12 +116,26 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     Theme::tint(_explanation, roles.onSurfaceVariant);
     _explanation->hide();
     layout->addWidget(_explanation);
+    _lockNote = new QLabel(first);
+    _lockNote->setObjectName(QStringLiteral("lockNote"));
+    _lockNote->setTextFormat(Qt::RichText);
+    _lockNote->setText(QStringLiteral("<span style=\"font-family:'%1'\">%2</span> 잠긴 기기: 전원과 "
+                                      "채널을 바꾸지 않습니다")
+                           .arg(Icons::family(), Icons::glyph(Icons::Name::Lock)));
+    _lockNote->setAccessibleName(QStringLiteral("잠긴 기기: 전원과 채널을 바꾸지 않습니다"));
+    _lockNote->setFont(Theme::font(13, QFont::Bold));
+    _lockNote->setContentsMargins(0, 8, 0, 0);
+    Theme::tint(_lockNote, Theme::amber());
+    _lockNote->hide();
+    layout->addWidget(_lockNote);
     layout->addSpacing(16);
     _panel = new DevicePanel(first);
     // The first card's surface: the panel paints it around its drawing and so repaints
     // alone while a lamp fades.
     _panel->setBackdrop(roles.surfaceContainerLow);
     layout->addWidget(_panel);
+    _names = new ChannelNamesView(first);
+    layout->addWidget(_names);
     layout->addSpacing(10);
     _legend = new QLabel(
         QStringLiteral("검은 버튼으로 채널을 켜고 끕니다 · 초록 테 = 켜 둔 채널 · DATA 아래 버튼 "
@@ -181,7 +241,24 @@ QCoro::Task<void> DevicePage::poll(bool now) {
     emit pollFinished();
 }
 
+BridgeOptions DevicePage::options() const {
+    if (_options)
+        return _options->of(_device);
+    BridgeOptions none;
+    none.bridge = BridgeRef::of(*_device);
+    return none;
+}
+
 void DevicePage::toggleChannel(int index) {
+    const BridgeOptions mine = options();
+    if (mine.locked) {
+        showMessage(lockedText, kMessageMs);
+        return;
+    }
+    if (mine.channelLocked(index)) {
+        showMessage(channelLockedText(mine, index), kMessageMs);
+        return;
+    }
     const std::optional<qint64> mask = _state.toggledMask(index);
     if (!mask)
         return;
@@ -200,11 +277,18 @@ void DevicePage::toggleChannel(int index) {
 }
 
 void DevicePage::power(bool on) {
-    const std::shared_ptr<PlacedOrder> order =
-        _orders->place(OrderTarget::of(_device, _store->devices()), Order::power(on),
-                       OperationOrder::Source::Screen);
+    _power(Order::power(on));
+}
+
+void DevicePage::_power(const Order &what) {
+    if (options().locked) {
+        showMessage(lockedText, kMessageMs);
+        return;
+    }
+    const std::shared_ptr<PlacedOrder> order = _orders->place(
+        OrderTarget::of(_device, _store->devices()), what, OperationOrder::Source::Screen);
     _powerOrder = order;
-    _state.pendingPower = on;
+    _state.pendingPower = what.turnsOn();
     _redraw();
     _order(order);
     followUp();
@@ -215,8 +299,115 @@ void DevicePage::power(bool on) {
 QCoro::Task<void> DevicePage::_order(std::shared_ptr<PlacedOrder> order) {
     const StillShown shown(this);
     const std::optional<DeviceStatus> status = co_await order->answer();
-    if (shown)
-        shown->applied(status);
+    if (!shown)
+        co_return;
+    // A lock set elsewhere a moment ago, or locks that cannot be read: nothing was sent.
+    if (order->state() == PlacedOrder::State::Refused) {
+        shown->_showSettled();
+        shown->_redraw();
+        shown->showMessage(refusalText(*order->refusal()), kMessageMs);
+        co_return;
+    }
+    shown->applied(status);
+}
+
+QCoro::Task<void> DevicePage::pressPower() {
+    const StillShown shown(this);
+    const BridgeOptions mine = options();
+    if (mine.locked) {
+        showMessage(lockedText, kMessageMs);
+        co_return;
+    }
+    const bool on = _state.powerButtonTurnsOn();
+    const qint64 lockedOn = _state.lastStatus && _state.lastStatus->powered()
+                                ? mine.lockedChannels & _state.shownUseMask()
+                                : 0;
+    if (on || !lockedOn) {
+        power(on);
+        co_return;
+    }
+    auto asked = Dialogs::confirm(
+        this, QStringLiteral("잠긴 채널이 켜져 있습니다"),
+        shownText(mine.channelList(lockedOn)) +
+            QStringLiteral(" 채널은 잠겨 있고 켜져 있습니다. 기기 전원을 끄면 이 채널도 꺼집니다."),
+        QStringLiteral("취소"), QStringLiteral("전원 끄기"));
+    _dialog = ModalDialog::openOver(this);
+    const bool yes = co_await asked;
+    if (!yes || !shown)
+        co_return;
+    shown->_power(Order::power(false).forced(Order::ChannelLocks));
+}
+
+QCoro::Task<void> DevicePage::nameChannels() {
+    const StillShown shown(this);
+    const QPointer<BridgeOptionsHost> host = _options;
+    const SavedDevicePtr device = _device;
+    if (!host)
+        co_return;
+    auto asked = ChannelDialogs::askNames(this, options());
+    _dialog = ModalDialog::openOver(this);
+    const auto names = co_await asked;
+    if (!names || !host)
+        co_return;
+    const QString why = co_await host->setChannelNames(device, *names);
+    if (shown && !why.isEmpty())
+        shown->showMessage(QStringLiteral("채널 이름을 저장하지 못했습니다."), kMessageMs);
+}
+
+QCoro::Task<void> DevicePage::lockChannels() {
+    const StillShown shown(this);
+    const QPointer<BridgeOptionsHost> host = _options;
+    const SavedDevicePtr device = _device;
+    if (!host)
+        co_return;
+    const BridgeOptions before = options();
+    auto asked = ChannelDialogs::askLocks(this, before);
+    _dialog = ModalDialog::openOver(this);
+    const std::optional<qint64> mask = co_await asked;
+    if (!mask || *mask == before.lockedChannels || !host)
+        co_return;
+    const QString why = co_await host->setLockedChannels(device, *mask);
+    if (!shown)
+        co_return;
+    if (!why.isEmpty())
+        shown->showMessage(QStringLiteral("채널 잠금을 저장하지 못했습니다."), kMessageMs);
+    else
+        shown->showMessage(*mask ? shownText(before.channelList(*mask)) +
+                                       QStringLiteral(" 채널을 잠갔습니다.")
+                                 : QStringLiteral("채널 잠금을 모두 풀었습니다."),
+                           kMessageMs);
+}
+
+QCoro::Task<void> DevicePage::toggleLock() {
+    const StillShown shown(this);
+    const QPointer<BridgeOptionsHost> host = _options;
+    const SavedDevicePtr device = _device;
+    if (!host)
+        co_return;
+    const bool lock = !options().locked;
+    const QString title = shownText(device->title());
+    auto asked =
+        lock ? Dialogs::confirm(this, QStringLiteral("기기 잠그기"),
+                                title + QStringLiteral(" 을(를) 잠급니다. 잠긴 기기는 이 화면, 전원 "
+                                                       "순서, 예약, qx7dctl 어디에서도 전원과 채널 "
+                                                       "명령을 받지 않습니다."),
+                                QStringLiteral("취소"), QStringLiteral("잠그기"))
+             : Dialogs::confirm(this, QStringLiteral("기기 잠금 풀기"),
+                                title + QStringLiteral(" 의 잠금을 풉니다. 다시 전원과 채널을 "
+                                                       "바꿀 수 있습니다."),
+                                QStringLiteral("취소"), QStringLiteral("잠금 풀기"));
+    _dialog = ModalDialog::openOver(this);
+    const bool yes = co_await asked;
+    if (!yes || !host)
+        co_return;
+    const QString why = co_await host->setLocked(device, lock);
+    if (!shown)
+        co_return;
+    if (!why.isEmpty())
+        shown->showMessage(QStringLiteral("잠금을 저장하지 못했습니다."), kMessageMs);
+    else
+        shown->showMessage(lock ? QStringLiteral("잠갔습니다.") : QStringLiteral("잠금을 풀었습니다."),
+                           kMessageMs);
 }
 
 bool DevicePage::_showSettled() {
@@ -225,7 +416,8 @@ bool DevicePage::_showSettled() {
         _powerOrder.reset();
     }
     if (_state.pendingUse && (!_useOrder || _useOrder->settled())) {
-        const bool givenUp = _useOrder && _useOrder->state() != PlacedOrder::State::Confirmed;
+        const bool givenUp = _useOrder && (_useOrder->state() == PlacedOrder::State::GivenUp ||
+                                           _useOrder->state() == PlacedOrder::State::NoAnswer);
         _state.pendingUse.reset();
         _useOrder.reset();
         return givenUp;
@@ -326,10 +518,15 @@ DevicePanelInputs DevicePage::_panelInputs() {
     DevicePanelInputs inputs = DevicePanelInputs::fromStatus(_state.lastStatus);
     inputs.useMask = _state.shownUseMask();
     inputs.dataOn = _state.dataBlink;
+    const BridgeOptions mine = options();
+    for (int i = 0; i < BridgeOptions::channelCount; ++i)
+        inputs.channelLabels[size_t(i)] = shownText(mine.channelLabel(i));
+    inputs.lockedMask = mine.lockedChannels;
+    inputs.locked = mine.locked;
     if (_state.lastStatus) {
         inputs.onToggle = [this](int index) { toggleChannel(index); };
         if (!_state.pendingPower)
-            inputs.onPower = [this] { power(_state.powerButtonTurnsOn()); };
+            inputs.onPower = [this] { pressPower(); };
     }
     return inputs;
 }
@@ -361,6 +558,12 @@ void DevicePage::_redraw() {
     _explanation->setText(explanation);
     _explanation->setVisible(!explanation.isEmpty());
     _setPanelInputs();
+    const BridgeOptions mine = options();
+    _names->show(mine);
+    _lockNote->setVisible(mine.locked);
+    if (_lockAction)
+        _lockAction->setText(mine.locked ? QStringLiteral("기기 잠금 풀기")
+                                         : QStringLiteral("기기 잠그기"));
     _details->draw(*_device, _state, _dev().viaCloud());
     emit redrawn();
 }

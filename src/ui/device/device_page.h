@@ -2,6 +2,7 @@
 
 #include "device/device_state.h"
 #include "link/qx7d.h"
+#include "orders/order.h"
 #include "registry/device_store.h"
 #include "shell/screen.h"
 
@@ -13,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class BridgeOptionsHost;
+class ChannelNamesView;
 class DeviceDetails;
 class OrderService;
 class PlacedOrder;
@@ -20,7 +23,9 @@ class PowerChart;
 class DevicePanel;
 struct DevicePanelInputs;
 class ModalDialog;
+class QAction;
 class QLabel;
+struct BridgeOptions;
 
 // How often the device screen polls and how long its short delays last. Tests
 // shorten them.
@@ -43,13 +48,21 @@ struct DevicePageTimes {
 // three extra polls, whose statuses settle it by the service's rules (confirmed by the
 // first status that shows it, or given up after its time limit), and the screen shows
 // what they settled.
+//
+// The bridge's options (names, locks) come from the application's options host: the
+// channels' names under the panel and on its buttons for a screen reader, a padlock on
+// a locked channel's button (and on every button of a locked unit), whose press tells
+// why nothing changes instead of sending. Switching off a unit whose locked channel is
+// in use asks first. The menu names the channels and sets and lifts the locks, each
+// after asking.
 class DevicePage : public Screen {
     Q_OBJECT
 public:
     // Orders go through orders; one of the screen's own, on the operations log beside the
     // registry, when none is given.
     DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, QWidget *parent = nullptr,
-               DevicePageTimes times = {}, std::shared_ptr<OrderService> orders = nullptr);
+               DevicePageTimes times = {}, std::shared_ptr<OrderService> orders = nullptr,
+               BridgeOptionsHost *options = nullptr);
     ~DevicePage() override;
 
     const SavedDevicePtr &device() const { return _device; }
@@ -62,6 +75,17 @@ public:
     void toggleChannel(int index);
     // Orders the power on or off.
     void power(bool on);
+    // What the power button does: on, or off, asking first when a locked channel is in
+    // use; on a locked unit it tells why nothing happens.
+    QCoro::Task<void> pressPower();
+    // Asks for the channels' names and stores them.
+    QCoro::Task<void> nameChannels();
+    // Asks whether to lock (or unlock) the whole unit, and does it.
+    QCoro::Task<void> toggleLock();
+    // Asks which channels to lock, and stores them.
+    QCoro::Task<void> lockChannels();
+    // The bridge's options as the screen shows them; empty without an options host.
+    BridgeOptions options() const;
     // Takes the status an order was answered with; none changes nothing.
     void applied(const std::optional<DeviceStatus> &status);
     // Polls three more times, 400, 1200 and 2500 ms from now.
@@ -77,6 +101,9 @@ public:
 
     // The text shown when the equipment did not take a channel order.
     static const QString useNotTakenText;
+    // The texts a press shows on a locked unit, and on a locked channel.
+    static const QString lockedText;
+    static QString channelLockedText(const BridgeOptions &options, int index);
 
 signals:
     // A poll has ended and the screen has been redrawn.
@@ -92,6 +119,7 @@ private:
     friend class DevicePageProbe;
 
     Qx7d _dev();
+    void _power(const Order &order);
     // Sends the order's answer, when it comes, to applied().
     QCoro::Task<void> _order(std::shared_ptr<PlacedOrder> order);
     // Shows what the orders' rules settled; true when a channel order was given up.
@@ -110,11 +138,15 @@ private:
 
     QLabel *_headline;
     QLabel *_explanation;
+    QLabel *_lockNote;
     DevicePanel *_panel;
+    ChannelNamesView *_names;
+    QAction *_lockAction;
     QLabel *_legend;
     DeviceDetails *_details;
     PowerChart *_chart;
     std::shared_ptr<OrderService> _orders;
+    QPointer<BridgeOptionsHost> _options;
     // The latest power and channel orders; they may go on after the screen.
     std::shared_ptr<PlacedOrder> _powerOrder;
     std::shared_ptr<PlacedOrder> _useOrder;

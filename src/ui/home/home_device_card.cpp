@@ -6,6 +6,9 @@
 #include "widgets/channel_dots.h"
 
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -46,9 +49,56 @@ void HomeDeviceCard::setState(const std::optional<DeviceStatus> &status, bool an
     _place = place;
     _look = look;
     _status = status;
-    setAccessibleName(_title + QStringLiteral(", ") + _look.text);
-    setAccessibleDescription(_place);
+    _retell();
     update();
+}
+
+void HomeDeviceCard::setOptions(const BridgeOptions &options) {
+    if (options.channelNames == _options.channelNames &&
+        options.lockedChannels == _options.lockedChannels && options.locked == _options.locked)
+        return;
+    _options = options;
+    _retell();
+}
+
+void HomeDeviceCard::_retell() {
+    setAccessibleName(_title + QStringLiteral(", ") + _look.text);
+    const QString channels = channelsText();
+    setAccessibleDescription(channels.isEmpty() ? _place
+                                                : _place + QStringLiteral(", ") + channels);
+}
+
+QString HomeDeviceCard::channelsText() const {
+    if (!_status)
+        return {};
+    const qint64 use = _status->useMask & 0xFF;
+    return use ? QStringLiteral("켜 둔 채널: ") + shownText(_options.channelList(use))
+               : QStringLiteral("켜 둔 채널 없음");
+}
+
+QString HomeDeviceCard::channelsToolTip() const {
+    if (!_status)
+        return {};
+    QStringList lines;
+    for (int i = 0; i < BridgeOptions::channelCount; ++i) {
+        const qint64 bit = qint64(1) << i;
+        QString line = shownText(_options.channelLabel(i), 60) + QStringLiteral(": ") +
+                       (_status->useMask & bit ? QStringLiteral("켜 둠") : QStringLiteral("꺼 둠"));
+        if (_options.channelLocked(i))
+            line += QStringLiteral(" · 잠김");
+        lines << line;
+    }
+    return lines.join(u'\n');
+}
+
+QRect HomeDeviceCard::dotsRect() const {
+    if (!_status)
+        return {};
+    const QFontMetrics titleMetrics(Theme::entryTitleFont()), lineMetrics(Theme::entryLineFont());
+    const int left = kPadLeft + kPowerSize + kGap;
+    const int y = kPadVertical + titleMetrics.height() + kLineGap + lineMetrics.height() + kLineGap;
+    const int x = left + lineMetrics.horizontalAdvance(_look.text) + 10;
+    return QRect(x, y, int(std::ceil(ChannelDots::rowWidth(dotSize))), lineMetrics.height());
 }
 
 HomeDeviceCard::Look HomeDeviceCard::statusLook(const std::optional<DeviceStatus> &status,
@@ -116,5 +166,13 @@ bool HomeDeviceCard::event(QEvent *event) {
     // more than building the card, once per card in a long list.
     if (event->type() == QEvent::Polish)
         return true;
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (dotsRect().contains(help->pos()))
+            QToolTip::showText(help->globalPos(), channelsToolTip(), this, dotsRect());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return Pressable::event(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/device_status.h"
+#include "options/bridge_options.h"
 #include "registry/saved_device.h"
 
 #include "widgets/pressable.h"
@@ -23,6 +24,9 @@ public:
     const SavedDevicePtr &device() const { return _device; }
     // Takes the device record and its latest refresh; redraws when anything changed.
     void setState(const std::optional<DeviceStatus> &status, bool answered, bool remote);
+    // The bridge's channel names and locks, for the channel dots' tooltip and the card's
+    // accessible text; redraws nothing (the dots look the same), retells only on change.
+    void setOptions(const BridgeOptions &options);
 
     struct Look {
         QString text;
@@ -39,6 +43,12 @@ public:
     QColor statusColor() const { return _look.color; }
     // The channel masks drawn, none when no dots are shown.
     std::optional<DeviceStatus> shownStatus() const { return _status; }
+    // What the channel dots say, with the channels' names: "켜 둔 채널: 1번(메인 앰프 L),
+    // 3번", and the tooltip over them, a line per channel. Empty without dots.
+    QString channelsText() const;
+    QString channelsToolTip() const;
+    // Where the dots are drawn, in the card's pixels; empty without dots.
+    QRect dotsRect() const;
 
     static constexpr qreal dotSize = 10;
 
@@ -54,4 +64,7 @@ private:
     QString _place;
     Look _look;
     std::optional<DeviceStatus> _status;
+    BridgeOptions _options;
+
+    void _retell();
 };

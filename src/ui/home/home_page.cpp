@@ -4,6 +4,7 @@
 #include "find/scan_flow.h"
 #include "home/home_device_card.h"
 #include "home/home_empty_view.h"
+#include "options/bridge_options_host.h"
 #include "shell/screen_stack.h"
 #include "shell/still_shown.h"
 #include "shell/top_bar.h"
@@ -137,6 +138,15 @@ QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {
         shown->poll();
 }
 
+void HomePage::setBridgeOptions(BridgeOptionsHost *options) {
+    if (_options)
+        disconnect(_options, nullptr, this, nullptr);
+    _options = options;
+    if (_options)
+        connect(_options, &BridgeOptionsHost::changed, this, &HomePage::_redraw);
+    _redraw();
+}
+
 void HomePage::openSetup() {
     if (_setupScreen && stack())
         stack()->push(_setupScreen());
@@ -190,6 +200,8 @@ void HomePage::_draw() {
         const auto it = _state->statuses.find(d);
         card->setState(it == _state->statuses.end() ? std::nullopt : it->second,
                        _state->answered.contains(d), _state->remote.contains(d));
+        if (_options)
+            card->setOptions(_options->of(d));
     }
     _pages->setCurrentWidget(_scroll);
 }

@@ -5,11 +5,13 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
 
+class BridgeOptionsHost;
 class BusySpinner;
 class FloatingButton;
 struct FindHost;
@@ -59,6 +61,8 @@ public:
 
     void setDeviceScreenFactory(DeviceScreenFactory factory) { _deviceScreen = std::move(factory); }
     void setSetupScreenFactory(SetupScreenFactory factory) { _setupScreen = std::move(factory); }
+    // The bridges' options, whose channel names and locks the cards tell.
+    void setBridgeOptions(BridgeOptionsHost *options);
 
     bool closesOnEscape() const override { return false; }
 
@@ -96,6 +100,7 @@ private:
     FloatingButton *_fab;
     DeviceScreenFactory _deviceScreen;
     SetupScreenFactory _setupScreen;
+    QPointer<BridgeOptionsHost> _options;
     FirstPoll _firstPoll;
     // The first batch waits for the next paint (or a timer tick, whichever is first).
     bool _pollAfterPaint = false;

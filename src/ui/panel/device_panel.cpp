@@ -82,6 +82,10 @@ void DevicePanel::_apply(bool animate) {
         _lamps[i]->setOn((_inputs.activeMask >> i) & 1, animate);
         PanelPushButton *button = _channelButtons[i];
         button->setToggled((_inputs.useMask >> i) & 1, animate);
+        const QString label = _inputs.channelLabels[size_t(i)];
+        button->setLabel(label.isEmpty() ? QString::number(i + 1) + QStringLiteral("번 채널")
+                                         : label);
+        button->setLocked(_inputs.locked || ((_inputs.lockedMask >> i) & 1));
         if (_inputs.onToggle) {
             button->setOnTap([this, i] {
                 // The action may hand this panel new inputs; run a copy.
@@ -96,6 +100,7 @@ void DevicePanel::_apply(bool animate) {
     _dataStat->setOn(_inputs.dataOn, animate);
     _powerStat->setOn(_inputs.powerOn, animate);
     _powerButton->setToggled(_inputs.powerOn, animate);
+    _powerButton->setLocked(_inputs.locked);
     _powerButton->setOnTap(_inputs.onPower);
 
     _rows[0]->setText(ReadoutText::volts(_inputs.volts));

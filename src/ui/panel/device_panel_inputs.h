@@ -2,7 +2,9 @@
 
 #include "link/device_status.h"
 
+#include <QString>
 #include <QtGlobal>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -16,6 +18,13 @@ struct DevicePanelInputs {
     bool dataOn = false;   // DATA lamp lit
     std::optional<qint64> volts;
     std::optional<qint64> centiAmps;
+    // The channel buttons' names for a screen reader, "3번 채널 메인 앰프 L"; empty: the
+    // number alone ("3번 채널").
+    std::array<QString, 8> channelLabels;
+    // Padlocks: on the buttons of locked channels (bit i: channel i+1), and on all nine
+    // while the whole unit is locked.
+    qint64 lockedMask = 0;
+    bool locked = false;
     // Run by channel button i (0 to 7); empty disables the eight channel buttons.
     std::function<void(int)> onToggle;
     // Run by the power button; empty disables it.

@@ -18,6 +18,12 @@ constexpr QRgb kCapDark = 0xFF26282C;
 constexpr QRgb kFocusColor = 0xFF1A73E8;
 constexpr qreal kFocusGap = 1.5;
 constexpr qreal kFocusWidth = 2;
+// The padlock: a dark amber body under a shackle, outlined in the panel's white so it
+// stands apart from the ring and the cap it overlaps.
+constexpr QRgb kLockColor = 0xFFA35200;
+constexpr QRgb kLockOutline = 0xFFFDFDFE;
+constexpr qreal kLockWidth = 8;
+constexpr qreal kLockHeight = 6;
 
 } // namespace
 
@@ -44,6 +50,15 @@ void PanelPushButton::setToggled(bool toggled, bool animate) {
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void PanelPushButton::setLocked(bool locked) {
+    if (locked == _locked)
+        return;
+    _locked = locked;
+    update();
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
 
@@ -152,6 +167,30 @@ void PanelPushButton::_paintButton(QPainter &painter) const {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::black, 1));
     painter.drawEllipse(capCentre, capRadius - 0.5, capRadius - 0.5);
+    if (_locked)
+        _paintLock(painter, centre);
+}
+
+void PanelPushButton::_paintLock(QPainter &painter, QPointF centre) const {
+    // On the ring at the upper right, where it hides least of the cap.
+    const qreal reach = (_capSize / 2 + ringWidth) * 0.72;
+    const QPointF at = centre + QPointF(reach, -reach);
+    const QRectF body(at.x() - kLockWidth / 2, at.y() - kLockHeight / 2 + 1.5, kLockWidth,
+                      kLockHeight);
+    const QRectF shackle(body.left() + 1.6, body.top() - 3.6, kLockWidth - 3.2, 6);
+    for (const bool outline : {true, false}) {
+        const QColor color(outline ? kLockOutline : kLockColor);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(color, outline ? 3.4 : 1.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(shackle, 0, 180 * 16);
+        painter.drawLine(QPointF(shackle.left(), shackle.center().y()),
+                         QPointF(shackle.left(), body.top()));
+        painter.drawLine(QPointF(shackle.right(), shackle.center().y()),
+                         QPointF(shackle.right(), body.top()));
+        painter.setPen(outline ? QPen(color, 1.9) : Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(body, 1.2, 1.2);
+    }
 }
 
 void PanelPushButton::mousePressEvent(QMouseEvent *event) {

@@ -32,6 +32,10 @@ public:
     // Free height above and below the ring.
     qreal clearance() const { return _clearance; }
     void setClearance(qreal clearance);
+    // A padlock drawn at the button's upper right: its channel, or the whole unit, is
+    // locked. A locked button still takes taps (its action tells why nothing changes).
+    bool locked() const { return _locked; }
+    void setLocked(bool locked);
     bool hasTap() const { return bool(_onTap); }
     // The action of a completed tap; an empty one disables the button.
     void setOnTap(std::function<void()> onTap);
@@ -65,12 +69,14 @@ private:
     void _setPressed(bool pressed);
     void _cancel();
     void _paintButton(QPainter &painter) const;
+    void _paintLock(QPainter &painter, QPointF centre) const;
 
     QString _label;
     bool _toggled = false;
     QColor _color = Qt::green;
     qreal _capSize = 20;
     qreal _clearance = 12;
+    bool _locked = false;
     std::function<void()> _onTap;
 
     bool _pressed = false;

@@ -12,6 +12,8 @@ PanelPushButton *PanelPushButtonAccessible::_button() const {
 QString PanelPushButtonAccessible::text(QAccessible::Text t) const {
     if (t == QAccessible::Name)
         return _button()->label();
+    if (t == QAccessible::Description)
+        return _button()->locked() ? QStringLiteral("잠김") : QString();
     return QAccessibleWidget::text(t);
 }
 

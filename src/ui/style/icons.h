@@ -18,6 +18,7 @@ public:
         Close = 0xE5CD,
         Delete = 0xE92E, // delete_outline
         Edit = 0xE3C9,
+        Lock = 0xE897,
         MoreVert = 0xE5D4,
         Power = 0xE8AC, // power_settings_new
         Refresh = 0xE5D5,

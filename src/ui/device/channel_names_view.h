@@ -1,0 +1,33 @@
+#pragma once
+
+#include "options/bridge_options.h"
+
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+
+// Under the front panel: the channels that have a name or a lock, one line each
+// ("3  무선 마이크 수신기  🔒"), so the drawing of the equipment stays as it is. Hidden
+// when no channel has either.
+class ChannelNamesView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChannelNamesView(QWidget *parent = nullptr);
+
+    // Redraws only when what it shows changed.
+    void show(const BridgeOptions &options);
+    // The lines shown, as their accessible texts read them.
+    QStringList lines() const;
+
+private:
+    QGridLayout *_grid;
+    struct Line {
+        QLabel *number = nullptr;
+        QLabel *name = nullptr;
+        QLabel *lock = nullptr;
+    };
+    std::array<Line, BridgeOptions::channelCount> _lines;
+    std::array<QString, BridgeOptions::channelCount> _names;
+    qint64 _locked = -1;
+};
