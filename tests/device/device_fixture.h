@@ -5,6 +5,8 @@
 #include "device/device_page.h"
 #include "device_page_probe.h"
 #include "link/qx7d.h"
+#include "oplog/log_writer.h"
+#include "options/bridge_options_host.h"
 #include "panel/device_panel.h"
 #include "panel/panel_push_button.h"
 #include "panel/panel_transition.h"
@@ -91,7 +93,7 @@ public:
     // start-up poll.
     DevicePage *open(const SavedDevicePtr &device, DevicePageTimes times = manualTimes(),
                      bool waitFirstPoll = true) {
-        page = new DevicePage(store, device, nullptr, times);
+        page = new DevicePage(store, device, nullptr, times, nullptr, options.get());
         stack->push(page);
         if (waitFirstPoll)
             idle();
@@ -178,8 +180,19 @@ public:
         return saveScreenshot(window.get(), name) ? screenshotFile(name) : QString();
     }
 
+    // The bridges' options as the application keeps them; the screens the fixture opens
+    // use them once made (withOptions()).
+    BridgeOptionsHost *withOptions() {
+        if (!options) {
+            options = std::make_unique<BridgeOptionsHost>(store, std::make_shared<LogWriter>());
+            QCoro::waitFor(options->load());
+        }
+        return options.get();
+    }
+
     TempAppData appData;
     std::shared_ptr<DeviceStore> store = std::make_shared<DeviceStore>();
+    std::unique_ptr<BridgeOptionsHost> options;
     std::unique_ptr<QWidget> window;
     ScreenStack *stack = nullptr;
     Screen *first = nullptr;

@@ -48,12 +48,13 @@ private slots:
         desk.alerts = QJsonObject{{"voltsBelow", 190}};
         const BridgeOptionsFile::Content content{{amp, desk}, {}, false};
         const QByteArray bytes = BridgeOptionsFile::encode(content);
-        QCOMPARE(bytes,
-                 QStringLiteral(
-                     R"({"bridges":[{"channels":["메인 앰프 L","","무선 마이크 수신기","","","","",""],)"
-                     R"("ip":"192.168.0.31","lockedChannels":[3,8],"name":"QX7D-0A11"},)"
-                     R"({"alerts":{"voltsBelow":190},"ip":"192.168.0.23","locked":true,"name":""}]})")
-                     .toUtf8());
+        QCOMPARE(
+            bytes,
+            QStringLiteral(
+                R"({"bridges":[{"channels":["메인 앰프 L","","무선 마이크 수신기","","","","",""],)"
+                R"("ip":"192.168.0.31","lockedChannels":[3,8],"name":"QX7D-0A11"},)"
+                R"({"alerts":{"voltsBelow":190},"ip":"192.168.0.23","locked":true,"name":""}]})")
+                .toUtf8());
         QVERIFY(BridgeOptionsFile::decode(bytes) == content);
     }
 
@@ -88,9 +89,8 @@ private slots:
     }
     void readsMembersOfAnotherKindAsDefaults() {
         QFETCH(QByteArray, element);
-        const BridgeOptionsFile::Content content =
-            BridgeOptionsFile::decode(R"({"bridges":[{"ip":"10.0.0.5","name":"A",)" + element +
-                                      "}]}");
+        const BridgeOptionsFile::Content content = BridgeOptionsFile::decode(
+            R"({"bridges":[{"ip":"10.0.0.5","name":"A",)" + element + "}]}");
         QCOMPARE(content.bridges.size(), 1);
         QTEST(content.bridges[0].locked, "locked");
         QTEST(content.bridges[0].lockedChannels, "lockedChannels");
@@ -99,8 +99,10 @@ private slots:
     void aNameIsCleaned_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("ends trimmed") << "  메인 앰프 L  " << "메인 앰프 L";
-        QTest::newRow("line breaks") << "무선\n마이크\t수신기" << "무선 마이크 수신기";
+        QTest::newRow("ends trimmed") << "  메인 앰프 L  "
+                                      << "메인 앰프 L";
+        QTest::newRow("line breaks") << "무선\n마이크\t수신기"
+                                     << "무선 마이크 수신기";
         QTest::newRow("too long") << QString(50, u'가') << QString(40, u'가');
         QTest::newRow("a surrogate pair not cut in half")
             << QString(39, u'a') + QString::fromUtf8("😀") << QString(39, u'a');

@@ -126,8 +126,8 @@ private slots:
             << 0 << QStringList{"use", "무대 콘솔", "0xFF"} << 7 << QStringList{}
             << "채널 1,2,3,4,5,6,7,8 사용 · 보내지 않음: 잠긴 기기 · qx7dctl";
         QTest::newRow("--force passes the lock, recorded")
-            << 0 << QStringList{"power", "무대 콘솔", "on", "--force"} << 0
-            << QStringList{"SWPZ"} << "전원 켜기 · 확인됨 · 잠금 무시 · qx7dctl";
+            << 0 << QStringList{"power", "무대 콘솔", "on", "--force"} << 0 << QStringList{"SWPZ"}
+            << "전원 켜기 · 확인됨 · 잠금 무시 · qx7dctl";
         QTest::newRow("a mask keeps the locked channel")
             << 1 << QStringList{"use", "앰프 랙", "0x00"} << 0 << QStringList{"SWf04Z"}
             << "1번(메인 앰프 L) 채널 끄기 · 확인됨 · 잠긴 3번(무선 마이크 수신기) 채널 그대로 · "
@@ -136,8 +136,8 @@ private slots:
             << 1 << QStringList{"use", "앰프 랙", "무선 마이크 수신기", "off"} << 7 << QStringList{}
             << "3번(무선 마이크 수신기) 채널 끄기 · 보내지 않음: 잠긴 채널 · qx7dctl";
         QTest::newRow("another channel by name")
-            << 1 << QStringList{"use", "앰프 랙", "메인 앰프 L", "off"} << 0 << QStringList{"SWf04Z"}
-            << "1번(메인 앰프 L) 채널 끄기 · 확인됨 · qx7dctl";
+            << 1 << QStringList{"use", "앰프 랙", "메인 앰프 L", "off"} << 0
+            << QStringList{"SWf04Z"} << "1번(메인 앰프 L) 채널 끄기 · 확인됨 · qx7dctl";
         QTest::newRow("the unit not switched off with the locked channel in use")
             << 1 << QStringList{"power", "앰프 랙", "off"} << 7 << QStringList{}
             << "전원 끄기 · 보내지 않음: 잠긴 3번(무선 마이크 수신기) 채널 켜짐 · qx7dctl";
@@ -165,19 +165,16 @@ private slots:
         QCOMPARE(run.code, 0);
         QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts),
                  (QStringList{"power on  active 05  use 05  230 V  1.50 A  345 W",
-                              "channel 1  on  메인 앰프 L", "channel 3  on  locked  무선 마이크 수신기"}));
+                              "channel 1  on  메인 앰프 L",
+                              "channel 3  on  locked  무선 마이크 수신기"}));
         run = ctl({"status", "무대 콘솔", "--json"});
         QCOMPARE(run.code, 0);
         const QJsonObject o = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(o.value("locked").toBool(), true);
         QCOMPARE(o.value("channels").toArray().size(), 8);
         run = ctl({"status", "앰프 랙", "--json"});
-        const QJsonObject third = QJsonDocument::fromJson(run.out)
-                                      .object()
-                                      .value("channels")
-                                      .toArray()
-                                      .at(2)
-                                      .toObject();
+        const QJsonObject third =
+            QJsonDocument::fromJson(run.out).object().value("channels").toArray().at(2).toObject();
         QCOMPARE(third, (QJsonObject{{"channel", 3},
                                      {"name", QStringLiteral("무선 마이크 수신기")},
                                      {"active", true},
@@ -200,10 +197,10 @@ private slots:
             const SequenceRun::Step &desk = run.steps().at(on ? 0 : 1);
             const SequenceRun::Step &amps = run.steps().at(on ? 1 : 0);
             // The desk is off and the rack on: each lock shows where an order was due.
-            QCOMPARE(desk.state, on ? SequenceRun::StepState::Locked
-                                    : SequenceRun::StepState::AlreadySo);
-            QCOMPARE(amps.state, on ? SequenceRun::StepState::AlreadySo
-                                    : SequenceRun::StepState::Locked);
+            QCOMPARE(desk.state,
+                     on ? SequenceRun::StepState::Locked : SequenceRun::StepState::AlreadySo);
+            QCOMPARE(amps.state,
+                     on ? SequenceRun::StepState::AlreadySo : SequenceRun::StepState::Locked);
             if (on)
                 QCOMPARE(desk.refusal, OperationOutcome::Refusal::Locked);
             else
@@ -214,10 +211,10 @@ private slots:
         QStringList logged;
         for (const Operation &op : _log())
             logged << op.order.title + u' ' + op.whatText();
-        QCOMPARE(logged, (QStringList{
-                             "무대 콘솔 전원 켜기 · 보내지 않음: 잠긴 기기 · 전원 순서",
-                             "앰프 랙 전원 끄기 · 보내지 않음: 잠긴 3번(무선 마이크 수신기) 채널 "
-                             "켜짐 · 전원 순서"}));
+        QCOMPARE(logged,
+                 (QStringList{"무대 콘솔 전원 켜기 · 보내지 않음: 잠긴 기기 · 전원 순서",
+                              "앰프 랙 전원 끄기 · 보내지 않음: 잠긴 3번(무선 마이크 수신기) 채널 "
+                              "켜짐 · 전원 순서"}));
     }
 
     void ctlSequenceSaysWhatItSkipped() {

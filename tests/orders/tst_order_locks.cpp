@@ -59,21 +59,20 @@ private slots:
             << forced << true << qint64(0) << false << false << qint64(0) << false << sent
             << qint64(-1) << qint64(0) << true;
         QTest::newRow("locked channel 3 kept on while 1 goes off")
-            << Order::channels(0x00, 0x05) << false << qint64(0x04) << false << false
-            << qint64(0) << false << sent << qint64(0x04) << qint64(0x04) << false;
+            << Order::channels(0x00, 0x05) << false << qint64(0x04) << false << false << qint64(0)
+            << false << sent << qint64(0x04) << qint64(0x04) << false;
         QTest::newRow("locked channel 3 kept off while 1 goes on")
-            << Order::channels(0x05, 0x00) << false << qint64(0x04) << false << false
-            << qint64(0) << false << sent << qint64(0x01) << qint64(0x04) << false;
+            << Order::channels(0x05, 0x00) << false << qint64(0x04) << false << false << qint64(0)
+            << false << sent << qint64(0x01) << qint64(0x04) << false;
         QTest::newRow("an order for a locked channel alone is refused")
-            << Order::channels(0x01, 0x05) << false << qint64(0x04) << false << false
-            << qint64(0) << false << int(Refusal::ChannelLocked) << qint64(0x01) << qint64(0)
-            << false;
+            << Order::channels(0x01, 0x05) << false << qint64(0x04) << false << false << qint64(0)
+            << false << int(Refusal::ChannelLocked) << qint64(0x01) << qint64(0) << false;
         QTest::newRow("no mask shown: the status gives it")
             << Order::channels(0x80) << false << qint64(0x01) << false << true << qint64(0x01)
             << true << sent << qint64(0x81) << qint64(0x01) << false;
         QTest::newRow("no mask shown, no status: refused")
-            << Order::channels(0x80) << false << qint64(0x01) << false << false << qint64(0)
-            << true << int(Refusal::MaskUnknown) << qint64(0x80) << qint64(0) << false;
+            << Order::channels(0x80) << false << qint64(0x01) << false << false << qint64(0) << true
+            << int(Refusal::MaskUnknown) << qint64(0x80) << qint64(0) << false;
         QTest::newRow("channels forced: the locked bit changes, forced")
             << Order::channels(0x00, 0x05).forced(Order::ChannelLocks) << false << qint64(0x04)
             << false << false << qint64(0) << false << sent << qint64(0x00) << qint64(0) << true;
@@ -81,20 +80,20 @@ private slots:
             << Order::channels(0x06, 0x04).forced(Order::ChannelLocks) << false << qint64(0x04)
             << false << false << qint64(0) << false << sent << qint64(0x06) << qint64(0) << false;
         QTest::newRow("off with a locked channel in use: refused")
-            << Order::power(false) << false << qint64(0x04) << false << true << qint64(0x05)
-            << true << int(Refusal::ChannelOn) << qint64(-1) << qint64(0) << false;
+            << Order::power(false) << false << qint64(0x04) << false << true << qint64(0x05) << true
+            << int(Refusal::ChannelOn) << qint64(-1) << qint64(0) << false;
         QTest::newRow("off with the locked channel not in use: sent")
-            << Order::power(false) << false << qint64(0x04) << false << true << qint64(0x01)
-            << true << sent << qint64(-1) << qint64(0) << false;
+            << Order::power(false) << false << qint64(0x04) << false << true << qint64(0x01) << true
+            << sent << qint64(-1) << qint64(0) << false;
         QTest::newRow("off after the person agreed: forced")
             << Order::power(false).forced(Order::ChannelLocks) << false << qint64(0x04) << false
             << false << qint64(0) << false << sent << qint64(-1) << qint64(0) << true;
         QTest::newRow("off, no status: refused")
-            << Order::power(false) << false << qint64(0x04) << false << false << qint64(0)
-            << true << int(Refusal::MaskUnknown) << qint64(-1) << qint64(0) << false;
+            << Order::power(false) << false << qint64(0x04) << false << false << qint64(0) << true
+            << int(Refusal::MaskUnknown) << qint64(-1) << qint64(0) << false;
         QTest::newRow("on with locked channels: sent")
-            << Order::power(true) << false << qint64(0x04) << false << false << qint64(0)
-            << false << sent << qint64(-1) << qint64(0) << false;
+            << Order::power(true) << false << qint64(0x04) << false << false << qint64(0) << false
+            << sent << qint64(-1) << qint64(0) << false;
         QTest::newRow("the agreement to switch off does not pass a locked unit")
             << Order::power(false).forced(Order::ChannelLocks) << true << qint64(0x04) << false
             << false << qint64(0) << false << int(Refusal::Locked) << qint64(-1) << qint64(0)

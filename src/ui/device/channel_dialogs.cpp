@@ -40,8 +40,9 @@ askNames(QWidget *over, BridgeOptions options) {
     column->setSpacing(6);
     QList<TextField *> fields;
     for (int i = 0; i < BridgeOptions::channelCount; ++i) {
-        auto *field = new TextField(QString::number(i + 1) + QStringLiteral("번 채널"),
-                                    i == 0 ? QStringLiteral("예: 메인 앰프 L") : QString(), content);
+        auto *field =
+            new TextField(QString::number(i + 1) + QStringLiteral("번 채널"),
+                          i == 0 ? QStringLiteral("예: 메인 앰프 L") : QString(), content);
         field->setObjectName(QStringLiteral("channelNameField%1").arg(i + 1));
         field->setText(options.channelName(i));
         field->lineEdit()->setMaxLength(BridgeOptions::maxNameLength);

@@ -34,9 +34,9 @@ constexpr int kMessageMs = 4000;
 
 } // namespace
 
-const QString DevicePage::lockedText =
-    QStringLiteral("이 기기는 잠겨 있어 전원과 채널을 바꾸지 않습니다. 바꾸려면 메뉴에서 '기기 잠금 "
-                   "풀기'를 고르세요.");
+const QString DevicePage::lockedText = QStringLiteral(
+    "이 기기는 잠겨 있어 전원과 채널을 바꾸지 않습니다. 바꾸려면 메뉴에서 '기기 잠금 "
+    "풀기'를 고르세요.");
 
 QString DevicePage::channelLockedText(const BridgeOptions &options, int index) {
     return shownText(options.channelList(qint64(1) << index)) +
@@ -85,7 +85,8 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     if (_options) {
         topBar()->addMenuItem(QStringLiteral("채널 이름"), [this] { nameChannels(); });
         topBar()->addMenuItem(QStringLiteral("채널 잠금"), [this] { lockChannels(); });
-        _lockAction = topBar()->addMenuItem(QStringLiteral("기기 잠그기"), [this] { toggleLock(); });
+        _lockAction =
+            topBar()->addMenuItem(QStringLiteral("기기 잠그기"), [this] { toggleLock(); });
         connect(_options, &BridgeOptionsHost::changed, this, &DevicePage::_redraw);
     } else {
         _lockAction = nullptr;
@@ -119,9 +120,10 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     _lockNote = new QLabel(first);
     _lockNote->setObjectName(QStringLiteral("lockNote"));
     _lockNote->setTextFormat(Qt::RichText);
-    _lockNote->setText(QStringLiteral("<span style=\"font-family:'%1'\">%2</span> 잠긴 기기: 전원과 "
-                                      "채널을 바꾸지 않습니다")
-                           .arg(Icons::family(), Icons::glyph(Icons::Name::Lock)));
+    _lockNote->setText(
+        QStringLiteral("<span style=\"font-family:'%1'\">%2</span> 잠긴 기기: 전원과 "
+                       "채널을 바꾸지 않습니다")
+            .arg(Icons::family(), Icons::glyph(Icons::Name::Lock)));
     _lockNote->setAccessibleName(QStringLiteral("잠긴 기기: 전원과 채널을 바꾸지 않습니다"));
     _lockNote->setFont(Theme::font(13, QFont::Bold));
     _lockNote->setContentsMargins(0, 8, 0, 0);
@@ -387,15 +389,16 @@ QCoro::Task<void> DevicePage::toggleLock() {
     const bool lock = !options().locked;
     const QString title = shownText(device->title());
     auto asked =
-        lock ? Dialogs::confirm(this, QStringLiteral("기기 잠그기"),
-                                title + QStringLiteral(" 을(를) 잠급니다. 잠긴 기기는 이 화면, 전원 "
-                                                       "순서, 예약, qx7dctl 어디에서도 전원과 채널 "
-                                                       "명령을 받지 않습니다."),
-                                QStringLiteral("취소"), QStringLiteral("잠그기"))
-             : Dialogs::confirm(this, QStringLiteral("기기 잠금 풀기"),
-                                title + QStringLiteral(" 의 잠금을 풉니다. 다시 전원과 채널을 "
-                                                       "바꿀 수 있습니다."),
-                                QStringLiteral("취소"), QStringLiteral("잠금 풀기"));
+        lock
+            ? Dialogs::confirm(this, QStringLiteral("기기 잠그기"),
+                               title + QStringLiteral(" 을(를) 잠급니다. 잠긴 기기는 이 화면, 전원 "
+                                                      "순서, 예약, qx7dctl 어디에서도 전원과 채널 "
+                                                      "명령을 받지 않습니다."),
+                               QStringLiteral("취소"), QStringLiteral("잠그기"))
+            : Dialogs::confirm(this, QStringLiteral("기기 잠금 풀기"),
+                               title + QStringLiteral(" 의 잠금을 풉니다. 다시 전원과 채널을 "
+                                                      "바꿀 수 있습니다."),
+                               QStringLiteral("취소"), QStringLiteral("잠금 풀기"));
     _dialog = ModalDialog::openOver(this);
     const bool yes = co_await asked;
     if (!yes || !host)
@@ -406,7 +409,8 @@ QCoro::Task<void> DevicePage::toggleLock() {
     if (!why.isEmpty())
         shown->showMessage(QStringLiteral("잠금을 저장하지 못했습니다."), kMessageMs);
     else
-        shown->showMessage(lock ? QStringLiteral("잠갔습니다.") : QStringLiteral("잠금을 풀었습니다."),
+        shown->showMessage(lock ? QStringLiteral("잠갔습니다.")
+                                : QStringLiteral("잠금을 풀었습니다."),
                            kMessageMs);
 }
 

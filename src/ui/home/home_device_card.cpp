@@ -7,10 +7,10 @@
 
 #include <QEvent>
 #include <QHelpEvent>
-#include <QToolTip>
-#include <cmath>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
+#include <cmath>
 
 namespace {
 
