@@ -1,5 +1,7 @@
 #include "alerts/limit_watch.h"
 
+#include <algorithm>
+
 namespace {
 
 // What one of the four watches reads from a status and the limits.
