@@ -426,8 +426,8 @@ private slots:
     }
 
     // A step of a power sequence run here that the bridge did not confirm in time: the
-    // unit was still turning off. It clears with a later confirmed step, or a later
-    // confirmed power order from qx7dctl (another process, learned from the log).
+    // unit takes 4 s to turn off, the step was given 0.3 s. It clears with a later confirmed step,
+    // or a later confirmed power order from qx7dctl (another process, learned from the log).
     void aSequenceStepUntilConfirmed_data() {
         QTest::addColumn<bool>("byCtl");
         QTest::newRow("a later step confirmed") << false;
@@ -438,7 +438,7 @@ private slots:
         QFETCH(bool, byCtl);
         ClockProbe::reset();
         SimProcess sim;
-        QVERIFY(sim.start({"--no-key", "--power", "on", "--power-delay", "1500"}));
+        QVERIFY(sim.start({"--no-key", "--power", "on", "--power-delay", "4000"}));
         const SavedDevicePtr device = _save({{sim.address(), QStringLiteral("2층 앰프")}}).value(0);
         QVERIFY(device);
         _start();
