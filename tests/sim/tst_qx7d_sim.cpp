@@ -32,6 +32,8 @@ private slots:
     void statusFollowsOptions_data();
     void statusFollowsOptions();
     void powerPassesThroughTransition();
+    void readingsFollowTheirSeries_data();
+    void readingsFollowTheirSeries();
     void channelUseLightsLampsWhilePowered_data();
     void channelUseLightsLampsWhilePowered();
     void queriesAnswerInAcceptedForms_data();
@@ -128,6 +130,47 @@ void TestQx7dSim::powerPassesThroughTransition() {
     QCOMPARE(turningOff->powerState, PowerState::TurningOff);
     QTRY_COMPARE(status(sim.address()).value_or(DeviceStatus{}).powerState, PowerState::Off);
     QCOMPARE(*status(sim.address()), (DeviceStatus{PowerState::Off, 0, 0x03, 0, 0}));
+}
+
+void TestQx7dSim::readingsFollowTheirSeries_data() {
+    QTest::addColumn<QStringList>("arguments");
+    // Sent one after another; each answer's readings as "VOLTS/CENTIAMPS".
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("readings");
+    const QStringList fiveStatuses{"SRsZ", "SRsZ", "SRsZ", "SRsZ", "SRsZ"};
+    QTest::newRow("volts, the last repeating")
+        << QStringList{"--volts-series", "230,196*2,205"} << fiveStatuses
+        << QStringList{"230/150", "196/150", "196/150", "205/150", "205/150"};
+    QTest::newRow("current, beside fixed volts")
+        << QStringList{"--volts", "221", "--centi-amps-series", "100*2,2600"} << fiveStatuses
+        << QStringList{"221/100", "221/100", "221/2600", "221/2600", "221/2600"};
+    QTest::newRow("two series of their own lengths")
+        << QStringList{"--volts-series", "230,240", "--centi-amps-series", "10,20,30*2"}
+        << fiveStatuses << QStringList{"230/10", "240/20", "240/30", "240/30", "240/30"};
+    QTest::newRow("answers to orders repeat the latest status")
+        << QStringList{"--volts-series", "230,196,205"}
+        << QStringList{"SWf01Z", "SRsZ", "SWf03Z", "SRsZ", "SWf07Z", "SRsZ"}
+        << QStringList{"230/150", "230/150", "230/150", "196/150", "196/150", "205/150"};
+    QTest::newRow("off: no supply reported, the series counts on")
+        << QStringList{"--power", "off", "--power-delay", "0", "--volts-series", "230,196,205"}
+        << QStringList{"SRsZ", "SWPZ", "SRsZ"} << QStringList{"0/0", "230/150", "196/150"};
+}
+
+void TestQx7dSim::readingsFollowTheirSeries() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, readings);
+    SimProcess sim;
+    QVERIFY(sim.start(arguments));
+    QStringList seen;
+    for (const QString &command : commands) {
+        const HttpResult result = get(sim.address(), command);
+        QCOMPARE(result.status, 200);
+        const auto answer = DeviceStatus::parse(QString::fromLatin1(result.body));
+        QVERIFY2(answer, result.body.constData());
+        seen << QStringLiteral("%1/%2").arg(answer->volts).arg(answer->centiAmps);
+    }
+    QCOMPARE(seen, readings);
 }
 
 void TestQx7dSim::channelUseLightsLampsWhilePowered_data() {
@@ -490,6 +533,9 @@ void TestQx7dSim::badOptions_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("odd hex name") << QStringList{"--name-hex", "1B5"};
     QTest::newRow("not hex") << QStringList{"--name-hex", "zz"};
+    QTest::newRow("volts series past 999") << QStringList{"--volts-series", "230,1000"};
+    QTest::newRow("a series value repeated no times") << QStringList{"--volts-series", "230*0"};
+    QTest::newRow("a series with an empty value") << QStringList{"--centi-amps-series", "100,,2"};
     QTest::newRow("record into a missing folder")
         << QStringList{"--record", "/nonexistent-qx7d-folder/requests.log"};
 }
@@ -510,7 +556,8 @@ void TestQx7dSim::helpNamesTheTestPeerOptions() {
     QCOMPARE(process.exitCode(), 0);
     const QString help = QString::fromUtf8(process.readAllStandardOutput());
     for (const char *option : {"--network NAME", "--name-hex HEX", "--silent CMD|PREFIX*|all",
-                               "--status-504 CMD|PREFIX*|all", "--record FILE"})
+                               "--status-504 CMD|PREFIX*|all", "--record FILE",
+                               "--volts-series V[*N],...", "--centi-amps-series A[*N],..."})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     QVERIFY(help.contains(QLatin1String("passwords")));
 }

@@ -25,6 +25,13 @@ QByteArray sized(const QByteArray &body, int size) {
     return head + QByteArray(size - 1 - head.size(), 'x') + body.right(1);
 }
 
+// Value `index` of a series, the last one past its end; fixed when there is none.
+int seriesValue(const QList<int> &series, qsizetype index, int fixed) {
+    if (series.isEmpty())
+        return fixed;
+    return series.at(std::min(index, series.size() - 1));
+}
+
 QString hexByte(quint8 value) {
     return QString::number(value, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
@@ -72,7 +79,7 @@ PowerState SimBridge::powerState() {
 
 std::optional<QString> SimBridge::_answerText(const QString &command) {
     if (command == QStringLiteral("SRsZ")) {
-        return _status();
+        return _status(_statusAnswers++);
     }
     if (command == QStringLiteral("SWPZ") || command == QStringLiteral("SWFZ")) {
         return _power(command == QStringLiteral("SWPZ"));
@@ -109,11 +116,13 @@ std::optional<QString> SimBridge::_answerText(const QString &command) {
     return std::nullopt;
 }
 
-QString SimBridge::_status() {
+QString SimBridge::_status(qsizetype reading) {
     _settle();
     const bool powered = _powerState != off;
-    const int volts = powered ? _settings.volts : 0;
-    const int centiAmps = _powerState == on ? _settings.centiAmps : 0;
+    const int volts = powered ? seriesValue(_settings.voltsSeries, reading, _settings.volts) : 0;
+    const int centiAmps = _powerState == on
+                              ? seriesValue(_settings.centiAmpsSeries, reading, _settings.centiAmps)
+                              : 0;
     return QStringLiteral("SWs00%1%2%3%4%5Z")
         .arg(int(_powerState))
         .arg(hexByte(_activeMask), hexByte(_useMask))
@@ -129,7 +138,7 @@ QString SimBridge::_power(bool wantOn) {
         _powerState = wantOn ? turningOn : turningOff;
         _transitionEnd = Clock::now() + _settings.powerDelay;
     }
-    return _status();
+    return _status(_lastReading());
 }
 
 std::optional<QString> SimBridge::_use(const QString &command) {
@@ -145,7 +154,7 @@ std::optional<QString> SimBridge::_use(const QString &command) {
             _activeMask = _useMask;
         }
     }
-    return _status();
+    return _status(_lastReading());
 }
 
 QString SimBridge::_key() const {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <optional>
 
 class SimRecord;
@@ -45,7 +46,10 @@ private:
     std::optional<QString> _answerText(const QString &command);
     QByteArray _applyFaults(const QString &command, std::optional<QString> text) const;
 
-    QString _status();
+    // The status answer with the readings of status answer number `reading`.
+    QString _status(qsizetype reading);
+    // The readings' index of an answer to an order: the last status answer's.
+    qsizetype _lastReading() const { return std::max<qsizetype>(_statusAnswers - 1, 0); }
     QString _power(bool on);
     std::optional<QString> _use(const QString &command);
     QString _key() const;
@@ -63,6 +67,7 @@ private:
     quint8 _activeMask;
     quint8 _useMask;
     int _surveyBusyLeft;
+    qsizetype _statusAnswers = 0; // status answers given, for the readings' series
     QString _router;
     QString _routerPassword;
 };

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,11 @@ struct SimBridgeSettings {
     quint8 useMask = 0x81;
     int volts = 230;     // 0..999, reported while the power is not off
     int centiAmps = 150; // 0..9999, reported while the power is on
+    // Readings that move: status answer n (SRsZ, counted from 0) reports value n of the
+    // series, and every one after the last reports the last. Empty: volts and centiAmps
+    // throughout.
+    QList<int> voltsSeries;
+    QList<int> centiAmpsSeries;
     std::chrono::milliseconds powerDelay{1000};
 
     int surveyBusy = 1; // list requests answered "busy" after start and after each rescan

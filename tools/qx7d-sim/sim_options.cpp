@@ -38,6 +38,13 @@ const OptionInfo optionInfos[] = {
     {"use", "HEX", "channels in use at start (default 81)"},
     {"volts", "N", "supply voltage 0-999, reported unless the power is off (default 230)"},
     {"centi-amps", "N", "current in 1/100 A 0-9999, reported while on (default 150)"},
+    {"volts-series", "V[*N],...",
+     "readings that move, one status answer (SRsZ) at a time: answer n reports value n, V*N "
+     "stands for N answers of V, and after the last value it repeats; answers to orders "
+     "report the latest status answer's value (default: --volts throughout)"},
+    {"centi-amps-series", "A[*N],...",
+     "the current's series in 1/100 A, counted like --volts-series (default: --centi-amps "
+     "throughout)"},
     {"power-delay", "MS",
      "time spent turning on (1) or off (3) after a power order (default 1000)"},
     {"survey-busy", "N",
@@ -94,6 +101,22 @@ std::optional<qint64> number(const QString &text, qint64 low, qint64 high) {
         return std::nullopt;
     }
     return value;
+}
+
+// "230*3,196,205*2": each value from low to high, N times where *N follows it.
+std::optional<QList<int>> series(const QString &text, qint64 low, qint64 high) {
+    constexpr qint64 kMaxValues = 1000000;
+    QList<int> values;
+    for (const QString &part : text.split(u',')) {
+        const qsizetype star = part.indexOf(u'*');
+        const auto value = number(part.left(star), low, high);
+        const auto times =
+            star < 0 ? std::optional<qint64>(1) : number(part.mid(star + 1), 1, kMaxValues);
+        if (!value || !times || values.size() + *times > kMaxValues)
+            return std::nullopt;
+        values.insert(values.size(), *times, int(*value));
+    }
+    return values;
 }
 
 std::optional<quint8> hexByte(QString text) {
@@ -181,6 +204,15 @@ bool apply(SimOptions &options, const QString &name, const QString &value, QStri
         return setNumber(bridge.volts, 0, 999);
     } else if (name == QStringLiteral("centi-amps")) {
         return setNumber(bridge.centiAmps, 0, 9999);
+    } else if (name == QStringLiteral("volts-series") ||
+               name == QStringLiteral("centi-amps-series")) {
+        const bool volts = name == QStringLiteral("volts-series");
+        const auto values = series(value, 0, volts ? 999 : 9999);
+        if (!values)
+            return bad(QStringLiteral("expected values from 0 to %1, each with *N or not, "
+                                      "separated by commas")
+                           .arg(volts ? 999 : 9999));
+        (volts ? bridge.voltsSeries : bridge.centiAmpsSeries) = *values;
     } else if (name == QStringLiteral("power-delay")) {
         return setMs(bridge.powerDelay);
     } else if (name == QStringLiteral("survey-busy")) {

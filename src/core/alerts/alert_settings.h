@@ -1,0 +1,37 @@
+#pragma once
+
+#include "options/alert_limits.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <QString>
+#include <chrono>
+
+// What the person sets for every bridge's alerts, the member "alerts" of settings.json:
+// the default limits (each bridge's own are read over them) and how long a bridge may
+// give no answer while it is asked before that is an alert.
+//
+//     "alerts": {"voltsBelow":200,"voltsAbove":250,"centiAmpsAbove":2500,"wattsAbove":5500,
+//                "holdSeconds":10,"voltsMargin":5,"centiAmpsMargin":100,"wattsMargin":200,
+//                "unansweredSeconds":120}
+//
+// Members left out take the defaults; a value that is not a whole number in range is
+// passed over.
+struct AlertSettings {
+    static constexpr std::chrono::seconds minUnanswered{10};
+    static constexpr std::chrono::seconds maxUnanswered{24 * 3600};
+
+    AlertLimits limits;
+    std::chrono::seconds unanswered{120};
+
+    QJsonObject toJson() const;
+    static AlertSettings fromJson(const QJsonObject &object);
+
+    // The settings file's member, or the defaults when there is none.
+    static QCoro::Task<AlertSettings> load();
+    // Writes them as the settings file's member; the reason in English when it could not
+    // be written, empty otherwise.
+    static QCoro::Task<QString> save(AlertSettings settings);
+
+    bool operator==(const AlertSettings &) const = default;
+};
