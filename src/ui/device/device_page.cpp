@@ -1,5 +1,6 @@
 #include "device/device_page.h"
 
+#include "alerts/alert_monitor.h"
 #include "device/channel_dialogs.h"
 #include "device/channel_names_view.h"
 #include "device/device_details.h"
@@ -21,6 +22,7 @@
 #include "style/shown_text.h"
 #include "style/theme.h"
 #include "widgets/card.h"
+#include "widgets/message_card.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -71,9 +73,9 @@ const QString DevicePage::useNotTakenText =
 
 DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, QWidget *parent,
                        DevicePageTimes times, std::shared_ptr<OrderService> orders,
-                       BridgeOptionsHost *options)
+                       BridgeOptionsHost *options, AlertMonitor *alerts)
     : Screen(device->title(), parent), _store(std::move(store)), _device(std::move(device)),
-      _times(times), _orders(std::move(orders)), _options(options) {
+      _times(times), _orders(std::move(orders)), _options(options), _alerts(alerts) {
     if (!_orders)
         _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>());
     QToolButton *edit = topBar()->addAction(Icons::Name::Edit, QStringLiteral("별명"));
@@ -130,6 +132,20 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     Theme::tint(_lockNote, Theme::amber());
     _lockNote->hide();
     layout->addWidget(_lockNote);
+    // The bridge's alerts in force, in the error colours.
+    _alertBox = new QWidget(first);
+    auto *alertLayout = new QVBoxLayout(_alertBox);
+    alertLayout->setContentsMargins(0, 8, 0, 0);
+    _alertCard = new MessageCard(_alertBox);
+    _alertCard->setObjectName(QStringLiteral("alerts"));
+    alertLayout->addWidget(_alertCard);
+    _alertBox->hide();
+    layout->addWidget(_alertBox);
+    if (_alerts)
+        connect(_alerts, &AlertMonitor::changed, this, [this](const SavedDevicePtr &device) {
+            if (device == _device)
+                _redraw();
+        });
     layout->addSpacing(16);
     _panel = new DevicePanel(first);
     // The first card's surface: the panel paints it around its drawing and so repaints
@@ -222,6 +238,8 @@ QCoro::Task<void> DevicePage::poll(bool now) {
         if (!shown)
             co_return;
         _state.takePoll(reading);
+        if (_alerts)
+            _alerts->take(_device, reading);
         for (const std::shared_ptr<PlacedOrder> &order : {_powerOrder, _useOrder}) {
             if (order)
                 order->take(reading.status);
@@ -565,6 +583,14 @@ void DevicePage::_redraw() {
     const BridgeOptions mine = options();
     _names->show(mine);
     _lockNote->setVisible(mine.locked);
+    QStringList alerts;
+    if (_alerts) {
+        for (const Alert &alert : _alerts->alerts(_device))
+            alerts << alert.text();
+    }
+    if (alerts.join(u'\n') != _alertCard->text())
+        _alertCard->setMessage(alerts.join(u'\n'), true);
+    _alertBox->setVisible(!alerts.isEmpty());
     if (_lockAction)
         _lockAction->setText(mine.locked ? QStringLiteral("기기 잠금 풀기")
                                          : QStringLiteral("기기 잠그기"));

@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 
+class AlertMonitor;
 class BridgeOptionsHost;
+class MessageCard;
 class ChannelNamesView;
 class DeviceDetails;
 class OrderService;
@@ -62,7 +64,7 @@ public:
     // registry, when none is given.
     DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, QWidget *parent = nullptr,
                DevicePageTimes times = {}, std::shared_ptr<OrderService> orders = nullptr,
-               BridgeOptionsHost *options = nullptr);
+               BridgeOptionsHost *options = nullptr, AlertMonitor *alerts = nullptr);
     ~DevicePage() override;
 
     const SavedDevicePtr &device() const { return _device; }
@@ -139,6 +141,8 @@ private:
     QLabel *_headline;
     QLabel *_explanation;
     QLabel *_lockNote;
+    QWidget *_alertBox;
+    MessageCard *_alertCard;
     DevicePanel *_panel;
     ChannelNamesView *_names;
     QAction *_lockAction;
@@ -147,6 +151,7 @@ private:
     PowerChart *_chart;
     std::shared_ptr<OrderService> _orders;
     QPointer<BridgeOptionsHost> _options;
+    QPointer<AlertMonitor> _alerts;
     // The latest power and channel orders; they may go on after the screen.
     std::shared_ptr<PlacedOrder> _powerOrder;
     std::shared_ptr<PlacedOrder> _useOrder;

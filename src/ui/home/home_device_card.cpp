@@ -21,6 +21,8 @@ constexpr int kPowerSize = 32;
 constexpr int kChevronSize = 24;
 constexpr int kGap = 16;
 constexpr int kLineGap = 2;
+constexpr int kBadgeIcon = 16;
+constexpr int kBadgePad = 8;
 
 } // namespace
 
@@ -42,15 +44,50 @@ void HomeDeviceCard::setState(const std::optional<DeviceStatus> &status, bool an
     const QString title = shownText(_device->title());
     const QString place = placeLine(*_device, remote);
     const Look look = statusLook(status, answered);
-    if (title == _title && place == _place && look.text == _look.text &&
-        look.color == _look.color && status == _status)
+    if (title == _title && place == _place && look.text == _refreshLook.text &&
+        look.color == _refreshLook.color && status == _status)
         return;
     _title = title;
     _place = place;
-    _look = look;
+    _refreshLook = look;
     _status = status;
+    _relook();
     _retell();
     update();
+}
+
+void HomeDeviceCard::setAlerts(const QList<Alert> &alerts) {
+    if (alerts == _alerts)
+        return;
+    _alerts = alerts;
+    _relook();
+    _retell();
+    update();
+}
+
+void HomeDeviceCard::_relook() {
+    _look = _refreshLook;
+    for (const Alert &alert : std::as_const(_alerts)) {
+        if (alert.kind == Alert::Kind::Unanswered && !_status)
+            _look = Look{alert.text(), Theme::roles().error};
+    }
+}
+
+QString HomeDeviceCard::badgeText() const {
+    // Silence is the status line itself; the badge tells the rest, or silence alone.
+    QList<Alert> shown;
+    for (const Alert &alert : _alerts) {
+        if (alert.kind != Alert::Kind::Unanswered)
+            shown.append(alert);
+    }
+    if (shown.isEmpty() && !_alerts.isEmpty())
+        shown = _alerts;
+    if (shown.isEmpty())
+        return {};
+    QString text = Alert::kindText(shown.first().kind);
+    if (shown.size() > 1)
+        text += QStringLiteral(" 외 %1").arg(shown.size() - 1);
+    return text;
 }
 
 void HomeDeviceCard::setOptions(const BridgeOptions &options) {
@@ -62,7 +99,12 @@ void HomeDeviceCard::setOptions(const BridgeOptions &options) {
 }
 
 void HomeDeviceCard::_retell() {
-    setAccessibleName(_title + QStringLiteral(", ") + _look.text);
+    QString name = _title + QStringLiteral(", ") + _look.text;
+    for (const Alert &alert : std::as_const(_alerts)) {
+        if (alert.kind != Alert::Kind::Unanswered || _status)
+            name += QStringLiteral(", 경보: ") + alert.text();
+    }
+    setAccessibleName(name);
     const QString channels = channelsText();
     setAccessibleDescription(channels.isEmpty() ? _place
                                                 : _place + QStringLiteral(", ") + channels);
@@ -141,10 +183,31 @@ void HomeDeviceCard::paintEvent(QPaintEvent *) {
     const int textWidth = qMax(0, chevron.left() - kGap - left);
     const QFontMetrics titleMetrics(Theme::entryTitleFont()), lineMetrics(Theme::entryLineFont());
     int y = kPadVertical;
+    // The alert's badge at the end of the title's line, in the error colours.
+    int titleWidth = textWidth;
+    const QString badge = badgeText();
+    if (!badge.isEmpty()) {
+        const int iconWidth = QFontMetrics(Icons::font(kBadgeIcon))
+                                  .horizontalAdvance(Icons::glyph(Icons::Name::Warning));
+        const int badgeWidth = kBadgePad * 2 + iconWidth + 4 + lineMetrics.horizontalAdvance(badge);
+        const QRect pill(left + textWidth - badgeWidth, y, badgeWidth, titleMetrics.height());
+        QPainterPath pillShape;
+        pillShape.addRoundedRect(QRectF(pill), pill.height() / 2.0, pill.height() / 2.0);
+        p.fillPath(pillShape, r.errorContainer);
+        p.setPen(r.onErrorContainer);
+        p.setFont(Icons::font(kBadgeIcon));
+        p.drawText(QRect(pill.left() + kBadgePad, pill.top(), iconWidth, pill.height()),
+                   Qt::AlignCenter, Icons::glyph(Icons::Name::Warning));
+        p.setFont(Theme::entryLineFont());
+        p.drawText(QRect(pill.left() + kBadgePad + iconWidth + 4, pill.top(),
+                         lineMetrics.horizontalAdvance(badge) + 1, pill.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, badge);
+        titleWidth = qMax(0, pill.left() - 8 - left);
+    }
     p.setFont(Theme::entryTitleFont());
     p.setPen(r.onSurface);
     p.drawText(left, y + titleMetrics.ascent(),
-               titleMetrics.elidedText(_title, Qt::ElideRight, textWidth));
+               titleMetrics.elidedText(_title, Qt::ElideRight, titleWidth));
     y += titleMetrics.height() + kLineGap;
     p.setFont(Theme::entryLineFont());
     p.setPen(r.onSurfaceVariant);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alerts/alert.h"
 #include "link/device_status.h"
 #include "options/bridge_options.h"
 #include "registry/saved_device.h"
@@ -27,6 +28,12 @@ public:
     // The bridge's channel names and locks, for the channel dots' tooltip and the card's
     // accessible text; redraws nothing (the dots look the same), retells only on change.
     void setOptions(const BridgeOptions &options);
+    // The bridge's alerts in force: a badge in the error colours, and for a bridge that
+    // stopped answering "응답 없음 · HH:MM부터" as its status; redraws only on change.
+    void setAlerts(const QList<Alert> &alerts);
+    const QList<Alert> &alerts() const { return _alerts; }
+    // The badge's text ("전압 낮음", "전압 낮음 외 1"); empty without alerts.
+    QString badgeText() const;
 
     struct Look {
         QString text;
@@ -65,6 +72,10 @@ private:
     Look _look;
     std::optional<DeviceStatus> _status;
     BridgeOptions _options;
+    QList<Alert> _alerts;
+    // The status as the refresh gave it, before an alert of silence replaces its text.
+    Look _refreshLook;
 
     void _retell();
+    void _relook();
 };

@@ -1,5 +1,6 @@
 #include "home/home_page.h"
 
+#include "alerts/alert_monitor.h"
 #include "find/add_flow.h"
 #include "find/scan_flow.h"
 #include "home/home_device_card.h"
@@ -123,8 +124,11 @@ QCoro::Task<void> HomePage::poll() {
 QCoro::Task<void> HomePage::_refresh(std::shared_ptr<HomeState> state, SavedDevicePtr d) {
     const BridgeReading reading = co_await state->refresh.refresh(d);
     // A bridge removed while its refresh ran is not brought back into the state.
-    if (state->store->devices().contains(d))
+    if (state->store->devices().contains(d)) {
         state->take(d, reading);
+        if (state->readings)
+            state->readings(d, reading);
+    }
 }
 
 QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {
@@ -136,6 +140,23 @@ QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {
     state->deviceOpen = false;
     if (shown)
         shown->poll();
+}
+
+void HomePage::setAlerts(AlertMonitor *alerts) {
+    if (_alerts)
+        disconnect(_alerts, nullptr, this, nullptr);
+    _alerts = alerts;
+    if (_alerts) {
+        _state->readings = [alerts = QPointer<AlertMonitor>(alerts)](const SavedDevicePtr &d,
+                                                                     const BridgeReading &r) {
+            if (alerts)
+                alerts->take(d, r);
+        };
+        connect(_alerts, &AlertMonitor::changed, this, &HomePage::_redraw);
+    } else {
+        _state->readings = nullptr;
+    }
+    _redraw();
 }
 
 void HomePage::setBridgeOptions(BridgeOptionsHost *options) {
@@ -202,6 +223,8 @@ void HomePage::_draw() {
                        _state->answered.contains(d), _state->remote.contains(d));
         if (_options)
             card->setOptions(_options->of(d));
+        if (_alerts)
+            card->setAlerts(_alerts->alerts(d));
     }
     _pages->setCurrentWidget(_scroll);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class AlertMonitor;
 class BridgeOptionsHost;
 class BusySpinner;
 class FloatingButton;
@@ -63,6 +64,8 @@ public:
     void setSetupScreenFactory(SetupScreenFactory factory) { _setupScreen = std::move(factory); }
     // The bridges' options, whose channel names and locks the cards tell.
     void setBridgeOptions(BridgeOptionsHost *options);
+    // The alerts: the cards' badges and silences; every refresh's reading is handed to it.
+    void setAlerts(AlertMonitor *alerts);
 
     bool closesOnEscape() const override { return false; }
 
@@ -101,6 +104,7 @@ private:
     DeviceScreenFactory _deviceScreen;
     SetupScreenFactory _setupScreen;
     QPointer<BridgeOptionsHost> _options;
+    QPointer<AlertMonitor> _alerts;
     FirstPoll _firstPoll;
     // The first batch waits for the next paint (or a timer tick, whichever is first).
     bool _pollAfterPaint = false;

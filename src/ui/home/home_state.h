@@ -4,6 +4,7 @@
 #include "registry/bridge_refresh.h"
 #include "registry/device_store.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -26,6 +27,8 @@ struct HomeState {
     std::unordered_set<SavedDevicePtr> answered;
     // Bridges whose latest answer came through the relay.
     std::unordered_set<SavedDevicePtr> remote;
+    // Told every reading a refresh brings (the alerts watch them); may be empty.
+    std::function<void(const SavedDevicePtr &, const BridgeReading &)> readings;
     bool polling = false;
     bool deviceOpen = false;
     bool loaded = false;

@@ -26,6 +26,7 @@ public:
         SettingsInputAntenna = 0xE8BF,
         Visibility = 0xE8F4,
         VisibilityOff = 0xE8F5,
+        Warning = 0xE002,
         WifiTethering = 0xE1E2,
     };
 
