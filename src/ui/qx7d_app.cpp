@@ -41,6 +41,8 @@ void Qx7dApp::setUp(QApplication &app) {
     QApplication::setApplicationName(QStringLiteral("QX7D"));
     QApplication::setApplicationDisplayName(QStringLiteral("QX7D"));
     QApplication::setApplicationVersion(QStringLiteral(QX7D_VERSION));
+    // The desktop entry the desktop shows the window under (its icon, its name).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kr.qx7d.QX7D"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Theme::apply(app);
     ScrollBarNames::install();
@@ -50,7 +52,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     : QObject(parent), _store(std::make_shared<DeviceStore>()), _log(std::make_shared<LogWriter>()),
       _orders(std::make_shared<OrderService>(_log)), _window(std::make_unique<QWidget>()) {
     _log->log().makeFolder();
-    _window->setWindowTitle(QStringLiteral("QX7D"));
+    // Shown as "전원 장치 관리 — QX7D": the platform adds the application's name.
+    _window->setWindowTitle(QStringLiteral("전원 장치 관리"));
     _window->resize(440, 780);
     _window->setMinimumSize(320, 480);
     auto *layout = new QVBoxLayout(_window.get());
