@@ -1,5 +1,7 @@
+#include "about/about_page.h"
 #include "app_icon.h"
 #include "base/single_instance.h"
+#include "build_commit.h"
 #include "end_request.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
@@ -41,6 +43,7 @@ int main(int argc, char *argv[]) {
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
     Qx7dApp::setUp(app);
+    AboutPage::setBuildCommit(QStringLiteral(QX7D_BUILD_COMMIT));
     QApplication::setWindowIcon(appIcon());
 
     // One window per user and registry: a second start brings the first forward

@@ -1,5 +1,6 @@
 #include "qx7d_app.h"
 
+#include "about/about_page.h"
 #include "device/device_page.h"
 #include "home/home_page.h"
 #include "log/log_page.h"
@@ -82,6 +83,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _home->topBar()->addMenuItem(QStringLiteral("예약"), [screens = _screens, store = _store] {
         screens->push(new SchedulePage(store, scheduleTasks()));
     });
+    _home->topBar()->addMenuItem(QStringLiteral("정보"),
+                                 [screens = _screens] { screens->push(new AboutPage); });
     _home->addBanner(new ScheduleCountdown(scheduleTasks()));
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
