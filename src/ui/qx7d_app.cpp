@@ -2,6 +2,7 @@
 
 #include "about/about_page.h"
 #include "device/device_page.h"
+#include "export_import/transfer_flow.h"
 #include "home/home_page.h"
 #include "log/log_page.h"
 #include "oplog/log_writer.h"
@@ -83,6 +84,7 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _home->topBar()->addMenuItem(QStringLiteral("예약"), [screens = _screens, store = _store] {
         screens->push(new SchedulePage(store, scheduleTasks()));
     });
+    (new TransferFlow(_store, _screens, scheduleTasks(), {}, this))->attach(_home->topBar());
     _home->topBar()->addMenuItem(QStringLiteral("정보"),
                                  [screens = _screens] { screens->push(new AboutPage); });
     _home->addBanner(new ScheduleCountdown(scheduleTasks()));
