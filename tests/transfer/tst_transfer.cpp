@@ -456,7 +456,10 @@ void TestTransfer::qx7dctlExportsAndImports() {
                  R"([{"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""},)") +
                  kThreeBridges.mid(1));
     QCOMPARE(b.read("schedules.json"), a.read("schedules.json"));
+#ifndef Q_OS_WIN
+    // The user's systemd timer; on Windows a Task Scheduler task, looked at by its own tests.
     QVERIFY(QFileInfo::exists(b.path("../config/systemd/user/qx7d-schedule-1a2b3c4d.timer")));
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)
