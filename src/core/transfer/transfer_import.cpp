@@ -154,7 +154,9 @@ QCoro::Task<TransferImport::Outcome> TransferImport::apply(TransferFile::Content
                                                            std::shared_ptr<DeviceStore> store,
                                                            ScheduleTasks::Settings tasks) {
     Outcome outcome;
-    const DeviceStore::ImportResult imported = co_await store->importBridges(content.devices);
+    DeviceStore::ImportResult imported;
+    if (!content.devices.isEmpty())
+        imported = co_await store->importBridges(content.devices);
     if (!store->saveError().isEmpty()) {
         outcome.failures.append(QStringLiteral("devices.json: ") + store->saveError());
         co_return outcome;
