@@ -7,7 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QPointer>
+#include <algorithm>
 
 namespace {
 
