@@ -1,10 +1,13 @@
+#include "about/about_page.h"
 #include "app_icon.h"
 #include "base/single_instance.h"
+#include "build_commit.h"
 #include "end_request.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "qx7d_app.h"
 #include "registry/device_store.h"
+#include "shell/window_place.h"
 #include "standard_output.h"
 #include "window_forward.h"
 
@@ -40,6 +43,7 @@ int main(int argc, char *argv[]) {
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
     Qx7dApp::setUp(app);
+    AboutPage::setBuildCommit(QStringLiteral(QX7D_BUILD_COMMIT));
     QApplication::setWindowIcon(appIcon());
 
     // One window per user and registry: a second start brings the first forward
@@ -57,8 +61,11 @@ int main(int argc, char *argv[]) {
     // A logout or a kill ends the program as closing its window does.
     EndRequest end;
     QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
+    // Where the window was when the program last ended, on a screen that is there now.
+    QCoro::waitFor(WindowPlace::restore(qx7d.window()));
     qx7d.show();
     const int status = app.exec();
+    QCoro::waitFor(WindowPlace::save(qx7d.window()));
     // What the person changed, and the orders' lines still waiting for the log, reach
     // their files before the program goes.
     QCoro::waitFor(qx7d.store()->finish());

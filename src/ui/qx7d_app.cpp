@@ -1,6 +1,8 @@
 #include "qx7d_app.h"
 
+#include "about/about_page.h"
 #include "device/device_page.h"
+#include "export_import/transfer_flow.h"
 #include "home/home_page.h"
 #include "log/log_page.h"
 #include "oplog/log_writer.h"
@@ -42,6 +44,8 @@ void Qx7dApp::setUp(QApplication &app) {
     QApplication::setApplicationName(QStringLiteral("QX7D"));
     QApplication::setApplicationDisplayName(QStringLiteral("QX7D"));
     QApplication::setApplicationVersion(QStringLiteral(QX7D_VERSION));
+    // The desktop entry the desktop shows the window under (its icon, its name).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kr.qx7d.QX7D"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Theme::apply(app);
     ScrollBarNames::install();
@@ -51,7 +55,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     : QObject(parent), _store(std::make_shared<DeviceStore>()), _log(std::make_shared<LogWriter>()),
       _orders(std::make_shared<OrderService>(_log)), _window(std::make_unique<QWidget>()) {
     _log->log().makeFolder();
-    _window->setWindowTitle(QStringLiteral("QX7D"));
+    // Shown as "전원 장치 관리 — QX7D": the platform adds the application's name.
+    _window->setWindowTitle(QStringLiteral("전원 장치 관리"));
     _window->resize(440, 780);
     _window->setMinimumSize(320, 480);
     auto *layout = new QVBoxLayout(_window.get());
@@ -82,6 +87,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _home->topBar()->addMenuItem(QStringLiteral("예약"), [screens = _screens, store = _store] {
         screens->push(new SchedulePage(store, scheduleTasks()));
     });
+    (new TransferFlow(_store, _screens, scheduleTasks(), {}, this))->attach(_home->topBar());
+    _home->topBar()->addMenuItem(QStringLiteral("정보"),
+                                 [screens = _screens] { screens->push(new AboutPage); });
     _home->addBanner(new ScheduleCountdown(scheduleTasks()));
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor

@@ -99,8 +99,10 @@ class App:
     """One running qx7d program and its accessible tree."""
 
     def __init__(self, binary, env, log_path):
+        """binary: the program, or a command line as a list."""
         self.log = open(log_path, "wb")
-        self.process = subprocess.Popen([binary], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        command = binary if isinstance(binary, list) else [binary]
+        self.process = subprocess.Popen(command, env=env, stdout=self.log, stderr=subprocess.STDOUT)
         self.root = None
         self.window = None
         # Every name announced since the start; listening from the start, so that the

@@ -14,10 +14,12 @@ import datetime
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
 import traceback
+import urllib.parse
 
 from atspi_driver import App, Hearing, JourneyFailure, naming_faults
 from peers import Peers
@@ -448,6 +450,109 @@ def weekly_schedule(c):
     app.press_named(f"지우기: {title}")
     app.find("label", contains="예약이 없습니다", seconds=20)
     app.gone("label", title)
+
+
+def program_version(c):
+    """The version the program says it is ("qx7d 0.3.9")."""
+    said = subprocess.run([c.args.app, "--version"], capture_output=True, text=True, check=True).stdout
+    return said.split()[-1]
+
+
+def source_commit():
+    """The commit of the tree these journeys come from, as the build describes it."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    described = subprocess.run(["git", "-C", here, "describe", "--always", "--dirty=+dirty", "--abbrev=12"],
+                               capture_output=True, text=True)
+    return described.stdout.strip() if described.returncode == 0 else "알 수 없음"
+
+
+@journey()
+def about_and_data_folder(c):
+    """"정보": the version, the Qt it runs on, the commit it was built from and the data
+    folder, which "폴더 열기" hands to the desktop's opener; a licence read in full."""
+    # The desktop's opener, as Qt finds it on a desktop it does not know: what it is asked
+    # to open is written down.
+    opener = os.path.join(c.work, "bin", "xdg-open")
+    os.makedirs(os.path.dirname(opener))
+    opened = os.path.join(c.work, "opened.txt")
+    with open(opener, "w", encoding="utf-8") as f:
+        f.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{opened}'\n")
+    os.chmod(opener, 0o755)
+    c.env["PATH"] = os.path.dirname(opener) + os.pathsep + c.env.get("PATH", "")
+    version = program_version(c)
+    app = c.start()
+    app.choose_menu_item("정보")
+    app.find("label", "버전 " + version)
+    commit = source_commit().removesuffix("+dirty")
+    built = app.find("label", contains="빌드: ").name
+    if not built.removeprefix("빌드: ").startswith(commit):
+        raise JourneyFailure(f"the build should be {commit}: {built!r}")
+    folder = os.path.join(c.appdata, "QX7D")
+    app.find("label", "데이터 폴더: " + folder)
+    app.find("label", contains="실행 환경: Qt 6.")
+    c.check_names(allowed=("QCoro", "Material Icons"))
+    c.picture("about")
+    app.press_named("폴더 열기")
+    app.wait_for(lambda: os.path.exists(opened) and open(opened, encoding="utf-8").read().split(),
+                 "the folder handed to the opener", seconds=10)
+    asked = open(opened, encoding="utf-8").read().split()
+    if asked != ["file://" + urllib.parse.quote(folder)]:
+        raise JourneyFailure(f"the opener should be asked for {folder}: {asked}")
+    app.press_named("Qt 6 라이선스: GNU LGPL 3.0")
+    text = app.find("text", "Qt 6 라이선스 전문")
+    if "GNU LESSER GENERAL PUBLIC LICENSE" not in app.text_of(text):
+        raise JourneyFailure("the Qt licence should be there in full")
+    c.check_names()
+    app.keys("Escape")
+    app.find("label", "버전 " + version)
+
+
+@journey()
+def import_setup_from_another_computer(c):
+    """"설정 가져오기": a file another booth computer exported, chosen in the file dialog,
+    its preview by bridge, then the import: the home list shows the bridges it brought."""
+    stage, _ = c.peers.sim("qx7d-stage", "127.0.0.1:0", "--power", "on", "--use", "0f")
+    amp, _ = c.peers.sim("qx7d-amp", "127.0.0.1:0", "--power", "off")
+    lobby, _ = c.peers.sim("qx7d-lobby", "127.0.0.1:0", "--power", "off")
+    c.save_registry([{"ip": lobby, "name": "qx7d-lobby", "nick": "로비", "version": "2.1.0", "key": ""},
+                     {"ip": stage, "name": "qx7d-stage", "nick": "", "version": "2.1.0", "key": ""}])
+    exported = os.path.join(c.work, "booth-1.json")
+    with open(exported, "w", encoding="utf-8") as f:
+        json.dump({"format": "qx7d-settings", "version": 1, "program": program_version(c),
+                   "exported": "2026-12-20T10:00:00.000+09:00", "computer": "BOOTH-1",
+                   "devices": [{"ip": stage, "name": "qx7d-stage", "nick": "1층 무대", "version": "2.1.0",
+                                "key": "k-stage-secret"},
+                               {"ip": amp, "name": "qx7d-amp", "nick": "2층 앰프", "version": "2.1.0", "key": ""}],
+                   "sequence": {"pause": 2, "bridges": [{"ip": stage, "name": "qx7d-stage"},
+                                                         {"ip": amp, "name": "qx7d-amp"}]}},
+                  f, ensure_ascii=False)
+    app = c.start()
+    app.find("push button", contains="로비")
+    app.choose_menu_item("설정 가져오기")
+    # Qt's own file dialog: its name field takes the path, and its accept button opens it.
+    def open_button():
+        return next((o for o in app.all("push button") if (o.name or "").replace("&", "") == "Open"), None)
+
+    app.wait_for(open_button, "the file dialog", seconds=20)
+    field = app.wait_for(lambda: next((o for o in app.all("text") if "name" in (o.name or "").lower()), None),
+                         "the file dialog's name field")
+    app.set_text(field, exported)
+    app.press(open_button())
+    app.find("label", contains="바꿈 · 1층 무대", seconds=20)
+    app.find("label", contains="추가 · 2층 앰프")
+    app.find("label", contains="유지 · 로비")
+    said = " ".join(o.name or "" for o in app.all())
+    if "k-stage-secret" in said:
+        raise JourneyFailure("the preview must not show a relay key")
+    c.check_names(allowed=("qx7d-", "BOOTH-1"))
+    c.picture("import-preview")
+    app.press_named("가져오기")
+    app.control("push button", starts="1층 무대").get(seconds=20)
+    app.control("push button", starts="2층 앰프").get()
+    app.control("push button", starts="로비").get()
+    names = [d["nick"] for d in c.registry()]
+    if names != ["로비", "1층 무대", "2층 앰프"]:
+        raise JourneyFailure(f"the registry should keep the lobby and take the file's bridges: {names}")
 
 
 def run_journey(args, function):

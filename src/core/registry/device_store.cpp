@@ -117,6 +117,16 @@ QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick) {
     co_await _change(StoreChange::rename(std::move(device), storedNick(nick)));
 }
 
+QCoro::Task<DeviceStore::ImportResult> DeviceStore::importBridges(QList<SavedDevice> bridges) {
+    const auto change = StoreChange::put(std::move(bridges));
+    co_await _change(change);
+    ImportResult result;
+    for (const StoreChange::Put &put : change->put())
+        result.bridges.append({put.device, put.before, put.at});
+    result.found = change->putOnto();
+    co_return result;
+}
+
 QCoro::Task<void> DeviceStore::remove(SavedDevicePtr device) {
     auto forget = [device, devices = _devices]() {
         return BesideRegistry::forgetBridge(device, devices);

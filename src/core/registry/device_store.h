@@ -44,6 +44,20 @@ public:
     // nickname is not written, and it is not in devices() afterwards.
     QCoro::Task<void> setKey(SavedDevicePtr device, QString key);
     QCoro::Task<void> rename(SavedDevicePtr device, QString nick);
+    // Brings in bridges from another computer's registry (an import): each replaces the
+    // saved bridge it names (matchBridges(), applied to the file as it is when written),
+    // every member of it, or is appended. What became of each, in the order given.
+    struct Imported {
+        SavedDevicePtr device;
+        std::optional<SavedDevice> before; // what the saved bridge held; none when added
+        qsizetype foundAt = -1;            // its place in found; -1 when added
+    };
+    struct ImportResult {
+        QList<Imported> bridges;
+        // The saved bridges as the import found them in the file, by value.
+        QList<SavedDevice> found;
+    };
+    QCoro::Task<ImportResult> importBridges(QList<SavedDevice> bridges);
     // Removes the bridge on purpose: the files beside the registry that name it let go
     // of it too (BesideRegistry::forgetBridge), before changed() is emitted.
     QCoro::Task<void> remove(SavedDevicePtr device);

@@ -50,3 +50,24 @@ QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp 
     };
     co_return co_await BesideRegistry::update(path, change, stamp);
 }
+
+QCoro::Task<QString> SettingsFile::merge(QJsonObject members, FileStamp *stamp) {
+    const QString path = location();
+    const BesideRegistry::Change change =
+        [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+        QJsonObject settings;
+        if (bytes && !bytes->trimmed().isEmpty()) {
+            if (const std::optional<QJsonObject> read = objectOf(*bytes))
+                settings = *read;
+            else
+                keepBroken(path);
+        }
+        const QJsonObject before = settings;
+        for (auto it = members.constBegin(); it != members.constEnd(); ++it)
+            settings.insert(it.key(), it.value());
+        if (settings == before && bytes)
+            return std::nullopt;
+        return QJsonDocument(settings).toJson(QJsonDocument::Compact);
+    };
+    co_return co_await BesideRegistry::update(path, change, stamp);
+}

@@ -25,4 +25,7 @@ public:
     // Sets the member key to value, or removes it when value is undefined. The reason,
     // in English, when it could not be written; empty otherwise.
     static QCoro::Task<QString> set(QString key, QJsonValue value, FileStamp *stamp = nullptr);
+    // Sets every member of members at once (an import of another computer's settings);
+    // the file's other members are kept.
+    static QCoro::Task<QString> merge(QJsonObject members, FileStamp *stamp = nullptr);
 };

@@ -1,5 +1,7 @@
 #include "registry/store_change.h"
 
+#include "registry/bridge_ref.h"
+
 #include <algorithm>
 
 std::shared_ptr<StoreChange> StoreChange::addOrUpdate(QString ip, QString name, QString version) {
@@ -24,6 +26,12 @@ std::shared_ptr<StoreChange> StoreChange::rename(SavedDevicePtr device, QString 
 
 std::shared_ptr<StoreChange> StoreChange::remove(SavedDevicePtr device) {
     return std::shared_ptr<StoreChange>(new StoreChange(Kind::Remove, std::move(device)));
+}
+
+std::shared_ptr<StoreChange> StoreChange::put(QList<SavedDevice> bridges) {
+    std::shared_ptr<StoreChange> change(new StoreChange(Kind::Put, nullptr));
+    change->_bridges = std::move(bridges);
+    return change;
 }
 
 bool StoreChange::apply(QList<SavedDevicePtr> &list) {
@@ -51,6 +59,9 @@ bool StoreChange::apply(QList<SavedDevicePtr> &list) {
             list.removeAt(_index);
             _applied = true;
         }
+        return true;
+    case Kind::Put:
+        _putInto(list);
         return true;
     }
     return false;
@@ -82,6 +93,44 @@ void StoreChange::undo(QList<SavedDevicePtr> &list) {
     case Kind::Remove:
         list.insert(std::min(_index, list.size()), _device);
         return;
+    case Kind::Put:
+        _undoPut(list);
+        return;
+    }
+}
+
+void StoreChange::_putInto(QList<SavedDevicePtr> &list) {
+    _putOnto.clear();
+    for (const SavedDevicePtr &d : list)
+        _putOnto.append(*d);
+    QList<BridgeRef> refs;
+    for (const SavedDevice &bridge : _bridges)
+        refs.append(BridgeRef::of(bridge));
+    const QList<SavedDevicePtr> named = matchBridges(refs, list);
+    _put.clear();
+    for (qsizetype i = 0; i < _bridges.size(); ++i) {
+        if (const SavedDevicePtr &saved = named.at(i)) {
+            _put.append({saved, *saved, list.indexOf(saved)});
+            *saved = _bridges.at(i);
+        } else {
+            if (_putMade.size() <= i)
+                _putMade.resize(i + 1);
+            if (!_putMade.at(i))
+                _putMade[i] = std::make_shared<SavedDevice>();
+            *_putMade.at(i) = _bridges.at(i);
+            list.append(_putMade.at(i));
+            _put.append({_putMade.at(i), std::nullopt, -1});
+        }
+    }
+    _applied = true;
+}
+
+void StoreChange::_undoPut(QList<SavedDevicePtr> &list) {
+    for (auto it = _put.rbegin(); it != _put.rend(); ++it) {
+        if (it->before)
+            *it->device = *it->before;
+        else
+            list.removeOne(it->device);
     }
 }
 

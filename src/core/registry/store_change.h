@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 // One change asked of the device store, kept until the file holds it. It is applied
 // to the list in memory at once, so that readers see it immediately; before the
@@ -16,6 +17,10 @@ public:
     static std::shared_ptr<StoreChange> setKey(SavedDevicePtr device, QString key);
     static std::shared_ptr<StoreChange> rename(SavedDevicePtr device, QString nick);
     static std::shared_ptr<StoreChange> remove(SavedDevicePtr device);
+    // Bridges brought in whole from another computer's registry: each one replaces every
+    // member of the saved bridge it names (matchBridges()), or is appended when it names
+    // none.
+    static std::shared_ptr<StoreChange> put(QList<SavedDevice> bridges);
 
     // Applies the change to list, by the store's rules. True when the file must be
     // written for it: always, except for a key or a nickname of a device that is
@@ -29,11 +34,23 @@ public:
     // addOrUpdate: the device the last apply() found or made.
     SavedDevicePtr device() const { return _device; }
 
+    // put: what the last apply() did with each bridge, in the order given.
+    struct Put {
+        SavedDevicePtr device;             // the saved bridge it became
+        std::optional<SavedDevice> before; // what that bridge held; none when appended
+        qsizetype at = -1;                 // where putOnto() holds it; -1 when appended
+    };
+    const QList<Put> &put() const { return _put; }
+    // put: the list as the last apply() found it, by value.
+    const QList<SavedDevice> &putOnto() const { return _putOnto; }
+
 private:
-    enum class Kind { AddOrUpdate, SetKey, Rename, Remove };
+    enum class Kind { AddOrUpdate, SetKey, Rename, Remove, Put };
     StoreChange(Kind kind, SavedDevicePtr device) : _kind(kind), _device(std::move(device)) {}
 
     bool _addOrUpdate(QList<SavedDevicePtr> &list);
+    void _putInto(QList<SavedDevicePtr> &list);
+    void _undoPut(QList<SavedDevicePtr> &list);
     SavedDevicePtr _find(const QList<SavedDevicePtr> &list) const;
 
     Kind _kind;
@@ -49,4 +66,11 @@ private:
     bool _appended = false;
     qsizetype _index = -1;
     SavedDevice _before;
+
+    // put: the bridges to bring in, the objects made for those appended (kept, like
+    // _made, across applications), and what the last apply() did.
+    QList<SavedDevice> _bridges;
+    QList<SavedDevicePtr> _putMade;
+    QList<Put> _put;
+    QList<SavedDevice> _putOnto;
 };

@@ -16,8 +16,10 @@ public:
         ArrowBack = 0xE5C4,
         ChevronRight = 0xE5CC,
         Close = 0xE5CD,
+        ContentCopy = 0xE14D,
         Delete = 0xE92E, // delete_outline
         Edit = 0xE3C9,
+        FolderOpen = 0xE2C8,
         Lock = 0xE897,
         MoreVert = 0xE5D4,
         Power = 0xE8AC, // power_settings_new

@@ -1,0 +1,187 @@
+#include "about/about_page.h"
+
+#include "about/license_page.h"
+#include "registry/device_store.h"
+#include "shell/screen_stack.h"
+#include "style/theme.h"
+#include "widgets/buttons.h"
+#include "widgets/list_row.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kMessageMs = 4000;
+
+QString &commitText() {
+    static QString commit;
+    return commit;
+}
+
+QLabel *label(const QString &text, const QFont &font, const QColor &color, QWidget *parent) {
+    auto *l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setWordWrap(true);
+    Theme::tint(l, color);
+    return l;
+}
+
+} // namespace
+
+void AboutPage::setBuildCommit(const QString &commit) {
+    commitText() = commit;
+}
+
+QString AboutPage::buildCommit() {
+    return commitText().isEmpty() ? QStringLiteral("알 수 없음") : commitText();
+}
+
+QString AboutPage::dataFolder() {
+    return QDir::toNativeSeparators(QFileInfo(DeviceStore::storeFile()).absolutePath());
+}
+
+const QList<AboutPage::Licence> &AboutPage::licences() {
+    static const QList<Licence> all{
+        {QStringLiteral("Qt 6"),
+         QStringLiteral("GNU LGPL 3.0"),
+         QStringLiteral("화면, 네트워크와 파일을 다루는 라이브러리"),
+         {QStringLiteral(":/qx7d/licenses/LGPL-3.0.txt"),
+          QStringLiteral(":/qx7d/licenses/GPL-3.0.txt")}},
+        {QStringLiteral("QCoro"),
+         QStringLiteral("MIT"),
+         QStringLiteral("기다리는 작업을 차례대로 쓰게 하는 라이브러리"),
+         {QStringLiteral(":/qx7d/licenses/QCoro-MIT.txt")}},
+        {QStringLiteral("Material Icons"),
+         QStringLiteral("Apache 2.0"),
+         QStringLiteral("프로그램에 들어 있는 아이콘 글꼴"),
+         {QStringLiteral(":/qx7d/MaterialIcons-LICENSE.txt")}},
+    };
+    return all;
+}
+
+// Resources of a static library are registered only when asked for.
+static void loadLicences() {
+    Q_INIT_RESOURCE(about_resources);
+}
+
+QString AboutPage::text(const Licence &licence) {
+    loadLicences();
+    QStringList parts;
+    for (const QString &name : licence.files) {
+        QFile file(name);
+        if (file.open(QIODevice::ReadOnly))
+            parts.append(QString::fromUtf8(file.readAll()));
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+AboutPage::AboutPage(std::function<bool(const QUrl &)> open, QWidget *parent)
+    : Screen(QStringLiteral("정보"), parent), _open(std::move(open)) {
+    if (!_open)
+        _open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    const auto &r = Theme::roles();
+    QWidget *column = setColumnBody(QMargins(16, 8, 16, 24));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto *head = new QHBoxLayout;
+    head->setSpacing(16);
+    auto *icon = new QLabel(column);
+    icon->setPixmap(QApplication::windowIcon().pixmap(64, 64));
+    icon->setFixedSize(64, 64);
+    icon->setAccessibleName(QStringLiteral("QX7D 아이콘"));
+    head->addWidget(icon, 0, Qt::AlignTop);
+    auto *names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto *title = label(QStringLiteral("QX7D"), Theme::font(24, QFont::Bold), r.onSurface, column);
+    title->setObjectName(QStringLiteral("aboutName"));
+    names->addWidget(title);
+    auto *version = label(QStringLiteral("버전 ") + QStringLiteral(QX7D_VERSION), Theme::font(15),
+                          r.onSurfaceVariant, column);
+    version->setObjectName(QStringLiteral("aboutVersion"));
+    names->addWidget(version);
+    names->addWidget(label(QStringLiteral("HM-4SV 전원 장치 관리"), Theme::font(14),
+                           r.onSurfaceVariant, column));
+    head->addLayout(names, 1);
+    layout->addLayout(head);
+
+    auto *facts = new QGridLayout;
+    facts->setHorizontalSpacing(16);
+    facts->setVerticalSpacing(8);
+    const auto fact = [&](int row, const QString &name, const QString &value,
+                          const QString &objectName) {
+        facts->addWidget(label(name, Theme::font(14), r.onSurfaceVariant, column), row, 0,
+                         Qt::AlignTop);
+        QLabel *shown = label(value, Theme::font(14), r.onSurface, column);
+        shown->setObjectName(objectName);
+        shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        shown->setAccessibleName(name + QStringLiteral(": ") + value);
+        facts->addWidget(shown, row, 1);
+    };
+    QString qt = QStringLiteral("Qt ") + QString::fromLatin1(qVersion());
+    if (QLatin1String(qVersion()) != QLatin1String(QT_VERSION_STR))
+        qt += QStringLiteral(" (Qt ") + QStringLiteral(QT_VERSION_STR) + QStringLiteral("로 빌드)");
+    fact(0, QStringLiteral("실행 환경"), qt, QStringLiteral("aboutQt"));
+    fact(1, QStringLiteral("빌드"), buildCommit(), QStringLiteral("aboutCommit"));
+    fact(2, QStringLiteral("데이터 폴더"), dataFolder(), QStringLiteral("aboutFolder"));
+    facts->setColumnStretch(1, 1);
+    layout->addLayout(facts);
+
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    QPushButton *openFolder =
+        Buttons::outlined(QStringLiteral("폴더 열기"), Icons::Name::FolderOpen, column);
+    openFolder->setObjectName(QStringLiteral("aboutOpenFolder"));
+    QPushButton *copyPath =
+        Buttons::outlined(QStringLiteral("경로 복사"), Icons::Name::ContentCopy, column);
+    copyPath->setObjectName(QStringLiteral("aboutCopyPath"));
+    actions->addWidget(openFolder);
+    actions->addWidget(copyPath);
+    actions->addStretch(1);
+    layout->addLayout(actions);
+    connect(openFolder, &QPushButton::clicked, this, [this] { _openFolder(); });
+    connect(copyPath, &QPushButton::clicked, this, [this] { _copyPath(); });
+
+    layout->addSpacing(8);
+    layout->addWidget(
+        label(QStringLiteral("라이선스"), Theme::font(16, QFont::Bold), r.onSurface, column));
+    layout->addWidget(label(QStringLiteral("QX7D에 함께 들어 있는 구성 요소와 그 라이선스입니다. "
+                                           "누르면 전문을 봅니다."),
+                            Theme::font(13), r.onSurfaceVariant, column));
+    for (const Licence &licence : licences()) {
+        auto *row = new ListRow(column);
+        row->titleLabel()->setText(licence.part);
+        row->addLine(label(licence.licence + QStringLiteral(" · ") + licence.how,
+                           Theme::entryLineFont(), r.onSurfaceVariant, row));
+        row->setAccessibleName(
+            QStringLiteral("%1 라이선스: %2").arg(licence.part, licence.licence));
+        layout->addWidget(row);
+        connect(row, &ListRow::activated, this, [this, licence] {
+            if (ScreenStack *screens = stack())
+                screens->push(new LicensePage(licence.part, text(licence)));
+        });
+    }
+    layout->addStretch(1);
+}
+
+void AboutPage::_openFolder() {
+    const QString folder = dataFolder();
+    QDir().mkpath(folder);
+    if (!_open(QUrl::fromLocalFile(folder)))
+        showMessage(QStringLiteral("파일 관리자를 열 수 없습니다."), kMessageMs);
+}
+
+void AboutPage::_copyPath() {
+    QGuiApplication::clipboard()->setText(dataFolder());
+    showMessage(QStringLiteral("경로를 복사했습니다."), kMessageMs);
+}

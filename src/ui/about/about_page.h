@@ -1,0 +1,44 @@
+#pragma once
+
+#include "shell/screen.h"
+
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+// "정보": the program's name and version, the Qt it runs on, the commit it was built
+// from, the data folder (opened in the file manager or its path copied), and the
+// licences of what the program ships, each readable on a screen of its own.
+class AboutPage : public Screen {
+    Q_OBJECT
+public:
+    // open shows a folder in the file manager (the desktop's, when empty); false when
+    // nothing could open it.
+    explicit AboutPage(std::function<bool(const QUrl &)> open = {}, QWidget *parent = nullptr);
+
+    // The commit the program was built from, as the build found it; set once by main().
+    static void setBuildCommit(const QString &commit);
+    static QString buildCommit();
+    // The folder of the registry and every file beside it.
+    static QString dataFolder();
+
+    // What the shipped parts are, and their licences' texts.
+    struct Licence {
+        QString part;      // "Qt 6"
+        QString licence;   // "GNU LGPL 3.0"
+        QString how;       // how the program carries it
+        QStringList files; // resources, read one after the other
+    };
+    static const QList<Licence> &licences();
+    // A licence's whole text.
+    static QString text(const Licence &licence);
+
+private:
+    void _openFolder();
+    void _copyPath();
+
+    std::function<bool(const QUrl &)> _open;
+};

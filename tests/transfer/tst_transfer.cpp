@@ -1,0 +1,466 @@
+// A computer's setup exported into one file and imported into another data folder:
+// the round trip gives the same files byte for byte, an import merges by bridge, a
+// file that is damaged, foreign or from a later version changes nothing, and what
+// another program changes meanwhile is kept.
+
+#include "clock_probe.h"
+#include "ctl_process.h"
+#include "registry/device_store.h"
+#include "registry/settings_file.h"
+#include "schedule/schedule_file.h"
+#include "sequence/sequence_file.h"
+#include "transfer/transfer_export.h"
+#include "transfer/transfer_import.h"
+#include "transfer_folder.h"
+
+#include <QCoroTask>
+#include <QJsonDocument>
+#include <QTest>
+#include <QTimeZone>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kThreeBridges =
+    R"([{"ip":"192.168.0.23","name":"QX7D-1F2E","nick":"2층 앰프","version":"2.1.0","key":"k1f2e"},)"
+    R"({"ip":"192.168.0.24","name":"QX7D-3A4B","nick":"무대 조명","version":"2.1.0","key":""},)"
+    R"({"ip":"10.0.0.5","name":"","nick":"","version":"","key":""}])";
+
+// The shape the per-bridge options take: each element names its bridge, the rest is its
+// options.
+const QByteArray kOptions =
+    R"({"bridges":[{"channels":["메인","서브"],"ip":"192.168.0.23","locks":[1],"name":"QX7D-1F2E"},)"
+    R"({"alerts":{"watts":1800},"ip":"192.168.0.24","name":"QX7D-3A4B"}]})";
+
+ScheduleEntry weekly(const QString &id, QTime at, ScheduleAction action = {}) {
+    ScheduleEntry entry;
+    entry.id = id;
+    entry.days = 1 | 16;
+    entry.time = at;
+    entry.action = action;
+    entry.created = QDateTime::fromString("2026-12-16T19:00:00.000+09:00", Qt::ISODateWithMs);
+    return entry;
+}
+
+void setSchedules(const QList<ScheduleEntry> &entries, std::optional<QDate> paused = {}) {
+    const std::function<bool(ScheduleFile::Content &)> change = [&](ScheduleFile::Content &c) {
+        c.entries = entries;
+        c.pausedThrough = paused;
+        return true;
+    };
+    QCOMPARE(QCoro::waitFor(ScheduleFile::update(change)), QString());
+}
+
+SequenceFile::Content sequenceOf(const QList<BridgeRef> &bridges, std::chrono::milliseconds pause) {
+    SequenceFile::Content content;
+    content.bridges = bridges;
+    content.pause = pause;
+    return content;
+}
+
+// The computer's scheduler for the tests: units in a folder of the test's, no manager.
+struct Scheduler {
+    QTemporaryDir dir;
+    ScheduleTasks::Settings settings() const {
+        ScheduleTasks::Settings s;
+        s.kind = ScheduleTasks::Kind::SystemdUser;
+        s.ctlPath = QStringLiteral("/usr/bin/qx7dctl");
+        s.unitFolder = dir.filePath(QStringLiteral("units"));
+        s.systemctl = QStringLiteral("/bin/false");
+        s.schtasks = QStringLiteral("/bin/false");
+        return s;
+    }
+    QStringList timers() const {
+        return QDir(settings().unitFolder).entryList({QStringLiteral("*.timer")}, QDir::Files);
+    }
+};
+
+// Exports the folder in use into bytes.
+QByteArray exported() {
+    const TransferExport::Gathered gathered = QCoro::waitFor(TransferExport::gather());
+    if (!gathered.failure.isEmpty())
+        qWarning("export failed: %s", qPrintable(gathered.failure));
+    return TransferFile::encode(gathered.content);
+}
+
+TransferImport::Outcome imported(const QByteArray &bytes, const Scheduler &scheduler,
+                                 TransferImport::Plan *plan = nullptr) {
+    const TransferFile::Decoded decoded = TransferFile::decode(bytes);
+    if (!decoded.content)
+        return {{TransferFile::reason(decoded)}, {}};
+    auto store = std::make_shared<DeviceStore>();
+    QCoro::waitFor(store->load());
+    if (plan)
+        *plan = TransferImport::plan(*decoded.content, store->devices(),
+                                     QCoro::waitFor(ScheduleFile::load()));
+    return QCoro::waitFor(TransferImport::apply(*decoded.content, store, scheduler.settings()));
+}
+
+QStringList actionsOf(const TransferImport::Plan &plan) {
+    QStringList words;
+    for (const TransferImport::Bridge &b : plan.bridges) {
+        const QString word = b.action == TransferImport::Action::Add ? QStringLiteral("add")
+                             : b.action == TransferImport::Action::Replace
+                                 ? QStringLiteral("replace")
+                                 : QStringLiteral("keep");
+        words.append(word + u' ' + b.bridge.title());
+    }
+    return words;
+}
+
+} // namespace
+
+class TestTransfer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        _appData = qgetenv("APPDATA");
+        ClockProbe::setZone(QTimeZone("Asia/Seoul"));
+        ClockProbe::setWall(_exportedAt);
+    }
+    void cleanup() {
+        ClockProbe::reset();
+        qputenv("APPDATA", _appData);
+    }
+
+    void roundTripGivesTheSameFiles();
+    void importMergesByBridge_data();
+    void importMergesByBridge();
+    void filesBesideTheRegistryMergeByBridge();
+    void refusedFileChangesNothing_data();
+    void refusedFileChangesNothing();
+    void changesMadeMeanwhileAreKept();
+    void qx7dctlExportsAndImports();
+
+private:
+    QByteArray _appData;
+    const QDateTime _exportedAt{QDate(2026, 12, 20), QTime(10, 0), QTimeZone("Asia/Seoul")};
+};
+
+void TestTransfer::roundTripGivesTheSameFiles() {
+    TransferFolder a;
+    a.use();
+    a.write("devices.json", kThreeBridges);
+    QCOMPARE(QCoro::waitFor(SequenceFile::save(sequenceOf(
+                 {{"192.168.0.24", "QX7D-3A4B"}, {"192.168.0.23", "QX7D-1F2E"}}, 2500ms))),
+             QString());
+    setSchedules({weekly("1a2b3c4d", QTime(7, 30)),
+                  weekly("00ff00ff", QTime(23, 0),
+                         {ScheduleAction::Kind::BridgeOff, {"192.168.0.23", "QX7D-1F2E"}})},
+                 QDate(2026, 12, 31));
+    a.write("bridge-options.json", kOptions);
+    QCOMPARE(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"close", "hide"}})), QString());
+    QCOMPARE(QCoro::waitFor(SettingsFile::set("window", QJsonObject{{"x", 40}, {"width", 440}})),
+             QString());
+    // What the operations log says stays on this computer.
+    a.write("operations.jsonl", R"({"at":"2026-12-20T09:00:00+09:00"})"
+                                "\n");
+    ClockProbe::setWall(_exportedAt);
+    const QByteArray file = exported();
+    QVERIFY(file.contains("k1f2e"));
+    QVERIFY(!file.contains("2026-12-20T09:00:00"));
+    QVERIFY(!file.contains("\"width\""));
+
+    TransferFolder b;
+    b.use();
+    Scheduler scheduler;
+    const TransferImport::Outcome outcome = imported(file, scheduler);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.failures.join("; ")));
+
+    QMap<QString, QByteArray> expected = a.files();
+    expected.remove("operations.jsonl");
+    // A window's place belongs to the computer it was on.
+    a.use();
+    QCOMPARE(QCoro::waitFor(SettingsFile::set("window", QJsonValue::Undefined)), QString());
+    expected["settings.json"] = a.read("settings.json");
+    QCOMPARE(b.files(), expected);
+    // Both schedules are tasks of the new computer's scheduler.
+    QCOMPARE(scheduler.timers(),
+             (QStringList{"qx7d-schedule-00ff00ff.timer", "qx7d-schedule-1a2b3c4d.timer"}));
+    // And the new computer, at the same moment, exports what the first one did.
+    b.use();
+    ClockProbe::setWall(_exportedAt);
+    QCOMPARE(exported(), file);
+}
+
+void TestTransfer::importMergesByBridge_data() {
+    QTest::addColumn<QByteArray>("here");
+    QTest::addColumn<QByteArray>("incoming");
+    QTest::addColumn<QStringList>("plan");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray hall =
+        R"({"ip":"10.0.0.5","name":"QX7D-AAAA","nick":"홀","version":"1.0","key":""})";
+    const QByteArray lobby =
+        R"({"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"1.0","key":""})";
+    QTest::newRow("into an empty registry")
+        << QByteArray() << "[" + hall + "]" << QStringList{"add 홀"} << "[" + hall + "]";
+    const QByteArray moved =
+        R"({"ip":"10.0.0.9","name":"QX7D-AAAA","nick":"대공연장","version":"2.0","key":"kk"})";
+    QTest::newRow("a saved bridge replaced whole, in its place, the others kept")
+        << "[" + hall + "," + lobby + "]"
+        << "[" + moved + "]" << QStringList{"replace 대공연장", "keep 로비"}
+        << "[" + moved + "," + lobby + "]";
+    const QByteArray other =
+        R"({"ip":"10.0.0.5","name":"QX7D-CCCC","nick":"","version":"","key":""})";
+    QTest::newRow("another bridge at the same address is added")
+        << "[" + hall + "]"
+        << "[" + other + "]" << QStringList{"add QX7D-CCCC", "keep 홀"}
+        << "[" + hall + "," + other + "]";
+    const QByteArray unnamed = R"({"ip":"10.0.0.5","name":"","nick":"","version":"","key":""})";
+    QTest::newRow("a bridge saved before it told its name")
+        << "[" + unnamed + "]"
+        << "[" + hall + "]" << QStringList{"replace 홀"} << "[" + hall + "]";
+}
+
+void TestTransfer::importMergesByBridge() {
+    QFETCH(QByteArray, here);
+    QFETCH(QByteArray, incoming);
+    QFETCH(QStringList, plan);
+    QFETCH(QByteArray, after);
+    TransferFolder a;
+    a.use();
+    a.write("devices.json", incoming);
+    const QByteArray file = exported();
+    TransferFolder b;
+    b.use();
+    if (!here.isNull())
+        b.write("devices.json", here);
+    Scheduler scheduler;
+    TransferImport::Plan shown;
+    QVERIFY(imported(file, scheduler, &shown).ok());
+    QCOMPARE(actionsOf(shown), plan);
+    QCOMPARE(b.read("devices.json"), after);
+}
+
+// The sequence, the per-bridge options, the schedules and the settings follow the
+// bridges: the file's for a bridge it replaces or adds, this computer's for the others.
+void TestTransfer::filesBesideTheRegistryMergeByBridge() {
+    TransferFolder a;
+    a.use();
+    a.write("devices.json",
+            R"([{"ip":"10.0.0.9","name":"QX7D-AAAA","nick":"홀","version":"","key":""},)"
+            R"({"ip":"10.0.0.7","name":"QX7D-NEW1","nick":"","version":"","key":""}])");
+    QCOMPARE(QCoro::waitFor(SequenceFile::save(
+                 sequenceOf({{"10.0.0.7", "QX7D-NEW1"}, {"10.0.0.9", "QX7D-AAAA"}}, 1s))),
+             QString());
+    a.write("bridge-options.json",
+            R"({"bridges":[{"channels":["새 이름"],"ip":"10.0.0.9","name":"QX7D-AAAA"}],"v":2})");
+    setSchedules({weekly("aaaa0001", QTime(8, 0)), weekly("shared01", QTime(9, 0))});
+    QCOMPARE(QCoro::waitFor(SettingsFile::set("alerts", QJsonObject{{"sound", true}})), QString());
+    const QByteArray file = exported();
+
+    TransferFolder b;
+    b.use();
+    // The same hall moved to another address, and a lobby only this computer has.
+    b.write("devices.json",
+            R"([{"ip":"10.0.0.5","name":"QX7D-AAAA","nick":"","version":"","key":""},)"
+            R"({"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""}])");
+    QCOMPARE(QCoro::waitFor(SequenceFile::save(sequenceOf(
+                 {{"10.0.0.6", "QX7D-BBBB"}, {"10.0.0.5", "QX7D-AAAA"}, {"10.9.9.9", "QX7D-GONE"}},
+                 5s))),
+             QString());
+    b.write("bridge-options.json",
+            R"({"bridges":[{"channels":["옛 이름"],"ip":"10.0.0.5","name":"QX7D-AAAA"},)"
+            R"({"channels":["로비"],"ip":"10.0.0.6","name":"QX7D-BBBB"}],"v":1})");
+    setSchedules({weekly("bbbb0001", QTime(6, 0)), weekly("shared01", QTime(21, 0))});
+    QCOMPARE(QCoro::waitFor(SettingsFile::set("alerts", QJsonObject{{"sound", false}})), QString());
+    QCOMPARE(QCoro::waitFor(SettingsFile::set("window", QJsonObject{{"x", 7}})), QString());
+
+    Scheduler scheduler;
+    TransferImport::Plan plan;
+    const TransferImport::Outcome outcome = imported(file, scheduler, &plan);
+    QVERIFY2(outcome.ok(), qPrintable(outcome.failures.join("; ")));
+    QCOMPARE(actionsOf(plan), (QStringList{"replace 홀", "add QX7D-NEW1", "keep 로비"}));
+    QCOMPARE(plan.sequence, std::optional<qsizetype>(2));
+    QCOMPARE(plan.schedulesAdded, 1);
+    QCOMPARE(plan.schedulesReplaced, 1);
+    QCOMPARE(plan.schedulesKept, 1);
+    QCOMPARE(plan.options, std::optional<qsizetype>(1));
+    QCOMPARE(plan.settings, QStringList{"alerts"});
+
+    QCOMPARE(
+        b.read("devices.json"),
+        QByteArray(R"([{"ip":"10.0.0.9","name":"QX7D-AAAA","nick":"홀","version":"","key":""},)"
+                   R"({"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""},)"
+                   R"({"ip":"10.0.0.7","name":"QX7D-NEW1","nick":"","version":"","key":""}])"));
+    // The file's order first, then the lobby and the bridge this registry misses.
+    QCOMPARE(QCoro::waitFor(SequenceFile::load()), sequenceOf({{"10.0.0.7", "QX7D-NEW1"},
+                                                               {"10.0.0.9", "QX7D-AAAA"},
+                                                               {"10.0.0.6", "QX7D-BBBB"},
+                                                               {"10.9.9.9", "QX7D-GONE"}},
+                                                              1s));
+    QCOMPARE(
+        b.read("bridge-options.json"),
+        QByteArray(R"({"bridges":[{"channels":["새 이름"],"ip":"10.0.0.9","name":"QX7D-AAAA"},)"
+                   R"({"channels":["로비"],"ip":"10.0.0.6","name":"QX7D-BBBB"}],"v":2})"));
+    const ScheduleFile::Content schedules = QCoro::waitFor(ScheduleFile::load());
+    QStringList ids;
+    for (const ScheduleEntry &entry : schedules.entries)
+        ids.append(entry.id + u'@' + entry.time.toString("HH:mm"));
+    QCOMPARE(ids, (QStringList{"aaaa0001@08:00", "shared01@09:00", "bbbb0001@06:00"}));
+    QCOMPARE(scheduler.timers(),
+             (QStringList{"qx7d-schedule-aaaa0001.timer", "qx7d-schedule-bbbb0001.timer",
+                          "qx7d-schedule-shared01.timer"}));
+    const QJsonObject settings = QCoro::waitFor(SettingsFile::load());
+    QCOMPARE(settings.value("alerts").toObject().value("sound"), QJsonValue(true));
+    QCOMPARE(settings.value("window").toObject().value("x"), QJsonValue(7));
+}
+
+void TestTransfer::refusedFileChangesNothing_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("refusal");
+    TransferFolder a;
+    a.use();
+    a.write("devices.json", kThreeBridges);
+    a.write("bridge-options.json", kOptions);
+    const QByteArray good = exported();
+    const auto damaged = int(TransferFile::Refusal::Damaged);
+    const auto foreign = int(TransferFile::Refusal::Foreign);
+    QTest::newRow("cut in half") << good.left(good.size() / 2) << damaged;
+    QTest::newRow("its last byte missing") << good.chopped(2) << damaged;
+    QTest::newRow("empty") << QByteArray() << foreign;
+    QTest::newRow("another program's JSON")
+        << QByteArray(R"({"name":"backup","items":[]})") << foreign;
+    QTest::newRow("a registry, not an export") << kThreeBridges << foreign;
+    QTest::newRow("a picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << foreign;
+    QByteArray newer = good;
+    newer.replace("\"version\": 1\n", "\"version\": 2\n");
+    QVERIFY(newer != good);
+    QTest::newRow("a later format") << newer << int(TransferFile::Refusal::Newer);
+    QByteArray badBridge = good;
+    badBridge.replace("\"nick\": \"2층 앰프\"", "\"nick\": 7");
+    QTest::newRow("a bridge that is no saved bridge") << badBridge << damaged;
+    QByteArray badPart = good;
+    badPart.replace("\"bridgeOptions\": {", "\"bridgeOptions\": [{");
+    badPart.replace("    },\n    \"computer\"", "    }],\n    \"computer\"");
+    QTest::newRow("a part that is no object") << badPart << damaged;
+}
+
+void TestTransfer::refusedFileChangesNothing() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, refusal);
+    const TransferFile::Decoded decoded = TransferFile::decode(file);
+    QCOMPARE(int(decoded.refusal), refusal);
+    QVERIFY(!decoded.content);
+    QVERIFY(!TransferFile::reason(decoded).isEmpty());
+    QVERIFY(!TransferFile::koreanReason(decoded).isEmpty());
+
+    // qx7dctl, told to import it without asking, refuses it and writes nothing.
+    TransferFolder b;
+    b.use();
+    b.write("devices.json",
+            R"([{"ip":"10.0.0.5","name":"QX7D-AAAA","nick":"홀","version":"","key":""}])");
+    b.write("sequence.json", R"({"pause":3,"bridges":[{"ip":"10.0.0.5","name":"QX7D-AAAA"}]})");
+    b.write("settings.json", R"({"tray":true})");
+    const QMap<QString, QByteArray> before = b.files();
+    const QString path = b.path("../incoming.json");
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", b.path("../config"));
+    const CtlRun run = runCtl({"import", path, "--yes"}, env);
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains(TransferFile::reason(decoded).toUtf8()), run.err.constData());
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(b.files(), before);
+    QVERIFY(!QFileInfo::exists(b.path("../config")));
+}
+
+// Between the preview and the import another program renames a bridge the import keeps
+// and edits the sequence: both changes stay.
+void TestTransfer::changesMadeMeanwhileAreKept() {
+    TransferFolder a;
+    a.use();
+    a.write("devices.json",
+            R"([{"ip":"10.0.0.7","name":"QX7D-NEW1","nick":"새 기기","version":"","key":""}])");
+    QCOMPARE(QCoro::waitFor(SequenceFile::save(sequenceOf({{"10.0.0.7", "QX7D-NEW1"}}, 1s))),
+             QString());
+    const TransferFile::Decoded decoded = TransferFile::decode(exported());
+    QVERIFY(decoded.content);
+
+    TransferFolder b;
+    b.use();
+    b.write("devices.json",
+            R"([{"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""}])");
+    auto store = std::make_shared<DeviceStore>();
+    QCoro::waitFor(store->load());
+    const TransferImport::Plan plan =
+        TransferImport::plan(*decoded.content, store->devices(), ScheduleFile::Content{});
+    QCOMPARE(actionsOf(plan), (QStringList{"add 새 기기", "keep 로비"}));
+
+    const CtlRun renamed = runCtl({"rename", "로비", "1층 로비"});
+    QCOMPARE(renamed.code, 0);
+    QCOMPARE(QCoro::waitFor(SequenceFile::save(sequenceOf({{"10.0.0.6", "QX7D-BBBB"}}, 4s))),
+             QString());
+
+    Scheduler scheduler;
+    QVERIFY(
+        QCoro::waitFor(TransferImport::apply(*decoded.content, store, scheduler.settings())).ok());
+    QCOMPARE(
+        b.read("devices.json"),
+        QByteArray(
+            R"([{"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"1층 로비","version":"","key":""},)"
+            R"({"ip":"10.0.0.7","name":"QX7D-NEW1","nick":"새 기기","version":"","key":""}])"));
+    QCOMPARE(store->devices().size(), 2);
+    QCOMPARE(store->devices().at(0)->nick, QStringLiteral("1층 로비"));
+    QCOMPARE(QCoro::waitFor(SequenceFile::load()),
+             sequenceOf({{"10.0.0.7", "QX7D-NEW1"}, {"10.0.0.6", "QX7D-BBBB"}}, 1s));
+}
+
+// From a shell: the warning before the file is written, the file readable by its owner
+// only, the preview without a key, nothing imported without --yes when nobody can be
+// asked, and the schedules registered with the computer's scheduler.
+void TestTransfer::qx7dctlExportsAndImports() {
+    TransferFolder a;
+    a.use();
+    a.write("devices.json", kThreeBridges);
+    setSchedules({weekly("1a2b3c4d", QTime(7, 30))});
+    const QString path = QDir::cleanPath(a.path("../내보낸 설정.json"));
+    const CtlRun out = runCtl({"export", path});
+    QCOMPARE(out.code, 0);
+    QVERIFY2(out.err.contains("relay keys (1 of 3): keep it like a password"), out.err.constData());
+    QVERIFY2(out.out.startsWith(path.toUtf8() + "\t3 bridges, schedules.json"),
+             out.out.constData());
+#ifdef Q_OS_UNIX
+    QCOMPARE(QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+#endif
+
+    TransferFolder b;
+    b.use();
+    b.write("devices.json",
+            R"([{"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""}])");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", b.path("../config"));
+    const QMap<QString, QByteArray> before = b.files();
+    const CtlRun asked = runCtl({"import", path}, env);
+    QCOMPARE(asked.code, 2);
+    QCOMPARE(
+        QString::fromUtf8(asked.out).split(u'\n', Qt::SkipEmptyParts),
+        (QStringList{"add\t2층 앰프\t192.168.0.23\tQX7D-1F2E",
+                     "add\t무대 조명\t192.168.0.24\tQX7D-3A4B", "add\tQX7D\t10.0.0.5\t-",
+                     "keep\t로비\t10.0.0.6\tQX7D-BBBB", "schedules\t1 added, 0 replaced, 0 kept"}));
+    QVERIFY(!asked.out.contains("k1f2e"));
+    QCOMPARE(b.files(), before);
+
+    const CtlRun done = runCtl({"import", path, "--yes"}, env);
+    QCOMPARE(done.code, 0);
+    QVERIFY(!done.out.contains("k1f2e"));
+    QCOMPARE(b.read("devices.json"),
+             QByteArray(
+                 R"([{"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""},)") +
+                 kThreeBridges.mid(1));
+    QCOMPARE(b.read("schedules.json"), a.read("schedules.json"));
+#ifndef Q_OS_WIN
+    // The user's systemd timer; on Windows a Task Scheduler task, looked at by its own tests.
+    QVERIFY(QFileInfo::exists(b.path("../config/systemd/user/qx7d-schedule-1a2b3c4d.timer")));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestTransfer)
+#include "tst_transfer.moc"

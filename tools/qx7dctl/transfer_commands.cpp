@@ -1,0 +1,183 @@
+// A computer's whole setup in one file (export) and brought into another (import), as
+// "설정 내보내기" and "설정 가져오기" do in the application.
+
+#include "console.h"
+#include "ctl_command.h"
+#include "registry/device_store.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_tasks.h"
+#include "transfer/transfer_export.h"
+#include "transfer/transfer_import.h"
+#include "visible_text.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace {
+
+QString actionWord(TransferImport::Action action) {
+    switch (action) {
+    case TransferImport::Action::Add:
+        return QStringLiteral("add");
+    case TransferImport::Action::Replace:
+        return QStringLiteral("replace");
+    case TransferImport::Action::Keep:
+        break;
+    }
+    return QStringLiteral("keep");
+}
+
+QString dash(const QString &text) {
+    return text.isEmpty() ? QStringLiteral("-") : visibleText(text);
+}
+
+// The plan, one line per bridge and per other part; never a relay key.
+void printPlan(const TransferImport::Plan &plan, bool json) {
+    if (json) {
+        QJsonArray bridges;
+        for (const TransferImport::Bridge &b : plan.bridges) {
+            QJsonObject o{{QStringLiteral("action"), actionWord(b.action)},
+                          {QStringLiteral("title"), b.bridge.title()},
+                          {QStringLiteral("ip"), b.bridge.ip},
+                          {QStringLiteral("name"), b.bridge.name}};
+            if (b.saved)
+                o.insert(QStringLiteral("replaces"), b.saved->title());
+            bridges.append(o);
+        }
+        QJsonObject o{{QStringLiteral("bridges"), bridges}};
+        if (plan.sequence)
+            o.insert(QStringLiteral("sequence"), *plan.sequence);
+        if (plan.schedules)
+            o.insert(QStringLiteral("schedules"),
+                     QJsonObject{{QStringLiteral("added"), plan.schedulesAdded},
+                                 {QStringLiteral("replaced"), plan.schedulesReplaced},
+                                 {QStringLiteral("kept"), plan.schedulesKept}});
+        if (plan.options)
+            o.insert(QStringLiteral("bridgeOptions"), *plan.options);
+        if (!plan.settings.isEmpty())
+            o.insert(QStringLiteral("settings"), QJsonArray::fromStringList(plan.settings));
+        ctlJson(o);
+        return;
+    }
+    for (const TransferImport::Bridge &b : plan.bridges) {
+        QStringList fields{actionWord(b.action), visibleText(b.bridge.title()), dash(b.bridge.ip),
+                           dash(b.bridge.name)};
+        if (b.saved && b.saved->title() != b.bridge.title())
+            fields.append(QStringLiteral("(now ") + visibleText(b.saved->title()) + u')');
+        ctlOut(fields.join(u'\t'));
+    }
+    if (plan.sequence)
+        ctlOut(QStringLiteral("sequence\t%1 bridges in the file's order, then the others kept here")
+                   .arg(*plan.sequence));
+    if (plan.schedules)
+        ctlOut(QStringLiteral("schedules\t%1 added, %2 replaced, %3 kept")
+                   .arg(plan.schedulesAdded)
+                   .arg(plan.schedulesReplaced)
+                   .arg(plan.schedulesKept));
+    if (plan.options)
+        ctlOut(QStringLiteral("bridge options\t%1 bridges").arg(*plan.options));
+    if (!plan.settings.isEmpty())
+        ctlOut(QStringLiteral("settings\t") +
+               visibleText(plan.settings.join(QStringLiteral(", "))));
+}
+
+// Asked at a terminal; refused without --yes elsewhere.
+int confirmImport(const CtlContext &c) {
+    if (c.flags.contains(QStringLiteral("--yes")))
+        return CtlOk;
+    if (!ctlInputIsTerminal()) {
+        ctlErr(QStringLiteral("qx7dctl: nothing imported; add --yes when standard input is not a "
+                              "terminal"));
+        return CtlUsage;
+    }
+    std::fputs("Import this into the computer's setup? [y/N] ", stderr);
+    std::fflush(stderr);
+    const QByteArray answer = ctlReadLine(16).trimmed().toLower();
+    if (answer == "y" || answer == "yes")
+        return CtlOk;
+    ctlErr(QStringLiteral("qx7dctl: nothing imported"));
+    return CtlNoAnswer;
+}
+
+const CtlRegistrar exportCommand(CtlCommand{
+    QStringLiteral("export"),
+    QStringLiteral("export FILE           the bridges, their keys and the setup into one file"),
+    {},
+    1,
+    1,
+    [](CtlContext c) -> QCoro::Task<int> {
+        const QString path = QFileInfo(c.args[0]).absoluteFilePath();
+        const TransferExport::Gathered gathered = co_await TransferExport::gather();
+        if (!gathered.failure.isEmpty()) {
+            ctlErr(QStringLiteral("qx7dctl: nothing exported: ") + gathered.failure);
+            co_return CtlNoAnswer;
+        }
+        for (const QString &skipped : gathered.skipped)
+            ctlErr(QStringLiteral("qx7dctl: left out: ") + skipped +
+                   QStringLiteral(" does not hold settings"));
+        // Said before the file exists: whoever gets it can switch the bridges.
+        if (gathered.keys > 0)
+            ctlErr(QStringLiteral("qx7dctl: the file holds the bridges' relay keys (%1 of %2): "
+                                  "keep it like a password")
+                       .arg(gathered.keys)
+                       .arg(gathered.content.devices.size()));
+        const QString why =
+            co_await TransferExport::write(path, TransferFile::encode(gathered.content));
+        if (!why.isEmpty()) {
+            ctlErr(QStringLiteral("qx7dctl: not written: ") + why + QStringLiteral(" (") +
+                   visibleText(path) + u')');
+            co_return CtlNoAnswer;
+        }
+        if (c.json()) {
+            QJsonArray parts;
+            for (const TransferFile::Part &part : TransferFile::besideParts()) {
+                if (gathered.content.*part.field)
+                    parts.append(part.fileName);
+            }
+            ctlJson(QJsonObject{{QStringLiteral("file"), path},
+                                {QStringLiteral("bridges"), gathered.content.devices.size()},
+                                {QStringLiteral("files"), parts}});
+        } else {
+            QStringList parts{QStringLiteral("%1 bridges").arg(gathered.content.devices.size())};
+            for (const TransferFile::Part &part : TransferFile::besideParts()) {
+                if (gathered.content.*part.field)
+                    parts.append(part.fileName);
+            }
+            ctlOut(visibleText(path) + u'\t' + parts.join(QStringLiteral(", ")));
+        }
+        co_return CtlOk;
+    }});
+
+const CtlRegistrar importCommand(CtlCommand{
+    QStringLiteral("import"),
+    QStringLiteral("import FILE [--yes]   bring an exported setup in: shows what it adds, "
+                   "replaces and keeps"),
+    {QStringLiteral("--yes")},
+    1,
+    1,
+    [](CtlContext c) -> QCoro::Task<int> {
+        const TransferFile::Decoded decoded = TransferFile::read(c.args[0]);
+        if (!decoded.content) {
+            ctlErr(QStringLiteral("qx7dctl: not imported: ") + visibleText(c.args[0]) +
+                   QStringLiteral(": ") + TransferFile::reason(decoded));
+            co_return CtlNoAnswer;
+        }
+        auto store = std::make_shared<DeviceStore>();
+        co_await store->load();
+        const ScheduleFile::Content schedules = co_await ScheduleFile::load();
+        printPlan(TransferImport::plan(*decoded.content, store->devices(), schedules), c.json());
+        if (const int asked = confirmImport(c); asked != CtlOk)
+            co_return asked;
+        const TransferImport::Outcome outcome = co_await TransferImport::apply(
+            *decoded.content, store, ScheduleTasks::Settings::here());
+        for (const QString &failure : outcome.failures)
+            ctlErr(QStringLiteral("qx7dctl: not written: ") + visibleText(failure));
+        if (!outcome.scheduler.isEmpty())
+            ctlErr(QStringLiteral("qx7dctl: imported, but the computer's scheduler: ") +
+                   visibleText(outcome.scheduler));
+        co_return outcome.ok() ? CtlOk : CtlNoAnswer;
+    }});
+
+} // namespace
