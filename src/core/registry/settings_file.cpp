@@ -60,7 +60,7 @@ QCoro::Task<QString> SettingsFile::merge(QJsonObject members, FileStamp *stamp) 
             if (const std::optional<QJsonObject> read = objectOf(*bytes))
                 settings = *read;
             else
-                keepBroken(path);
+                BesideRegistry::keepBroken(path);
         }
         const QJsonObject before = settings;
         for (auto it = members.constBegin(); it != members.constEnd(); ++it)
