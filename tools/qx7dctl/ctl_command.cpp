@@ -37,6 +37,14 @@ const QList<CtlCommand> &ctlCommands() {
     return registry();
 }
 
+int ctlUsage(const QString &why, const QString &usageLine) {
+    ctlErr(QStringLiteral("qx7dctl: ") + why);
+    if (!usageLine.isEmpty())
+        ctlErr(QStringLiteral("usage: qx7dctl ") + usageLine);
+    ctlErr(QStringLiteral("see qx7dctl --help"));
+    return CtlUsage;
+}
+
 void ctlOut(const QString &line) {
     writeLine(stdout, line);
 }

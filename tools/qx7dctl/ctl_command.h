@@ -50,6 +50,10 @@ struct CtlRegistrar {
 };
 const QList<CtlCommand> &ctlCommands();
 
+// A usage error: why, the command's usage line when there is one, and where the whole
+// usage is; returns CtlUsage.
+int ctlUsage(const QString &why, const QString &usageLine = {});
+
 // Output helpers: one line to standard output or standard error.
 void ctlOut(const QString &line);
 void ctlOutUtf8(const QByteArray &line); // already UTF-8: no conversion on the way

@@ -21,12 +21,6 @@ int noAnswer(const QString &target, const QString &what = QStringLiteral("no ans
     return CtlNoAnswer;
 }
 
-int usage(const QString &why, const QString &usageLine) {
-    ctlErr(QStringLiteral("qx7dctl: ") + why);
-    ctlErr(QStringLiteral("usage: qx7dctl ") + usageLine);
-    return CtlUsage;
-}
-
 QString via(const Qx7d &link) {
     return link.viaCloud() ? QStringLiteral("relay") : QStringLiteral("local");
 }
@@ -187,8 +181,8 @@ const CtlRegistrar powerCommand(CtlCommand{
     [](CtlContext c) -> QCoro::Task<int> {
         const QString state = c.args[1];
         if (state != QLatin1String("on") && state != QLatin1String("off"))
-            co_return usage(QStringLiteral("power takes on or off, not ") + visibleText(state),
-                            QStringLiteral("power TARGET on|off"));
+            co_return ctlUsage(QStringLiteral("power takes on or off, not ") + visibleText(state),
+                               QStringLiteral("power TARGET on|off"));
         const auto target = ctlOrderTarget(c.args[0]);
         if (!target)
             co_return CtlUsage;
@@ -204,9 +198,9 @@ const CtlRegistrar useCommand(CtlCommand{
     [](CtlContext c) -> QCoro::Task<int> {
         const auto mask = parseMask(c.args[1]);
         if (!mask)
-            co_return usage(QStringLiteral("not a channel mask from 0 to 255: ") +
-                                visibleText(c.args[1]),
-                            QStringLiteral("use TARGET MASK"));
+            co_return ctlUsage(QStringLiteral("not a channel mask from 0 to 255: ") +
+                                   visibleText(c.args[1]),
+                               QStringLiteral("use TARGET MASK"));
         const auto target = ctlOrderTarget(c.args[0]);
         if (!target)
             co_return CtlUsage;
@@ -293,15 +287,15 @@ const CtlRegistrar saveRouterCommand(CtlCommand{
     [](CtlContext c) -> QCoro::Task<int> {
         const QString usageLine = QStringLiteral("save-router TARGET NETWORK < PASSWORD");
         if (c.args[1].trimmed().isEmpty())
-            co_return usage(QStringLiteral("no network name given"), usageLine);
+            co_return ctlUsage(QStringLiteral("no network name given"), usageLine);
         if (!WifiRules::nameFits(c.args[1]))
-            co_return usage(QStringLiteral("the network name is longer than %1 bytes")
-                                .arg(WifiRules::maxNameBytes),
-                            usageLine);
+            co_return ctlUsage(QStringLiteral("the network name is longer than %1 bytes")
+                                   .arg(WifiRules::maxNameBytes),
+                               usageLine);
         QString error;
         const auto password = readPassword(c.args[1], &error);
         if (!password)
-            co_return usage(error, usageLine);
+            co_return ctlUsage(error, usageLine);
         const auto link = ctlLink(c.args[0]);
         if (!link)
             co_return CtlUsage;
