@@ -451,8 +451,10 @@ private slots:
         QCOMPARE(_announced, announced);
         auto *headlineLabel = progress->findChild<QLabel *>("sequenceHeadline");
         QCOMPARE(headlineLabel->text(), headline);
-        // The run's end is announced too, and the rows say how each step ended.
-        QCOMPARE(progress->snackbar()->text(), headline);
+        // The end is not told again in a message under the headline that says it: the
+        // message left is the last step's. The rows say how each step ended.
+        QCOMPARE(progress->snackbar()->text(), announced.last());
+        QVERIFY(progress->snackbar()->text() != headline);
         auto *steps = progress->findChild<QListWidget *>("sequenceSteps");
         QCOMPARE(accessibleName(steps), QStringLiteral("기기별 진행 상황"));
         const QStringList rows = rowNames(steps);
