@@ -3,6 +3,7 @@
 #include "console.h"
 #include "visible_text.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,6 +44,10 @@ int ctlUsage(const QString &why, const QString &usageLine) {
         ctlErr(QStringLiteral("usage: qx7dctl ") + usageLine);
     ctlErr(QStringLiteral("see qx7dctl --help"));
     return CtlUsage;
+}
+
+QString ctlShownPath(const QString &path) {
+    return QDir::toNativeSeparators(path);
 }
 
 void ctlOut(const QString &line) {

@@ -9,7 +9,6 @@
 #include "target.h"
 #include "visible_text.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -98,7 +97,7 @@ QCoro::Task<int> run(CtlContext c) {
             QStringLiteral("qx7dctl: no orders%1%2 in %3")
                 .arg(target.isEmpty() ? QString() : QStringLiteral(" of ") + visibleText(target),
                      since ? QStringLiteral(" since ") + since->toString(Qt::ISODate) : QString(),
-                     visibleText(QDir::toNativeSeparators(OperationLog::location()))));
+                     ctlShownPath(OperationLog::location())));
     co_return CtlOk;
 }
 

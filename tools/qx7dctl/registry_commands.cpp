@@ -8,8 +8,6 @@
 #include "target.h"
 #include "visible_text.h"
 
-#include <QDir>
-
 namespace {
 
 QString dash(const QString &text) {
@@ -49,7 +47,7 @@ const CtlRegistrar devicesCommand(CtlCommand{
             // Said where a reader of the lines does not take it for a bridge.
             ctlErr(QStringLiteral("qx7dctl: no saved bridges in %1 (qx7dctl add ADDRESS or "
                                   "qx7dctl scan --add saves them)")
-                       .arg(visibleText(QDir::toNativeSeparators(DeviceStore::storeFile()))));
+                       .arg(ctlShownPath(DeviceStore::storeFile())));
         } else {
             for (const SavedDevicePtr &d : store.devices())
                 ctlOut(deviceLine(*d));

@@ -14,7 +14,6 @@
 #include "target.h"
 #include "visible_text.h"
 
-#include <QDir>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -178,7 +177,7 @@ QCoro::Task<int> list(bool json) {
                content.pausedThrough->toString(QStringLiteral("yyyy-MM-dd")));
     if (content.entries.isEmpty())
         ctlErr(QStringLiteral("qx7dctl: no schedules in %1 (qx7dctl schedule add makes one)")
-                   .arg(visibleText(QDir::toNativeSeparators(ScheduleFile::location()))));
+                   .arg(ctlShownPath(ScheduleFile::location())));
     for (const ScheduleEntry &entry : content.entries) {
         const Occurrence next = ScheduleTime::nextRun(entry, now, content.pausedThrough);
         QStringList fields{entry.id, entry.enabled ? QStringLiteral("on") : QStringLiteral("off"),
