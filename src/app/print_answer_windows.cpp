@@ -1,5 +1,7 @@
 #include "print_answer.h"
 
+#include "answer_reflow.h"
+
 #include <QString>
 
 #ifndef NOMINMAX
@@ -15,7 +17,7 @@ void printAnswer(const QByteArray &utf8) {
     if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_UNKNOWN) {
         // Started from Explorer, a shortcut or a console that does not wait for a GUI
         // program: nowhere to print.
-        const std::wstring text = QString::fromUtf8(utf8).trimmed().toStdWString();
+        const std::wstring text = answerReflowed(QString::fromUtf8(utf8).trimmed()).toStdWString();
         MessageBoxW(nullptr, text.c_str(), L"QX7D", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
         return;
     }
