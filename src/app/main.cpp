@@ -1,14 +1,15 @@
 #include "about/about_page.h"
+#include "app_help.h"
 #include "app_icon.h"
 #include "base/single_instance.h"
 #include "build_commit.h"
 #include "end_request.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
+#include "print_answer.h"
 #include "qx7d_app.h"
 #include "registry/device_store.h"
 #include "shell/window_place.h"
-#include "standard_output.h"
 #include "window_forward.h"
 
 #include <QApplication>
@@ -27,8 +28,12 @@ QString registryFolder() {
 int main(int argc, char *argv[]) {
     // Answered before anything else starts: no window, no display needed.
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printAnswer(appHelpText());
+            return 0;
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
-            writeStandardOutput(QByteArrayLiteral("qx7d " QX7D_VERSION "\n"));
+            printAnswer(QByteArrayLiteral("qx7d " QX7D_VERSION "\n"));
             return 0;
         }
         // An installer asks the running application to quit before it replaces it:

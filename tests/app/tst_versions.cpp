@@ -1,9 +1,34 @@
-// --version on the application and on qx7dctl: the project's one version number,
-// on standard output, with nothing else started (no window, no registry, no display).
+// --version and --help on the application and on qx7dctl: the project's one version
+// number, and the help with the files and settings both programs share, on standard
+// output, with nothing else started (no window, no registry, no display).
 #include "temp_app_data.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTest>
+
+namespace {
+
+struct Answer {
+    int code = -1;
+    QByteArray out;
+};
+
+// The program's answer to the arguments, run without any display and on a data folder
+// of the caller's; the folder is not made.
+Answer ask(const QString &program, const QStringList &arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "no-such-platform");
+    environment.remove("DISPLAY");
+    process.setProcessEnvironment(environment);
+    process.start(program, arguments);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardOutput()};
+}
+
+} // namespace
 
 class TestVersions : public QObject {
     Q_OBJECT
@@ -11,6 +36,8 @@ class TestVersions : public QObject {
 private slots:
     void version_data();
     void version();
+    void help_data();
+    void help();
 };
 
 void TestVersions::version_data() {
@@ -35,17 +62,33 @@ void TestVersions::version() {
     QFETCH(int, code);
     QFETCH(QByteArray, out);
     TempAppData app;
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // No display of any kind: --version must not need one.
-    environment.insert("QT_QPA_PLATFORM", "no-such-platform");
-    environment.remove("DISPLAY");
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    QVERIFY(process.waitForFinished(30000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), code);
-    QCOMPARE(process.readAllStandardOutput(), out);
+    const Answer answer = ask(program, arguments);
+    QCOMPARE(answer.code, code);
+    QCOMPARE(answer.out, out);
+    QVERIFY(!QFileInfo::exists(app.storeDir()));
+}
+
+void TestVersions::help_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("--help") << QStringList{"--help"};
+    QTest::newRow("-h") << QStringList{"-h"};
+    QTest::newRow("among other arguments") << QStringList{"--style", "fusion", "--help"};
+}
+
+// The application's help, with the same files (in the data folder in force) and
+// environment settings as qx7dctl's.
+void TestVersions::help() {
+    QFETCH(QStringList, arguments);
+    TempAppData app;
+    const Answer answer = ask(QStringLiteral(QX7D_APP_PATH), arguments);
+    QCOMPARE(answer.code, 0);
+    QVERIFY(answer.out.startsWith("usage: qx7d [--help | --version | --quit]\n"));
+    const QByteArray files = "files, in " + QDir::toNativeSeparators(app.storeDir()).toUtf8();
+    QVERIFY2(answer.out.contains(files + '\n'), answer.out.constData());
+    const Answer ctl = ask(QStringLiteral(QX7D_CTL_PATH), {QStringLiteral("--help")});
+    QCOMPARE(ctl.code, 0);
+    QCOMPARE(answer.out.mid(answer.out.indexOf(files)), ctl.out.mid(ctl.out.indexOf(files)));
+    QVERIFY(answer.out.contains("\nenvironment:\n  APPDATA "));
     QVERIFY(!QFileInfo::exists(app.storeDir()));
 }
 

@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(run.code, code);
         QCOMPARE(run.out, out);
         if (code == 2)
-            QVERIFY(run.err.contains(QLatin1String("usage")));
+            QVERIFY2(run.err.endsWith(QLatin1String("\nsee qx7dctl --help\n")),
+                     qPrintable(run.err));
     }
 
     void saveRouterReadsThePasswordFromInput() {

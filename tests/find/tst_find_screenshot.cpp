@@ -12,6 +12,7 @@
 #include "sim_process.h"
 
 #include <QDir>
+#include <QFrame>
 #include <QtTest>
 
 class TestFindScreenshot : public QObject {
@@ -68,6 +69,36 @@ private slots:
         ModalDialog *dialog = ModalDialog::openOver(app.window());
         QVERIFY(dialog);
         save(app.window(), QStringLiteral("add-dialog.png"));
+        // Under the dialog, what it half covers shows as what it is, not as a band as
+        // wide as the dialog.
+        const QImage picture = app.window()->grab().toImage();
+        const QWidget *panel = nullptr;
+        for (const QFrame *frame : dialog->findChildren<QFrame *>())
+            if (frame->property("dialog").toBool())
+                panel = frame;
+        QVERIFY(panel);
+        const QRect under(panel->mapTo(app.window(), panel->rect().bottomLeft()) + QPoint(0, 1),
+                          QSize(panel->width(), 24));
+        const qreal ratio = picture.devicePixelRatio();
+        for (int y = under.top(); y <= under.bottom(); ++y) {
+            const QColor scrim = picture.pixelColor(0, int(y * ratio));
+            int run = 0;
+            int longest = 0;
+            for (int x = under.left(); x <= under.right(); ++x) {
+                const QColor c = picture.pixelColor(int(x * ratio), int(y * ratio));
+                const bool differs = qAbs(c.red() - scrim.red()) + qAbs(c.green() - scrim.green()) +
+                                         qAbs(c.blue() - scrim.blue()) >
+                                     24;
+                run = differs ? run + 1 : 0;
+                longest = qMax(longest, run);
+            }
+            QVERIFY2(
+                longest < panel->width() * 4 / 5,
+                qPrintable(QStringLiteral("a band of %1 px under a dialog of %2 px, %3 px below it")
+                               .arg(longest)
+                               .arg(panel->width())
+                               .arg(y - under.top() + 1)));
+        }
         dialog->finish(std::nullopt);
         QCoro::waitFor(flow);
     }

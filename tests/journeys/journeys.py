@@ -242,6 +242,8 @@ def device_journey(c, keyboard):
         shows_headline(app, "확인하는 중…", seconds=5, hearing=hearing)
     shows_headline(app, "전원 꺼짐")
     c.check_names(allowed=("qx7d-1f",))
+    if not keyboard:
+        c.picture("device-opened")
 
     power = app.control("push button", "전원")
     with Hearing(app) as hearing:
@@ -271,9 +273,6 @@ def device_journey(c, keyboard):
         c.picture("device-pending")
     app.wait_for(lambda: any(cmd == "SWf05Z" for _, cmd in Peers.commands(record)),
                  "the bridge to receive channels 1 and 3 (SWf05Z)")
-    if not keyboard:
-        time.sleep(1.5)  # the next poll's status confirms the ring
-        c.picture("device-powered")
 
     if keyboard:
         app.tab_to(app.control("push button", "별명"), backwards=True)

@@ -5,6 +5,7 @@
 #include "log_filler.h"
 #include "oplog/operation_log.h"
 #include "screenshot_file.h"
+#include "style/theme.h"
 
 #include "shell/snackbar.h"
 #include <QTest>
@@ -220,6 +221,69 @@ private slots:
         QVERIFY(chart->findChild<QWidget *>(QStringLiteral("powerPlot"))
                     ->accessibleName()
                     .startsWith(QStringLiteral("최근 10분 전력: 지금 없음, 최저 440 W")));
+    }
+
+    // Each line in a place of its own, the watts above the volts, with the values at
+    // the top and bottom of each scale and the time marks, as drawn and as read out.
+    void chartDrawsBothLines_data() {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QString>("scales");
+        QTest::newRow("230 V, 345 W")
+            << QStringList{"--volts", "230", "--centi-amps", "150"}
+            << QStringLiteral("전력 0 W~400 W, 전압 225 V~235 V, \u221210분 · \u22125분 · 지금");
+        QTest::newRow("110 V, 55 W")
+            << QStringList{"--volts", "110", "--centi-amps", "50"}
+            << QStringLiteral("전력 0 W~60 W, 전압 105 V~115 V, \u221210분 · \u22125분 · 지금");
+    }
+
+    void chartDrawsBothLines() {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QString, scales);
+        QVERIFY(f->startSim(QStringList{"--power", "on"} + simArguments));
+        f->window->resize(440, 1400);
+        f->stack->resize(f->window->size());
+        DevicePage *page = f->open(f->save(f->address));
+        for (int i = 0; i < 60; ++i) {
+            ClockProbe::advance(2s);
+            f->tick();
+        }
+        PowerChart *chart = DevicePageProbe(page).chart();
+        QWidget *plot = chart->findChild<QWidget *>(QStringLiteral("powerPlot"));
+        QCOMPARE(plot->accessibleDescription(), scales);
+
+        // The lines' own colours: the watts' blue, the volts' fainter grey, brighter than
+        // the card and the scales' lines. Looked for where the two minutes polled are
+        // drawn, right of the scales' values and above the time marks.
+        const QImage picture = chart->grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        const int marks = QFontMetrics(Theme::font(11)).height();
+        const QRect area(plot->mapTo(chart, QPoint(plot->width() * 3 / 5, 0)),
+                         QSize(plot->width() * 2 / 5, plot->height() - marks));
+        const auto wattsColour = [](const QColor &c) {
+            return c.blue() - c.red() > 50 && c.blue() > 150;
+        };
+        const auto voltsColour = [](const QColor &c) {
+            return qAbs(c.blue() - c.red()) < 30 && c.blue() > 0x70;
+        };
+        QList<int> wattsRows, voltsRows;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            int wattsPixels = 0, voltsPixels = 0;
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = picture.pixelColor(int(x * ratio), int(y * ratio));
+                wattsPixels += wattsColour(c);
+                voltsPixels += voltsColour(c);
+            }
+            // A steady reading: a level line across the two minutes polled.
+            if (wattsPixels > area.width() / 4)
+                wattsRows.append(y);
+            if (voltsPixels > area.width() / 4)
+                voltsRows.append(y);
+        }
+        QVERIFY2(!wattsRows.isEmpty() && !voltsRows.isEmpty(),
+                 qPrintable(QStringLiteral("rows of watts %1, of volts %2")
+                                .arg(wattsRows.size())
+                                .arg(voltsRows.size())));
+        QVERIFY(wattsRows.last() < voltsRows.first());
     }
 
     // A picture of the device screen with a few minutes of chart: on, off for a while

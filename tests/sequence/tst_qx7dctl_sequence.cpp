@@ -295,7 +295,7 @@ private slots:
             << QStringList{"sequence", "on", "--step-limit", "0"} << "--step-limit";
         QTest::newRow("show takes no --yes") << QStringList{"sequence", "show", "--yes"} << "show";
         QTest::newRow("--pause belongs to sequence")
-            << QStringList{"devices", "--pause", "2"} << "unknown option";
+            << QStringList{"devices", "--pause", "2"} << "devices takes no option --pause";
     }
     void usageErrors() {
         QFETCH(QStringList, arguments);

@@ -192,6 +192,46 @@ private slots:
         ClockProbe::reset();
     }
 
+    // The pause is written as the other screens write seconds: no space, no needless
+    // decimal; a step of the arrow key and a typed value are written so too.
+    void pauseText_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("afterUp"); // one step up: half a second
+        QTest::newRow("whole seconds") << QByteArray("3") << "3초"
+                                       << "3.5초";
+        QTest::newRow("half a second") << QByteArray("0.5") << "0.5초"
+                                       << "1초";
+        QTest::newRow("none") << QByteArray("0") << "0초"
+                              << "0.5초";
+        QTest::newRow("the longest") << QByteArray("60") << "60초"
+                                     << "60초";
+    }
+
+    void pauseText() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, shown);
+        QFETCH(QString, afterUp);
+        _start({{"--power", "off"}}, true, file);
+        _chooseFromHomeMenu(QStringLiteral("전원 순서"));
+        auto *page = _top<SequencePage>();
+        QVERIFY(page);
+        auto *pause = page->findChild<QDoubleSpinBox *>("sequencePause");
+        QVERIFY(pause);
+        QCOMPARE(pause->text(), shown);
+        QVERIFY(tabTo(pause));
+        press(Qt::Key_Up);
+        QCOMPARE(pause->text(), afterUp);
+        // Typed over: the number alone, the unit added.
+        pause->selectAll();
+        for (const QChar c : QStringLiteral("2.5"))
+            QTest::keyClick(pause, c.toLatin1());
+        press(Qt::Key_Return);
+        QCOMPARE(pause->value(), 2.5);
+        QCOMPARE(pause->text(), QStringLiteral("2.5초"));
+        QTRY_COMPARE(_app->sequence()->sequence().pause, std::chrono::milliseconds(2500));
+    }
+
     // Adding, moving and removing bridges and setting the pause, by keyboard alone
     // (the up button also by pointer), each change in the file at once.
     void editByKeyboard() {
@@ -411,8 +451,10 @@ private slots:
         QCOMPARE(_announced, announced);
         auto *headlineLabel = progress->findChild<QLabel *>("sequenceHeadline");
         QCOMPARE(headlineLabel->text(), headline);
-        // The run's end is announced too, and the rows say how each step ended.
-        QCOMPARE(progress->snackbar()->text(), headline);
+        // The end is not told again in a message under the headline that says it: the
+        // message left is the last step's. The rows say how each step ended.
+        QCOMPARE(progress->snackbar()->text(), announced.last());
+        QVERIFY(progress->snackbar()->text() != headline);
         auto *steps = progress->findChild<QListWidget *>("sequenceSteps");
         QCOMPARE(accessibleName(steps), QStringLiteral("기기별 진행 상황"));
         const QStringList rows = rowNames(steps);
@@ -458,7 +500,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(run->phase() == Phase::Pausing, 20000);
         QCOMPARE(_announced, QStringList{"1/3 앰프: 꺼짐 확인"});
         QCOMPARE(_top<SequenceRunPage>()->findChild<QLabel *>("sequenceHeadline")->text(),
-                 QStringLiteral("다음 기기까지 30.0초 기다리는 중"));
+                 QStringLiteral("다음 기기까지 30초 기다리는 중"));
         QCOMPARE(focused()->objectName(), QStringLiteral("sequenceStop"));
         press(Qt::Key_Space);
         QCOMPARE(run->phase(), Phase::Stopped);

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QStyleOptionComboBox>
+#include <QToolButton>
 #include <algorithm>
 
 namespace {
@@ -253,6 +254,62 @@ private slots:
         QTRY_COMPARE(f->stack->count(), 1);
     }
 
+    // The list, the fields and the save button share their left and right edges at
+    // every width, and the eye lies inside the password field's border, after its text.
+    void fieldsLineUp_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("typedName");
+        QTest::newRow("narrowest") << 320 << false;
+        QTest::newRow("phone-sized") << 440 << false;
+        QTest::newRow("phone-sized, a name typed") << 440 << true;
+        QTest::newRow("wide") << 900 << true;
+    }
+
+    void fieldsLineUp() {
+        QFETCH(int, width);
+        QFETCH(bool, typedName);
+        QVERIFY(f->startSim());
+        f->window->resize(width, 780);
+        f->stack->resize(f->window->size());
+        f->open();
+        QVERIFY(f->contact());
+        if (typedName)
+            QVERIFY(f->choose(SetupPage::manualEntry));
+        commitText(f->passwordEdit(), QString(80, u'x'));
+        QVERIFY(QTest::qWaitForWindowExposed(f->window.get()));
+        QWidget *form = f->form();
+        const auto edges = [form](QWidget *w) {
+            const QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
+            return std::pair(r.left(), r.right());
+        };
+        QList<QWidget *> lined{f->picker(), f->passwordEdit(), f->form()->saveButton()};
+        if (typedName)
+            lined.append(f->nameEdit());
+        QTRY_VERIFY(f->nameEdit()->isVisible() == typedName);
+        for (QWidget *w : lined)
+            QCOMPARE(edges(w), edges(f->picker()));
+
+        QLineEdit *edit = f->passwordEdit();
+        QToolButton *eye = f->form()->passwordField()->eyeButton();
+        QCOMPARE(eye->parentWidget(), edit);
+        QVERIFY(eye->isVisible());
+        // Clear of the border on every side, which is 2 px wide while the field has focus.
+        QVERIFY2(edit->rect().adjusted(2, 2, -2, -2).contains(eye->geometry()),
+                 qPrintable(QStringLiteral("eye %1,%2 %3x%4 in a field of %5x%6")
+                                .arg(eye->x())
+                                .arg(eye->y())
+                                .arg(eye->width())
+                                .arg(eye->height())
+                                .arg(edit->width())
+                                .arg(edit->height())));
+        // The end of a long password stops before the eye.
+        edit->setFocus();
+        edit->end(false);
+        f->window->grab(); // the line edit scrolls its text as it paints it
+        QVERIFY(edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().right() <
+                eye->geometry().left());
+    }
+
     // Long names take one line each and are cut with an ellipsis, in the closed box and
     // in the open list; the value stays the whole name. The column is at most 520 wide.
     void longNamesAreCut() {
@@ -268,7 +325,7 @@ private slots:
         QVERIFY(f->contact());
         QTRY_VERIFY(f->form()->width() > 400);
         QVERIFY(f->form()->width() <= 520);
-        QVERIFY(f->picker()->width() < f->form()->width());
+        QCOMPARE(f->picker()->width(), f->form()->width());
 
         QCOMPARE(f->picker()->view()->textElideMode(), Qt::ElideRight);
         QCOMPARE(f->picker()->view()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);

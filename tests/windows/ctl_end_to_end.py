@@ -103,7 +103,7 @@ class CtlEndToEnd(unittest.TestCase):
             with self.subTest(arguments=wrong):
                 usage = ctl(*wrong)
                 self.assertEqual(usage.returncode, 2, usage.stdout + usage.stderr)
-                self.assertIn(b"usage", usage.stderr)
+                self.assertTrue(usage.stderr.endswith(b"see qx7dctl --help\n"), usage.stderr)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """qx7d.exe in a real window under Wine (Qt's windows platform plugin), on the virtual X
 display this runs on, with two of this machine's simulated bridges saved under Korean
-nicknames. Its home screen is photographed for the gallery ("Windows (Wine)").
+nicknames. Its home screen is photographed for the gallery ("Windows (Wine)"). And its
+--help with nowhere to print, in a message box.
 
 Wine has no Malgun Gothic, the font the program asks for on Windows: the prefix gets
 Wine's replacement of it by Noto Sans CJK KR, so the Korean text is drawn as on Windows,
@@ -96,6 +97,35 @@ class Window(unittest.TestCase):
             quit_ = winetest.wine(APP, "--quit", timeout=60)
             self.assertEqual(quit_.returncode, 0, quit_.stderr)
             app.wait(timeout=60)
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+
+    def test_help_in_a_message_box(self):
+        """Started with nowhere to print (from Explorer, or with "start" at a console),
+        --help answers in a message box, and the program ends with exit status 0 once the
+        box is closed; nothing reaches the console that started it."""
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)
+        app = subprocess.Popen(["wine", "start", "/wait", "/unix", APP, "--help"], env=env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        try:
+            box = x_window("QX7D")
+            self.assertIsNotNone(box, "no message box appeared")
+            picture = str(pathlib.Path(PICTURE).with_name("help-windows-wine.png"))
+            pathlib.Path(picture).parent.mkdir(parents=True, exist_ok=True)
+            subprocess.run(["/usr/bin/import", "-window", box, picture], check=True, timeout=60)
+            width, height = subprocess.run(
+                ["/usr/bin/convert", picture, "-format", "%w %h", "info:"],
+                stdout=subprocess.PIPE, text=True, check=True).stdout.split()
+            # The whole help, taller than wide: not a one-line message.
+            self.assertGreater(int(height), int(width))
+            self.assertIsNone(app.poll(), "the program ended with its box open")
+            subprocess.run(["xdotool", "key", "--window", box, "Return"], check=True,
+                           timeout=30)
+            self.assertEqual(app.wait(timeout=60), 0)
+            self.assertEqual(app.stdout.read(), b"")
         finally:
             if app.poll() is None:
                 app.kill()

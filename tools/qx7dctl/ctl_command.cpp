@@ -3,6 +3,7 @@
 #include "console.h"
 #include "visible_text.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,6 +36,18 @@ CtlRegistrar::CtlRegistrar(CtlCommand command) {
 
 const QList<CtlCommand> &ctlCommands() {
     return registry();
+}
+
+int ctlUsage(const QString &why, const QString &usageLine) {
+    ctlErr(QStringLiteral("qx7dctl: ") + why);
+    if (!usageLine.isEmpty())
+        ctlErr(QStringLiteral("usage: qx7dctl ") + usageLine);
+    ctlErr(QStringLiteral("see qx7dctl --help"));
+    return CtlUsage;
+}
+
+QString ctlShownPath(const QString &path) {
+    return QDir::toNativeSeparators(path);
 }
 
 void ctlOut(const QString &line) {

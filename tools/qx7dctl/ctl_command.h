@@ -52,6 +52,15 @@ struct CtlRegistrar {
 };
 const QList<CtlCommand> &ctlCommands();
 
+// A usage error: why, the command's usage line when there is one, and where the whole
+// usage is; returns CtlUsage.
+int ctlUsage(const QString &why, const QString &usageLine = {});
+
+// A file's path as its system writes it (C:\Users\...), for messages: the folders come
+// from the environment the person set, so their backslashes are shown as they are, not
+// escaped as in a bridge's text.
+QString ctlShownPath(const QString &path);
+
 // Output helpers: one line to standard output or standard error.
 void ctlOut(const QString &line);
 void ctlOutUtf8(const QByteArray &line); // already UTF-8: no conversion on the way

@@ -22,12 +22,6 @@ int noAnswer(const QString &target, const QString &what = QStringLiteral("no ans
     return CtlNoAnswer;
 }
 
-int usage(const QString &why, const QString &usageLine) {
-    ctlErr(QStringLiteral("qx7dctl: ") + why);
-    ctlErr(QStringLiteral("usage: qx7dctl ") + usageLine);
-    return CtlUsage;
-}
-
 QString via(const Qx7d &link) {
     return link.viaCloud() ? QStringLiteral("relay") : QStringLiteral("local");
 }
@@ -268,8 +262,8 @@ const CtlRegistrar powerCommand(CtlCommand{
     [](CtlContext c) -> QCoro::Task<int> {
         const QString state = c.args[1];
         if (state != QLatin1String("on") && state != QLatin1String("off"))
-            co_return usage(QStringLiteral("power takes on or off, not ") + visibleText(state),
-                            QStringLiteral("power TARGET on|off"));
+            co_return ctlUsage(QStringLiteral("power takes on or off, not ") + visibleText(state),
+                               QStringLiteral("power TARGET on|off"));
         const auto target = ctlOrderTarget(c.args[0]);
         if (!target)
             co_return CtlUsage;
@@ -281,16 +275,16 @@ QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
     const QString usageLine = QStringLiteral("use TARGET CHANNEL on|off");
     const QString state = c.args[2];
     if (state != QLatin1String("on") && state != QLatin1String("off"))
-        co_return usage(QStringLiteral("use TARGET CHANNEL takes on or off, not ") +
+        co_return ctlUsage(QStringLiteral("use TARGET CHANNEL takes on or off, not ") +
                             visibleText(state),
                         usageLine);
     const BridgeOptions options = (co_await ctlOptionsOf(target)).value_or(BridgeOptions());
     const int index = channelIndex(c.args[1], options);
     if (index == -2)
-        co_return usage(QStringLiteral("several channels are named ") + visibleText(c.args[1]),
+        co_return ctlUsage(QStringLiteral("several channels are named ") + visibleText(c.args[1]),
                         usageLine);
     if (index < 0)
-        co_return usage(QStringLiteral("no channel 1 to 8 or channel name ") +
+        co_return ctlUsage(QStringLiteral("no channel 1 to 8 or channel name ") +
                             visibleText(c.args[1]),
                         usageLine);
     const auto status = co_await target.link.status();
@@ -314,9 +308,9 @@ const CtlRegistrar useCommand(CtlCommand{
         if (c.args.size() == 2) {
             mask = parseMask(c.args[1]);
             if (!mask)
-                co_return usage(QStringLiteral("not a channel mask from 0 to 255: ") +
-                                    visibleText(c.args[1]),
-                                QStringLiteral("use TARGET MASK"));
+                co_return ctlUsage(QStringLiteral("not a channel mask from 0 to 255: ") +
+                                   visibleText(c.args[1]),
+                               QStringLiteral("use TARGET MASK"));
         }
         const auto target = ctlOrderTarget(c.args[0]);
         if (!target)
@@ -406,15 +400,15 @@ const CtlRegistrar saveRouterCommand(CtlCommand{
     [](CtlContext c) -> QCoro::Task<int> {
         const QString usageLine = QStringLiteral("save-router TARGET NETWORK < PASSWORD");
         if (c.args[1].trimmed().isEmpty())
-            co_return usage(QStringLiteral("no network name given"), usageLine);
+            co_return ctlUsage(QStringLiteral("no network name given"), usageLine);
         if (!WifiRules::nameFits(c.args[1]))
-            co_return usage(QStringLiteral("the network name is longer than %1 bytes")
-                                .arg(WifiRules::maxNameBytes),
-                            usageLine);
+            co_return ctlUsage(QStringLiteral("the network name is longer than %1 bytes")
+                                   .arg(WifiRules::maxNameBytes),
+                               usageLine);
         QString error;
         const auto password = readPassword(c.args[1], &error);
         if (!password)
-            co_return usage(error, usageLine);
+            co_return ctlUsage(error, usageLine);
         const auto link = ctlLink(c.args[0]);
         if (!link)
             co_return CtlUsage;

@@ -55,10 +55,9 @@ QCoro::Task<int> run(CtlContext c) {
         const QString text = c.values.value(QStringLiteral("--since"));
         const QDate date = QDate::fromString(text, Qt::ISODate);
         if (!date.isValid() || text.size() != 10) {
-            ctlErr(QStringLiteral("qx7dctl: --since takes a date as YYYY-MM-DD, not ") +
-                   visibleText(text));
-            ctlErr(QStringLiteral("usage: qx7dctl ") + kUsage);
-            co_return CtlUsage;
+            co_return ctlUsage(QStringLiteral("--since takes a date as YYYY-MM-DD, not ") +
+                                   visibleText(text),
+                               kUsage);
         }
         since = date;
     }
@@ -93,6 +92,12 @@ QCoro::Task<int> run(CtlContext c) {
     }
     if (c.json())
         ctlOutUtf8("]");
+    else if (first)
+        ctlErr(
+            QStringLiteral("qx7dctl: no orders%1%2 in %3")
+                .arg(target.isEmpty() ? QString() : QStringLiteral(" of ") + visibleText(target),
+                     since ? QStringLiteral(" since ") + since->toString(Qt::ISODate) : QString(),
+                     ctlShownPath(OperationLog::location())));
     co_return CtlOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "ctl_command.h"
+#include "ctl_help.h"
 #include "visible_text.h"
 
 #include <QCoreApplication>
@@ -13,28 +14,14 @@
 
 namespace {
 
-QString usageText() {
-    QString text = QStringLiteral(
-        "usage: qx7dctl [--json] COMMAND ARGS...\n       qx7dctl --version\n\ncommands:\n");
-    for (const CtlCommand &command : ctlCommands())
-        text += QStringLiteral("  ") + command.usage + u'\n';
-    text += QStringLiteral(
-        "\nTARGET is the nickname or name of a saved bridge, or a bridge address as typed\n"
-        "(192.168.0.23, 127.0.0.1:8080).\n"
-        "--json prints JSON instead of text. Options may stand anywhere on the line; after\n"
-        "-- every argument is taken as it is (a nickname that begins with -).\n"
-        "Text output shows control characters as escapes (\\t, \\n, \\x1B ...).\n"
-        "Exit status: 0 answer or confirmed order, 1 no answer, not confirmed or failed,\n"
-        "2 usage error, 3 another run of the power sequence goes on; schedule run: 4 late,\n"
-        "5 already done, 6 skipped; power, use: 7 refused by a lock (--force sends it).");
-    return text;
-}
-
-int usageError(const QString &why) {
-    if (!why.isEmpty())
-        ctlErr(QStringLiteral("qx7dctl: ") + why);
-    ctlErr(usageText());
-    return CtlUsage;
+// Every option some command takes, --json included: anything else is no option at all.
+QSet<QString> knownFlags() {
+    QSet<QString> flags{QStringLiteral("--json")};
+    for (const CtlCommand &command : ctlCommands()) {
+        for (const QString &flag : command.flags)
+            flags.insert(flag);
+    }
+    return flags;
 }
 
 QCoro::Task<int> runCommand(QStringList arguments) {
@@ -48,6 +35,7 @@ QCoro::Task<int> runCommand(QStringList arguments) {
         for (const QString &option : command.valueOptions)
             valueOptions.insert(option);
     }
+    const QSet<QString> flags = knownFlags();
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &arg = arguments.at(i);
         const QString option = arg.section(u'=', 0, 0);
@@ -65,9 +53,14 @@ QCoro::Task<int> runCommand(QStringList arguments) {
             else if (i + 1 < arguments.size())
                 context.values.insert(option, arguments.at(++i));
             else
-                co_return usageError(option + QStringLiteral(" needs a value"));
+                co_return ctlUsage(option + QStringLiteral(" needs a value"));
         } else if (arg.startsWith(QLatin1String("--"))) {
+            if (!flags.contains(arg))
+                co_return ctlUsage(QStringLiteral("unknown option ") + visibleText(option));
             context.flags.insert(arg);
+        } else if (positional.isEmpty() && arg.startsWith(u'-') && arg.size() > 1) {
+            // Where the command belongs; past it, "-5" may be a nickname.
+            co_return ctlUsage(QStringLiteral("unknown option ") + visibleText(arg));
         } else {
             positional.append(arg);
         }
@@ -75,11 +68,11 @@ QCoro::Task<int> runCommand(QStringList arguments) {
     // Help only where nothing else is asked for: "rename X -h" must not pass for a
     // request for help and leave the bridge unrenamed with exit status 0.
     if (help && positional.size() <= 1) {
-        ctlOut(usageText());
+        ctlOut(ctlHelpText());
         co_return CtlOk;
     }
     if (help)
-        co_return usageError(QStringLiteral(
+        co_return ctlUsage(QStringLiteral(
             "-h and --help stand alone; put -- before an argument that begins with -"));
     // This program's own version; "version TARGET" asks a bridge for its firmware's.
     if (version && positional.isEmpty() && context.flags.isEmpty() && context.values.isEmpty()) {
@@ -87,9 +80,9 @@ QCoro::Task<int> runCommand(QStringList arguments) {
         co_return CtlOk;
     }
     if (version)
-        co_return usageError(QStringLiteral("--version stands alone"));
+        co_return ctlUsage(QStringLiteral("--version stands alone"));
     if (positional.isEmpty())
-        co_return usageError(QStringLiteral("no command given"));
+        co_return ctlUsage(QStringLiteral("no command given"));
 
     const QString name = positional.takeFirst();
     const CtlCommand *command = nullptr;
@@ -98,20 +91,23 @@ QCoro::Task<int> runCommand(QStringList arguments) {
             command = &candidate;
     }
     if (!command)
-        co_return usageError(QStringLiteral("unknown command: ") + visibleText(name));
+        co_return ctlUsage(QStringLiteral("unknown command ") + visibleText(name));
 
     for (const QString &flag : std::as_const(context.flags)) {
         if (flag != QLatin1String("--json") && !command->flags.contains(flag))
-            co_return usageError(
-                QStringLiteral("unknown option for %1: %2").arg(name, visibleText(flag)));
+            co_return ctlUsage(QStringLiteral("%1 takes no option %2").arg(name, visibleText(flag)),
+                               command->usage);
     }
     for (auto it = context.values.cbegin(); it != context.values.cend(); ++it) {
         if (!command->valueOptions.contains(it.key()))
-            co_return usageError(
-                QStringLiteral("unknown option for %1: %2").arg(name, visibleText(it.key())));
+            co_return ctlUsage(
+                QStringLiteral("%1 takes no option %2").arg(name, visibleText(it.key())),
+                command->usage);
     }
-    if (positional.size() < command->minArgs || positional.size() > command->maxArgs)
-        co_return usageError(QStringLiteral("usage: qx7dctl ") + command->usage);
+    if (positional.size() < command->minArgs)
+        co_return ctlUsage(QStringLiteral("too few arguments for ") + name, command->usage);
+    if (positional.size() > command->maxArgs)
+        co_return ctlUsage(QStringLiteral("too many arguments for ") + name, command->usage);
 
     context.args = positional;
     co_return co_await command->run(context);

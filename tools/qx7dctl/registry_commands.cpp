@@ -43,6 +43,11 @@ const CtlRegistrar devicesCommand(CtlCommand{
         co_await store.load();
         if (c.json()) {
             ctlOutUtf8(visibleJson(StoreFile::encode(store.devices())));
+        } else if (store.devices().isEmpty()) {
+            // Said where a reader of the lines does not take it for a bridge.
+            ctlErr(QStringLiteral("qx7dctl: no saved bridges in %1 (qx7dctl add ADDRESS or "
+                                  "qx7dctl scan --add saves them)")
+                       .arg(ctlShownPath(DeviceStore::storeFile())));
         } else {
             for (const SavedDevicePtr &d : store.devices())
                 ctlOut(deviceLine(*d));

@@ -45,9 +45,7 @@ const QStringList kKoreanDays{QStringLiteral("월"), QStringLiteral("화"), QStr
                               QStringLiteral("일")};
 
 int usage(const QString &why) {
-    ctlErr(QStringLiteral("qx7dctl: ") + why);
-    ctlErr(QStringLiteral("usage: qx7dctl ") + kUsage);
-    return CtlUsage;
+    return ctlUsage(why, kUsage);
 }
 
 // DAYS as typed: a bit per weekday, bit 0 for Monday; 0 when it names none or is wrong.
@@ -177,6 +175,9 @@ QCoro::Task<int> list(bool json) {
     if (content.pausedThrough)
         ctlOut(QStringLiteral("paused through ") +
                content.pausedThrough->toString(QStringLiteral("yyyy-MM-dd")));
+    if (content.entries.isEmpty())
+        ctlErr(QStringLiteral("qx7dctl: no schedules in %1 (qx7dctl schedule add makes one)")
+                   .arg(ctlShownPath(ScheduleFile::location())));
     for (const ScheduleEntry &entry : content.entries) {
         const Occurrence next = ScheduleTime::nextRun(entry, now, content.pausedThrough);
         QStringList fields{entry.id, entry.enabled ? QStringLiteral("on") : QStringLiteral("off"),

@@ -30,9 +30,7 @@ constexpr std::chrono::milliseconds kMaxStepLimit = 600s;
 constexpr std::chrono::milliseconds kLogBound = 10s;
 
 int usage(const QString &why) {
-    ctlErr(QStringLiteral("qx7dctl: ") + why);
-    ctlErr(QStringLiteral("usage: qx7dctl ") + kUsage);
-    return CtlUsage;
+    return ctlUsage(why, kUsage);
 }
 
 // Seconds as typed ("3", "0.25") within low and high; none otherwise.
@@ -132,6 +130,16 @@ int show(const PowerSequence &sequence, bool json) {
         return CtlOk;
     }
     ctlOut(QStringLiteral("pause %1 s").arg(pause));
+    if (sequence.bridges.isEmpty()) {
+        const qsizetype missing = sequence.entries.size();
+        if (missing == 0)
+            ctlErr(QStringLiteral("qx7dctl: the power sequence is empty; set it up in the "
+                                  "application"));
+        else
+            ctlErr(QStringLiteral("qx7dctl: no bridge of the power sequence is saved (%1 not "
+                                  "in the registry)")
+                       .arg(missing));
+    }
     for (qsizetype i = 0; i < sequence.bridges.size(); ++i) {
         const SavedDevice &d = *sequence.bridges.at(i);
         ctlOut(QStringList{QString::number(i + 1), visibleText(d.title()), visibleText(d.ip),

@@ -1,5 +1,6 @@
 #include "device/power_chart.h"
 
+#include "device/chart_scale.h"
 #include "style/theme.h"
 
 #include <QBoxLayout>
@@ -9,15 +10,68 @@
 
 namespace {
 
-constexpr int kPlotHeight = 96;
+constexpr int kPlotHeight = 150;
+// Between the scale's values and the lines.
+constexpr int kLabelGap = 6;
+// The watts' band takes this part of the height the two bands share.
+constexpr double kWattsShare = 0.62;
 
 QString wattsText(std::optional<qint64> watts) {
     return watts ? QString::number(*watts) + QStringLiteral(" W") : QStringLiteral("-");
 }
 
+// The lowest and highest of one reading over the points that have it.
+std::optional<std::pair<qint64, qint64>> range(const QList<PowerSeries::Point> &points,
+                                               std::optional<qint64> PowerSeries::Point::*reading) {
+    std::optional<std::pair<qint64, qint64>> found;
+    for (const PowerSeries::Point &point : points) {
+        const std::optional<qint64> &v = point.*reading;
+        if (!v)
+            continue;
+        if (!found)
+            found = std::pair(*v, *v);
+        found->first = qMin(found->first, *v);
+        found->second = qMax(found->second, *v);
+    }
+    return found;
+}
+
+// Watts from zero; volts around what they were, at least 20 V wide.
+std::optional<ChartScale> wattsScale(const PowerSeries &series) {
+    const auto watts = range(series.points(), &PowerSeries::Point::watts);
+    if (!watts)
+        return std::nullopt;
+    return ChartScale::around(0, watts->second, 50);
+}
+
+std::optional<ChartScale> voltsScale(const PowerSeries &series) {
+    const auto volts = range(series.points(), &PowerSeries::Point::volts);
+    if (!volts)
+        return std::nullopt;
+    return ChartScale::around(volts->first, volts->second, 20);
+}
+
+// The values at the top and bottom of the watts' and the volts' scale, in that order;
+// none before the first status.
+QStringList scaleLabels(const PowerSeries &series) {
+    const std::optional<ChartScale> watts = wattsScale(series);
+    const std::optional<ChartScale> volts = voltsScale(series);
+    if (!watts || !volts)
+        return {};
+    return {QString::number(watts->top) + QStringLiteral(" W"),
+            QString::number(watts->bottom) + QStringLiteral(" W"),
+            QString::number(volts->top) + QStringLiteral(" V"),
+            QString::number(volts->bottom) + QStringLiteral(" V")};
+}
+
+// The time marks under the lines, left to right.
+const QStringList kTimeMarks{QStringLiteral("\u221210분"), QStringLiteral("\u22125분"),
+                             QStringLiteral("지금")};
+
 } // namespace
 
-// The painted lines; reads the chart's series.
+// The painted lines, each in a band of its own with its scale's values at the band's
+// top and bottom, over the time marks of the ten minutes; reads the chart's series.
 class PowerChart::Plot : public QWidget {
 public:
     explicit Plot(const PowerSeries &series, QWidget *parent) : QWidget(parent), _series(series) {
@@ -30,47 +84,85 @@ protected:
         const auto &roles = Theme::roles();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(1, 4, -1, -4);
+        const QFont font = Theme::font(11);
+        const QFontMetrics metrics(font);
+        p.setFont(font);
+        const std::optional<ChartScale> watts = wattsScale(_series);
+        const std::optional<ChartScale> volts = voltsScale(_series);
+        const QStringList labels = scaleLabels(_series);
+        int labelWidth = 0;
+        for (const QString &label : labels)
+            labelWidth = qMax(labelWidth, metrics.horizontalAdvance(label));
+
+        // Half a line of text above the top value and below the bottom one, a line and
+        // a half between the bands, and a line for the time marks.
+        const int line = metrics.height();
+        const double left = labelWidth + kLabelGap;
+        const double right = width() - 1;
+        const double bandsTop = line / 2.0;
+        const double bandsBottom = height() - line - line / 2.0;
+        const double between = line * 1.5;
+        const double wattsBottom = bandsTop + (bandsBottom - bandsTop - between) * kWattsShare;
+        const QRectF wattsBand(QPointF(left, bandsTop), QPointF(right, wattsBottom));
+        const QRectF voltsBand(QPointF(left, wattsBottom + between), QPointF(right, bandsBottom));
+
         p.setPen(QPen(roles.outlineVariant, 1));
-        p.drawLine(area.bottomLeft(), area.bottomRight());
+        for (const QRectF &band : {wattsBand, voltsBand}) {
+            p.drawLine(band.bottomLeft(), band.bottomRight());
+            p.drawLine(band.topLeft(), band.topRight());
+        }
+        p.setPen(roles.onSurfaceVariant);
+        const auto value = [&](const QString &text, double y) {
+            p.drawText(QRectF(0, y - line / 2.0, labelWidth, line),
+                       Qt::AlignRight | Qt::AlignVCenter, text);
+        };
+        if (labels.size() == 4) {
+            value(labels[0], wattsBand.top());
+            value(labels[1], wattsBand.bottom());
+            value(labels[2], voltsBand.top());
+            value(labels[3], voltsBand.bottom());
+        }
+        const QRectF times(left, height() - line, right - left, line);
+        p.drawText(times, Qt::AlignLeft | Qt::AlignVCenter, kTimeMarks[0]);
+        p.drawText(times, Qt::AlignHCenter | Qt::AlignVCenter, kTimeMarks[1]);
+        p.drawText(times, Qt::AlignRight | Qt::AlignVCenter, kTimeMarks[2]);
 
         const QList<PowerSeries::Point> &points = _series.points();
-        if (points.isEmpty())
+        if (points.isEmpty() || !watts || !volts)
             return;
         const Clock::Duration end = points.last().at;
         const double span =
             double(std::chrono::duration_cast<Clock::Duration>(PowerSeries::window).count());
         const auto x = [&](Clock::Duration at) {
-            return area.right() - double((end - at).count()) / span * area.width();
+            return right - double((end - at).count()) / span * (right - left);
         };
-        const auto line = [&](auto value, double top, const QColor &color, qreal width) {
-            if (top <= 0)
-                return;
+        const auto draw = [&](std::optional<qint64> PowerSeries::Point::*reading,
+                              const ChartScale &scale, const QRectF &band, const QPen &pen) {
             QPainterPath path;
             bool drawing = false;
             for (const PowerSeries::Point &point : points) {
-                const std::optional<qint64> v = value(point);
+                const std::optional<qint64> &v = point.*reading;
                 if (!v) {
                     drawing = false; // a gap
                     continue;
                 }
-                const QPointF at(x(point.at), area.bottom() - double(*v) / top * area.height());
+                const QPointF at(x(point.at),
+                                 band.bottom() - scale.position(double(*v)) * band.height());
                 if (drawing)
                     path.lineTo(at);
                 else
                     path.moveTo(at);
                 drawing = true;
             }
-            p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(pen);
             p.drawPath(path);
         };
-        // Volts on their own, lower scale, so the two lines do not lie on each other.
-        const double voltsTop = double(_series.maximumVolts().value_or(0)) * 1.6;
-        QColor volts = roles.secondary;
-        volts.setAlphaF(0.45);
-        line([](const PowerSeries::Point &pt) { return pt.volts; }, voltsTop, volts, 1.0);
-        const double wattsTop = double(_series.maximum().value_or(0)) * 1.1;
-        line([](const PowerSeries::Point &pt) { return pt.watts; }, wattsTop, roles.primary, 2.0);
+        QColor voltsColor = roles.secondary;
+        voltsColor.setAlphaF(0.7);
+        draw(&PowerSeries::Point::volts, *volts, voltsBand,
+             QPen(voltsColor, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        draw(&PowerSeries::Point::watts, *watts, wattsBand,
+             QPen(roles.primary, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
 
 private:
@@ -115,4 +207,11 @@ void PowerChart::_show() {
     if (_figures->text() != figures)
         _figures->setText(figures);
     _plot->setAccessibleName(_series.summary());
+    // What the picture's scales and marks say, for a screen reader.
+    const QStringList labels = scaleLabels(_series);
+    _plot->setAccessibleDescription(labels.isEmpty()
+                                        ? kTimeMarks.join(QStringLiteral(" · "))
+                                        : QStringLiteral("전력 %1~%2, 전압 %3~%4, %5")
+                                              .arg(labels[1], labels[0], labels[3], labels[2],
+                                                   kTimeMarks.join(QStringLiteral(" · "))));
 }

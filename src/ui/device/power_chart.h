@@ -6,9 +6,11 @@
 class QLabel;
 
 // The third card of the device screen: the watts of the last ten minutes as a line
-// (volts as a fainter second line on their own scale), with the current, lowest and
-// highest watts in text beside it. Gaps where no status came stay gaps. One repaint
-// per poll; a screen reader reads the summary.
+// and, under it in a band of its own, the volts as a fainter one, each with the values
+// at the top and bottom of its scale, over the time marks "−10분", "−5분" and "지금";
+// the current, lowest and highest watts in text below. Gaps where no status came stay
+// gaps. One repaint per poll; a screen reader reads the summary, and the scales as the
+// description.
 class PowerChart : public Card {
     Q_OBJECT
 public:

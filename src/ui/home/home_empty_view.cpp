@@ -57,5 +57,11 @@ HomeEmptyView::HomeEmptyView(QWidget *parent) : QWidget(parent) {
                                Icons::Name::SettingsInputAntenna, column);
     _setup->setObjectName(QStringLiteral("emptySetup"));
     connect(_setup, &QPushButton::clicked, this, &HomeEmptyView::setupRequested);
-    layout->addWidget(_setup);
+    layout->addWidget(_setup, 0, Qt::AlignHCenter);
+    // Both as wide as the wider needs, centred: a full-width button lying under a dialog
+    // would read as a band of the dialog.
+    const int width = qMax(_scan->sizeHint().width(), _setup->sizeHint().width()) + 48;
+    _scan->setMinimumWidth(width);
+    _setup->setMinimumWidth(width);
+    layout->setAlignment(_scan, Qt::AlignHCenter);
 }

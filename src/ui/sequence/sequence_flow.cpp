@@ -91,7 +91,10 @@ void SequenceFlow::_onRunStarted(SequenceRun *run) {
     connect(run, &SequenceRun::decisionNeeded, this,
             [this, run](int index) { _ask(QPointer<SequenceRun>(run), index); });
     connect(run, &SequenceRun::ended, this, [this, run] {
-        _announce(SequenceWords::headline(*run));
+        // The progress view's headline says it already, and a screen reader hears the
+        // headline change: a message would only repeat it. Elsewhere the end is told.
+        if (!_screens || !qobject_cast<SequenceRunPage *>(_screens->top()))
+            _announce(SequenceWords::headline(*run));
         _redrawRunning();
     });
     _redrawRunning();

@@ -1,6 +1,7 @@
 #include "sequence/sequence_page.h"
 
 #include "registry/device_store.h"
+#include "sequence/pause_spin_box.h"
 #include "sequence/sequence_add_dialog.h"
 #include "sequence/sequence_host.h"
 #include "sequence/sequence_list.h"
@@ -80,12 +81,8 @@ SequencePage::SequencePage(SequenceHost *host, std::shared_ptr<DeviceStore> stor
 
     auto *pauseRow = new QHBoxLayout;
     auto *pauseLabel = new QLabel(QStringLiteral("기기 사이 대기"), body);
-    _pause = new QDoubleSpinBox(body);
+    _pause = new PauseSpinBox(body);
     _pause->setObjectName(QStringLiteral("sequencePause"));
-    _pause->setRange(0, double(SequenceFile::maxPause.count()) / 1000.0);
-    _pause->setDecimals(1);
-    _pause->setSingleStep(0.5);
-    _pause->setSuffix(QStringLiteral(" 초"));
     _pause->setAccessibleName(QStringLiteral("기기 사이 대기 시간, 초"));
     _pause->setMinimumWidth(120);
     const auto &r = Theme::roles();

@@ -68,6 +68,15 @@ QString lockDetail(const SequenceRun::Step &step) {
     return {};
 }
 
+QString secondsNumber(double seconds) {
+    // To the millisecond, as the sequence's file keeps it.
+    return QString::number(std::round(seconds * 1000.0) / 1000.0, 'g', 10);
+}
+
+QString pause(std::chrono::milliseconds pause) {
+    return secondsNumber(double(pause.count()) / 1000.0) + QStringLiteral("초");
+}
+
 QString stepResult(const SequenceRun &run, int index) {
     const SequenceRun::Step &step = run.steps().at(index);
     QString text =
@@ -108,7 +117,7 @@ QString headline(const SequenceRun &run) {
             .arg(count)
             .arg(title, stepWord(State::Switching, on));
     case SequenceRun::Phase::Pausing:
-        return QStringLiteral("다음 기기까지 %1 기다리는 중").arg(seconds(run.settings().pause));
+        return QStringLiteral("다음 기기까지 %1 기다리는 중").arg(pause(run.settings().pause));
     case SequenceRun::Phase::Deciding:
         return QStringLiteral("%1/%2 %3 확인 안 됨").arg(i + 1).arg(count).arg(title);
     case SequenceRun::Phase::Completed: {

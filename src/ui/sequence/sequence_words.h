@@ -14,8 +14,12 @@ namespace SequenceWords {
 QString stepWord(SequenceRun::StepState state, bool on);
 // The colour a step's word is drawn in.
 QColor stepColor(SequenceRun::StepState state);
-// "2.3초".
+// "2.3초": a time measured, to the tenth.
 QString seconds(Clock::Duration duration);
+// "3", "0.5", "0.25": seconds set, without a needless decimal.
+QString secondsNumber(double seconds);
+// "3초", "0.5초": the pause between bridges.
+QString pause(std::chrono::milliseconds pause);
 // "1/3 콘솔랙: 켜짐 확인": how a step's end is announced.
 QString stepResult(const SequenceRun &run, int index);
 // The step as a screen reader reads its row: number, bridge, where, state, time.

@@ -21,24 +21,28 @@ SetupForm::SetupForm(QWidget *parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
 
+    // The refresh button stands beside the heading, so that the list below is as wide
+    // as the fields and the button under it.
+    auto *headingRow = new QHBoxLayout;
+    headingRow->setSpacing(8);
     _heading = new QLabel(kHeading, this);
     _heading->setObjectName(QStringLiteral("formHeading"));
     _heading->setTextFormat(Qt::PlainText);
     _heading->setWordWrap(true);
     _heading->setFont(Theme::font(16, QFont::Medium));
-    layout->addWidget(_heading);
+    headingRow->addWidget(_heading, 1);
+    _refresh = Buttons::icon(Icons::Name::Refresh, QStringLiteral("다시 찾기"), this, true);
+    _refresh->setObjectName(QStringLiteral("refresh"));
+    headingRow->addWidget(_refresh, 0, Qt::AlignVCenter);
+    layout->addLayout(headingRow);
 
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
     _picker = new NetworkPicker(this);
     _picker->setObjectName(QStringLiteral("networks"));
     _picker->setAccessibleName(kHeading);
     _heading->setBuddy(_picker);
-    row->addWidget(_picker, 1);
-    _refresh = Buttons::icon(Icons::Name::Refresh, QStringLiteral("다시 찾기"), this, true);
-    _refresh->setObjectName(QStringLiteral("refresh"));
-    row->addWidget(_refresh, 0, Qt::AlignVCenter);
-    layout->addLayout(row);
+    layout->addWidget(_picker);
+    // Tab meets the list first, as a person reads the form.
+    setTabOrder(_picker, _refresh);
 
     _name = new TextField(QStringLiteral("공유기 이름"), QString(), this);
     _name->setObjectName(QStringLiteral("networkName"));

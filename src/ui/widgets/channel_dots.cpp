@@ -31,7 +31,9 @@ void ChannelDots::paint(QPainter &p, QPointF topLeft, qreal size, qint64 activeM
                         qint64 useMask) {
     const qreal ring = size <= 16 ? 1 : 2;
     const QColor green = Theme::greenA400();
-    const QColor outline = Theme::roles().outlineVariant;
+    // The scheme's outline role: an off channel's ring stands at over 5:1 against the
+    // cards (3:1 is what a graphic needs to be counted at a glance).
+    const QColor outline = Theme::roles().outline;
     p.save();
     for (int i = 0; i < 8; ++i) {
         const qreal left = topLeft.x() + gap + i * (size + 2 * gap);

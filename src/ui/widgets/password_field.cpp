@@ -11,7 +11,7 @@ PasswordField::PasswordField(const QString &label, QWidget *parent)
     : TextField(label, QString(), parent) {
     _eye = Buttons::icon(Icons::Name::Visibility, QString(), this);
     _eye->setObjectName(QStringLiteral("eye"));
-    addTrailing(_eye);
+    setTrailing(_eye);
     connect(_eye, &QToolButton::clicked, this, [this] { setShown(!_shown); });
     setShown(false);
 }

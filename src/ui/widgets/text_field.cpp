@@ -3,8 +3,19 @@
 #include "style/theme.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+
+namespace {
+
+// The line edit's own right padding in the style sheet: the trailing widget takes its
+// place.
+constexpr int kTextPadRight = 14;
+// Between the text and the trailing widget.
+constexpr int kGap = 4;
+
+} // namespace
 
 TextField::TextField(const QString &label, const QString &hint, QWidget *parent) : QWidget(parent) {
     auto *layout = new QVBoxLayout(this);
@@ -19,10 +30,7 @@ TextField::TextField(const QString &label, const QString &hint, QWidget *parent)
     _label->setBuddy(_edit);
     setFocusProxy(_edit);
     layout->addWidget(_label);
-    _row = new QHBoxLayout;
-    _row->setSpacing(4);
-    _row->addWidget(_edit, 1);
-    layout->addLayout(_row);
+    layout->addWidget(_edit);
     connect(_edit, &QLineEdit::returnPressed, this, &TextField::submitted);
 }
 
@@ -34,6 +42,29 @@ void TextField::setText(const QString &text) {
     _edit->setText(text);
 }
 
-void TextField::addTrailing(QWidget *widget) {
-    _row->addWidget(widget, 0, Qt::AlignVCenter);
+void TextField::setTrailing(QWidget *widget) {
+    _trailing = widget;
+    widget->setParent(_edit);
+    // After the line edit in the Tab order, as it was beside it.
+    setTabOrder(_edit, widget);
+    _edit->installEventFilter(this);
+    _placeTrailing();
+    widget->show();
+}
+
+bool TextField::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == _edit && event->type() == QEvent::Resize)
+        _placeTrailing();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TextField::_placeTrailing() {
+    if (!_trailing)
+        return;
+    // Inside the border (2 px when focused), as far from it above and below as at the end.
+    const QSize size = _trailing->sizeHint();
+    const int inset = qMax(2, (_edit->height() - size.height()) / 2);
+    _trailing->setGeometry(_edit->width() - inset - size.width(),
+                           (_edit->height() - size.height()) / 2, size.width(), size.height());
+    _edit->setTextMargins(0, 0, qMax(0, size.width() + inset + kGap - kTextPadRight), 0);
 }

@@ -3,7 +3,6 @@
 #include <QString>
 #include <QWidget>
 
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 
@@ -17,14 +16,20 @@ public:
     QLineEdit *lineEdit() const { return _edit; }
     QString text() const;
     void setText(const QString &text);
-    // Puts a widget (an icon button) at the end of the field's line.
-    void addTrailing(QWidget *widget);
+    // Puts a widget (an icon button) inside the field's border, at the end of its line;
+    // the text stops before it.
+    void setTrailing(QWidget *widget);
 
 signals:
     void submitted();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void _placeTrailing();
+
     QLabel *_label;
     QLineEdit *_edit;
-    QHBoxLayout *_row;
+    QWidget *_trailing = nullptr;
 };

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QByteArray>
+
+// Gives the answer to --help or --version (UTF-8 text) where the person who asked sees
+// it. On Windows, qx7d is a GUI program, which gets no console of its own and cannot
+// print to the one it was started from: there the text goes to standard output only
+// when that is redirected (a file, a pipe, a console handle handed over), and is shown
+// in a message box otherwise.
+void printAnswer(const QByteArray &utf8);

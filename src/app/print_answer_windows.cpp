@@ -1,0 +1,34 @@
+#include "print_answer.h"
+
+#include "answer_reflow.h"
+
+#include <QString>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+void printAnswer(const QByteArray &utf8) {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE || GetFileType(out) == FILE_TYPE_UNKNOWN) {
+        // Started from Explorer, a shortcut or a console that does not wait for a GUI
+        // program: nowhere to print.
+        const std::wstring text = answerReflowed(QString::fromUtf8(utf8).trimmed()).toStdWString();
+        MessageBoxW(nullptr, text.c_str(), L"QX7D", MB_OK | MB_ICONINFORMATION | MB_SETFOREGROUND);
+        return;
+    }
+    DWORD written = 0;
+    DWORD mode = 0;
+    if (GetConsoleMode(out, &mode)) {
+        // A console takes text, whatever its code page.
+        const std::wstring lines = QString::fromUtf8(utf8).toStdWString();
+        WriteConsoleW(out, lines.c_str(), DWORD(lines.size()), &written, nullptr);
+        return;
+    }
+    // A file or a pipe: the bytes as they are.
+    WriteFile(out, utf8.constData(), DWORD(utf8.size()), &written, nullptr);
+}

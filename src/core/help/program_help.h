@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// The parts of --help that qx7d and qx7dctl share: the files both programs keep, in the
+// folder this process would use, and the environment variables that replace built-in
+// settings, with their defaults. Made from the same locations and settings the code
+// reads, so that the help cannot name a file or default the programs do not use.
+struct ProgramHelp {
+    // "files, in FOLDER ...:" and one line per file.
+    static QString files();
+    // "environment:" and one line per variable (APPDATA and the QX7D_ settings).
+    static QString environment();
+};
