@@ -6,6 +6,7 @@
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
+#include "registry/settings_file.h"
 #include "schedule/schedule_countdown.h"
 #include "schedule/schedule_page.h"
 #include "sequence/sequence_flow.h"
@@ -15,12 +16,16 @@
 #include "shell/screen_stack.h"
 #include "shell/top_bar.h"
 #include "style/theme.h"
+#include "tray/announcer.h"
+#include "tray/system_tray.h"
+#include "tray/tray_settings.h"
 #include "widgets/scroll_bar_names.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 
 namespace {
 
@@ -80,6 +85,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
         screens->push(new SchedulePage(store, scheduleTasks()));
     });
     _home->addBanner(new ScheduleCountdown(scheduleTasks()));
+    _tray = new SystemTray(_window.get(), this);
+    _announcer = new Announcer(_window.get(), _screens, _tray, this);
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.
@@ -106,4 +113,19 @@ void Qx7dApp::_tell(const QString &text) {
 void Qx7dApp::show() {
     _window->show();
     _home->setFocus();
+}
+
+QCoro::Task<void> Qx7dApp::start(bool inTray) {
+    if (!inTray)
+        show();
+    const QPointer<Qx7dApp> self(this);
+    const QJsonObject settings = co_await SettingsFile::load();
+    if (!self)
+        co_return;
+    _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
+    if (inTray && !_tray->hideWindow()) {
+        // Nothing to bring a hidden window back from: it starts out of the way instead.
+        _window->showMinimized();
+        _home->setFocus();
+    }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <memory>
 
+class Announcer;
 class DeviceStore;
 class HomePage;
 class LogWriter;
@@ -12,6 +14,7 @@ class QWidget;
 class ScreenStack;
 class SequenceFlow;
 class SequenceHost;
+class SystemTray;
 
 // The application: its name, theme and locale, and the window whose first screen is the
 // home screen.
@@ -32,7 +35,15 @@ public:
     SequenceHost *sequence() const { return _sequence; }
     // The one way orders travel, and the operations log they are written to.
     const std::shared_ptr<OrderService> &orders() const { return _orders; }
+    // The icon in the system tray, and the window staying behind it.
+    SystemTray *tray() const { return _tray; }
+    // Where alerts are told: a desktop notification or a transient message.
+    Announcer *announcer() const { return _announcer; }
     void show();
+    // Shows the window, or with inTray (a start with the session) leaves it hidden behind
+    // the tray icon when the settings keep the application in the tray; where there is
+    // no tray the window starts minimised instead. Reads the settings file.
+    QCoro::Task<void> start(bool inTray);
 
 private:
     void _onSaveFailed();
@@ -51,4 +62,6 @@ private:
     // Owned by the application, not by a screen: a run goes on while screens change.
     SequenceHost *_sequence;
     SequenceFlow *_sequenceFlow;
+    SystemTray *_tray;
+    Announcer *_announcer;
 };
