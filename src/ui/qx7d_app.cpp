@@ -11,6 +11,7 @@
 #include "schedule/schedule_page.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_host.h"
+#include "settings/settings_page.h"
 #include "setup/setup_page.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
@@ -87,6 +88,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _home->addBanner(new ScheduleCountdown(scheduleTasks()));
     _tray = new SystemTray(_window.get(), this);
     _announcer = new Announcer(_window.get(), _screens, _tray, this);
+    _home->topBar()->addMenuItem(QStringLiteral("설정"), [screens = _screens, tray = _tray] {
+        screens->push(new SettingsPage(tray));
+    });
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.
