@@ -70,15 +70,19 @@ private slots:
 void TestTrayApp::startsInTheTray_data() {
     QTest::addColumn<QString>("back");
     QTest::addColumn<QString>("end");
-    QTest::newRow("a second start, then --quit")
-        << QStringLiteral("second start") << QStringLiteral("--quit");
-    QTest::newRow("the icon, then 끝내기")
-        << QStringLiteral("activate") << QStringLiteral("끝내기");
-    QTest::newRow("열기, then a logout") << QStringLiteral("열기") << QStringLiteral("logout");
+    QTest::newRow("hidden, --quit") << QString() << QStringLiteral("--quit");
+    QTest::newRow("hidden, 끝내기") << QString() << QStringLiteral("끝내기");
+    QTest::newRow("hidden, a logout") << QString() << QStringLiteral("logout");
+    QTest::newRow("a second start, then 끝내기")
+        << QStringLiteral("second start") << QStringLiteral("끝내기");
+    QTest::newRow("the icon, then a logout")
+        << QStringLiteral("activate") << QStringLiteral("logout");
+    QTest::newRow("열기, then --quit") << QStringLiteral("열기") << QStringLiteral("--quit");
 }
 
 // Started with the session while the settings keep it in the tray: no window, the icon
-// in the tray; the window comes back on request, and every way of ending still ends it.
+// in the tray; the window comes back on request, and every way of ending ends it, the
+// window hidden or shown.
 void TestTrayApp::startsInTheTray() {
     QFETCH(QString, back);
     QFETCH(QString, end);
@@ -97,10 +101,11 @@ void TestTrayApp::startsInTheTray() {
         QCOMPARE(second.process().exitCode(), 0);
     } else if (back == QStringLiteral("activate")) {
         _host->send(QStringLiteral("activate"));
-    } else {
+    } else if (!back.isEmpty()) {
         _host->send(QStringLiteral("choose ") + back);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(windowShown(app.process()), 20000);
+    if (!back.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(windowShown(app.process()), 20000);
 
     std::unique_ptr<AppProcess> quit;
     if (end == QStringLiteral("--quit"))

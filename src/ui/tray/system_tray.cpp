@@ -20,7 +20,10 @@ SystemTray::~SystemTray() {
 }
 
 bool SystemTray::isAvailable() {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Asked once: each question opens a connection to the session bus and waits for the
+    // tray host's answer, and Qt keeps its first answer about the D-Bus tray anyway.
+    static const bool available = QSystemTrayIcon::isSystemTrayAvailable();
+    return available;
 }
 
 void SystemTray::setStayInTray(bool on) {

@@ -28,8 +28,8 @@ public:
     ~SystemTray() override;
 
     // Whether the system has a tray: on Linux a StatusNotifier host on the session bus
-    // (or an X11 tray). Qt reads the D-Bus tray once per process, so a tray that comes
-    // up later is not seen until the next start.
+    // (or an X11 tray). Read once per process, as Qt reads the D-Bus tray: a tray that
+    // comes up later is seen at the next start.
     static bool isAvailable();
 
     void setStayInTray(bool on);
