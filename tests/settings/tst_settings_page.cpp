@@ -13,6 +13,7 @@
 #include "stack_window.h"
 #include "temp_app_data.h"
 #include "tray/system_tray.h"
+#include "under_wine.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,8 +88,28 @@ class TestSettingsPage : public QObject {
         QTest::keyClick(edit, Qt::Key_Tab);
     }
 
+    // What a person does who deletes the entry: the file, or the Run key's value.
+    bool _removeEntryByHand() const {
+#ifdef Q_OS_WIN
+        QSettings run(
+            QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            QSettings::NativeFormat);
+        run.remove(QStringLiteral("QX7D"));
+        run.sync();
+        return run.status() == QSettings::NoError;
+#else
+        return QFile::remove(_session().location());
+#endif
+    }
+
 private slots:
-    void initTestCase() { Qx7dApp::setUp(*qApp); }
+    void initTestCase() {
+#ifdef Q_OS_WIN
+        if (!underWine())
+            QSKIP("it changes the current user's Run key: it runs under Wine only");
+#endif
+        Qx7dApp::setUp(*qApp);
+    }
     void init() {
         _appData = std::make_unique<TempAppData>();
         _config = std::make_unique<QTemporaryDir>();
@@ -280,7 +302,7 @@ void TestSettingsPage::switches() {
 
     press(start);
     QVERIFY(!_session().isOn());
-    QVERIFY(!QFile::exists(_session().location()));
+    QVERIFY(!_session().command());
     QTRY_COMPARE(fileObject().value("tray"),
                  QJsonValue(QJsonObject{{"stayInTray", false}, {"startWithSession", false}}));
 }
@@ -293,7 +315,8 @@ void TestSettingsPage::entryRemovedByHandShowsOff() {
     QVERIFY(page);
     QVERIFY(page->findChild<QCheckBox *>("settingsStartWithSession")->isChecked());
     _window->stack->pop();
-    QVERIFY(QFile::remove(_session().location()));
+    QVERIFY(_removeEntryByHand());
+    QVERIFY(!_session().isOn());
     page = _open(file);
     QVERIFY(page);
     QVERIFY(!page->findChild<QCheckBox *>("settingsStartWithSession")->isChecked());

@@ -4,6 +4,7 @@
 // split by the system's own command-line parser.
 
 #include "base/session_start.h"
+#include "under_wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,6 @@
 namespace {
 
 #ifdef Q_OS_WIN
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 const QString kRunKey = QStringLiteral("HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 const QString kApprovedKey = QStringLiteral(
     "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run");

@@ -17,6 +17,8 @@ SystemTray::SystemTray(QWidget *window, QObject *parent) : QObject(parent), _win
 SystemTray::~SystemTray() {
     if (qApp)
         qApp->removeEventFilter(this);
+    // Before its menu, which it shows.
+    delete _icon;
 }
 
 bool SystemTray::isAvailable() {
