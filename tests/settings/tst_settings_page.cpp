@@ -41,7 +41,7 @@ QJsonObject fileObject() {
 
 // What another feature and a later version keep in the file.
 const QByteArray kOthers =
-    R"({"window":{"width":440},"alerts":{"future":[1,2]},"tray":{"badge":"red"}})";
+    R"({"window":{"width":440},"alerts":{"future":[1,2],"holdSeconds":15},"tray":{"badge":"red"}})";
 
 } // namespace
 
@@ -179,9 +179,12 @@ void TestSettingsPage::savedAsTheEditEnds_data() {
     QTest::newRow("watts") << "settingsWattsAbove"
                            << "3000"
                            << "wattsAbove" << QJsonValue(3000) << "3000";
-    QTest::newRow("hold") << "settingsHold"
-                          << "30"
-                          << "holdSeconds" << QJsonValue(30) << "30";
+    QTest::newRow("hold") << QStringLiteral("settingsHold") << QStringLiteral("30")
+                          << QStringLiteral("holdSeconds") << QJsonValue(30)
+                          << QStringLiteral("30");
+    QTest::newRow("hold back to the program's own")
+        << QStringLiteral("settingsHold") << QStringLiteral("10") << QStringLiteral("holdSeconds")
+        << QJsonValue(QJsonValue::Undefined) << QStringLiteral("10");
     QTest::newRow("unanswered") << "settingsUnanswered"
                                 << "600"
                                 << "unansweredSeconds" << QJsonValue(600) << "600";
@@ -207,11 +210,12 @@ void TestSettingsPage::savedAsTheEditEnds() {
     QCOMPARE(file.value("window"), QJsonDocument::fromJson(kOthers).object().value("window"));
     QCOMPARE(file.value("tray"), QJsonDocument::fromJson(kOthers).object().value("tray"));
     const QJsonObject alerts = file.value("alerts").toObject();
-    QCOMPARE(alerts.value(key), saved);
-    QCOMPARE(alerts.value("future"), QJsonValue(QJsonArray{1, 2}));
-    // The others as the screen showed them: the defaults, written out.
-    QJsonObject expected = AlertDefaults().toJson(QJsonObject{{"future", QJsonArray{1, 2}}});
-    expected.insert(key, saved);
+    // Only what differs from the program's own values; what else the member held stays.
+    QJsonObject expected = QJsonDocument::fromJson(kOthers).object().value("alerts").toObject();
+    if (saved.isUndefined())
+        expected.remove(key);
+    else
+        expected.insert(key, saved);
     QCOMPARE(alerts, expected);
 }
 

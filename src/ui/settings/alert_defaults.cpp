@@ -19,9 +19,16 @@ AlertDefaults AlertDefaults::fromJson(const QJsonValue &member) {
 }
 
 QJsonObject AlertDefaults::toJson(QJsonObject kept) const {
-    const QJsonObject limitsJson = limits.toJson();
+    // Only what differs from the built-in values is written, so that a value left as it
+    // came follows the program's defaults.
+    const AlertDefaults builtIn;
+    for (const QString &key : builtIn.limits.toJson().keys())
+        kept.remove(key);
+    const QJsonObject limitsJson = limits.toJson(&builtIn.limits);
     for (auto it = limitsJson.begin(); it != limitsJson.end(); ++it)
         kept.insert(it.key(), it.value());
-    kept.insert(kUnanswered, qint64(unanswered.count()));
+    kept.remove(kUnanswered);
+    if (unanswered != builtIn.unanswered)
+        kept.insert(kUnanswered, qint64(unanswered.count()));
     return kept;
 }
