@@ -22,6 +22,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -155,6 +156,7 @@ private slots:
     void entryRemovedByHandShowsOff();
     void noTrayIsExplained();
     void everyControlNamed();
+    void anEditLeftByEscapeIsKept();
     void aFailedSaveIsWrittenWithTheNextChange();
 };
 
@@ -369,6 +371,20 @@ void TestSettingsPage::everyControlNamed() {
           "settingsAmpsAboveEdit", "settingsWattsAboveEdit", "settingsHoldEdit",
           "settingsUnansweredEdit"})
         QVERIFY2(reached.contains(page->findChild<QWidget *>(name)), name);
+}
+
+// Typed and the screen left with Escape at once: the value is saved all the same.
+void TestSettingsPage::anEditLeftByEscapeIsKept() {
+    SettingsPage *page = _open({});
+    QVERIFY(page);
+    QLineEdit *volts = edit(page, "settingsVoltsBelow");
+    volts->setFocus();
+    QTest::keyClick(volts, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(volts, QStringLiteral("199"));
+    const QPointer<SettingsPage> open(page);
+    QTest::keyClick(volts, Qt::Key_Escape);
+    QTRY_VERIFY(!open || open->isClosed());
+    QTRY_COMPARE(fileObject().value("alerts").toObject().value("voltsBelow"), QJsonValue(199));
 }
 
 // A save that fails is told; what was changed stays on the screen and is written with
