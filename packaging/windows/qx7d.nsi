@@ -131,4 +131,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\QX7D.lnk"
   Delete "$DESKTOP\QX7D.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; A start with the session ("설정") points at the program just removed.
+  DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "QX7D"
+  DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run" "QX7D"
 SectionEnd

@@ -1,6 +1,7 @@
 #include "about/about_page.h"
 #include "app_help.h"
 #include "app_icon.h"
+#include "base/session_start.h"
 #include "base/single_instance.h"
 #include "build_commit.h"
 #include "end_request.h"
@@ -10,11 +11,13 @@
 #include "qx7d_app.h"
 #include "registry/device_store.h"
 #include "shell/window_place.h"
+#include "tray/system_tray.h"
 #include "window_forward.h"
 
 #include <QApplication>
 #include <QCoroTask>
 #include <QFileInfo>
+#include <QWidget>
 #include <cstring>
 
 namespace {
@@ -63,12 +66,17 @@ int main(int argc, char *argv[]) {
     // qx7dctl and other programs change the registry too: the list follows.
     qx7d.store()->watch();
     WindowForward::attach(instance, qx7d.window());
+    QObject::connect(qx7d.tray(), &SystemTray::openRequested, qx7d.window(),
+                     [window = qx7d.window()] { WindowForward::bringForward(window); });
+    QObject::connect(qx7d.tray(), &SystemTray::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
     // A logout or a kill ends the program as closing its window does.
     EndRequest end;
     QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
     // Where the window was when the program last ended, on a screen that is there now.
     QCoro::waitFor(WindowPlace::restore(qx7d.window()));
-    qx7d.show();
+    // Started with the session, it may start in the tray.
+    qx7d.start(QCoreApplication::arguments().contains(SessionStart::trayArgument()));
     const int status = app.exec();
     QCoro::waitFor(WindowPlace::save(qx7d.window()));
     // What the person changed, and the orders' lines still waiting for the log, reach

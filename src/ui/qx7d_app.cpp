@@ -1,6 +1,8 @@
 #include "qx7d_app.h"
 
 #include "about/about_page.h"
+#include "alerts/alert_monitor.h"
+#include "base/file_watch.h"
 #include "device/device_page.h"
 #include "export_import/transfer_flow.h"
 #include "home/home_page.h"
@@ -9,21 +11,27 @@
 #include "options/bridge_options_host.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
+#include "registry/settings_file.h"
 #include "schedule/schedule_countdown.h"
 #include "schedule/schedule_page.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_host.h"
+#include "settings/settings_page.h"
 #include "setup/setup_page.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
 #include "shell/top_bar.h"
 #include "style/theme.h"
+#include "tray/announcer.h"
+#include "tray/system_tray.h"
+#include "tray/tray_settings.h"
 #include "widgets/scroll_bar_names.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 
 namespace {
 
@@ -69,9 +77,18 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _screens->push(_home);
     _home->setSetupScreenFactory([] { return new SetupPage(); });
     _home->setBridgeOptions(_bridgeOptions);
-    _home->setDeviceScreenFactory([orders = _orders, options = _bridgeOptions](
+    _alerts = new AlertMonitor(
+        _store, _log,
+        [options = QPointer<BridgeOptionsHost>(_bridgeOptions)](const SavedDevicePtr &device,
+                                                                const AlertLimits &defaults) {
+            return options ? options->of(device).limits(defaults) : defaults;
+        },
+        this);
+    _home->setAlerts(_alerts);
+    _home->setDeviceScreenFactory([orders = _orders, options = _bridgeOptions, alerts = _alerts](
                                       std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
-        return new DevicePage(std::move(store), std::move(device), nullptr, {}, orders, options);
+        return new DevicePage(std::move(store), std::move(device), nullptr, {}, orders, options,
+                              alerts);
     });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
     // Told once: the orders still go out, and their lines wait in memory until the log
@@ -91,6 +108,22 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _home->topBar()->addMenuItem(QStringLiteral("정보"),
                                  [screens = _screens] { screens->push(new AboutPage); });
     _home->addBanner(new ScheduleCountdown(scheduleTasks()));
+    _tray = new SystemTray(_window.get(), this);
+    _announcer = new Announcer(_window.get(), _screens, _tray, this);
+    // Each alert is told once, when it is raised, where the person will see it.
+    connect(
+        _alerts, &AlertMonitor::raised, _announcer, [announcer = _announcer](const Alert &alert) {
+            announcer->announce(alert.title.isEmpty() ? QStringLiteral("전원 순서") : alert.title,
+                                alert.text());
+        });
+    connect(_sequence, &SequenceHost::runStarted, _alerts, &AlertMonitor::follow);
+    _settingsWatch = std::make_unique<FileWatch>(
+        [] { return QStringList{SettingsFile::location()}; }, FileWatch::Folders::WhileMissing);
+    connect(_settingsWatch.get(), &FileWatch::changed, this, [this] { _loadAlertSettings(); });
+    _loadAlertSettings();
+    _home->topBar()->addMenuItem(QStringLiteral("설정"), [screens = _screens, tray = _tray] {
+        screens->push(new SettingsPage(tray));
+    });
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.
@@ -110,6 +143,13 @@ Qx7dApp::Qx7dApp(QObject *parent)
 
 Qx7dApp::~Qx7dApp() = default;
 
+QCoro::Task<void> Qx7dApp::_loadAlertSettings() {
+    const QPointer<Qx7dApp> self(this);
+    const AlertSettings settings = co_await AlertSettings::load();
+    if (self)
+        _alerts->setSettings(settings);
+}
+
 void Qx7dApp::_onSaveFailed() {
     // Nothing is lost: the list stays in memory and the next change writes it whole.
     _tell(QStringLiteral("목록을 저장하지 못했습니다."));
@@ -123,4 +163,19 @@ void Qx7dApp::_tell(const QString &text) {
 void Qx7dApp::show() {
     _window->show();
     _home->setFocus();
+}
+
+QCoro::Task<void> Qx7dApp::start(bool inTray) {
+    if (!inTray)
+        show();
+    const QPointer<Qx7dApp> self(this);
+    const QJsonObject settings = co_await SettingsFile::load();
+    if (!self)
+        co_return;
+    _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
+    if (inTray && !_tray->hideWindow()) {
+        // Nothing to bring a hidden window back from: it starts out of the way instead.
+        _window->showMinimized();
+        _home->setFocus();
+    }
 }

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QObject>
 #include <memory>
 
+class AlertMonitor;
 class BridgeOptionsHost;
+class FileWatch;
+class Announcer;
 class DeviceStore;
 class HomePage;
 class LogWriter;
@@ -13,6 +17,7 @@ class QWidget;
 class ScreenStack;
 class SequenceFlow;
 class SequenceHost;
+class SystemTray;
 
 // The application: its name, theme and locale, and the window whose first screen is the
 // home screen.
@@ -35,7 +40,17 @@ public:
     const std::shared_ptr<OrderService> &orders() const { return _orders; }
     // The bridges' channel names, locks and alert limits.
     BridgeOptionsHost *bridgeOptions() const { return _bridgeOptions; }
+    // The alerts: every saved bridge's readings and silence, failed runs.
+    AlertMonitor *alerts() const { return _alerts; }
+    // The icon in the system tray, and the window staying behind it.
+    SystemTray *tray() const { return _tray; }
+    // Where alerts are told: a desktop notification or a transient message.
+    Announcer *announcer() const { return _announcer; }
     void show();
+    // Shows the window, or with inTray (a start with the session) leaves it hidden behind
+    // the tray icon when the settings keep the application in the tray; where there is
+    // no tray the window starts minimised instead. Reads the settings file.
+    QCoro::Task<void> start(bool inTray);
 
 private:
     void _onSaveFailed();
@@ -55,4 +70,10 @@ private:
     SequenceHost *_sequence;
     SequenceFlow *_sequenceFlow;
     BridgeOptionsHost *_bridgeOptions;
+    AlertMonitor *_alerts;
+    // The alerts' settings follow the settings file, whoever changes it.
+    std::unique_ptr<FileWatch> _settingsWatch;
+    QCoro::Task<void> _loadAlertSettings();
+    SystemTray *_tray;
+    Announcer *_announcer;
 };

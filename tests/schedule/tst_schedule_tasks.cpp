@@ -4,6 +4,7 @@
 
 #include "schedule/schedule_tasks.h"
 #include "schedule/schedule_time.h"
+#include "under_wine.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -88,11 +89,6 @@ const char kWeeklyXml[] =
 QByteArray readAll(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool underWine() {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version");
 }
 #endif
 

@@ -18,7 +18,10 @@ public:
     struct Arguments {
         QStringList list;
     };
-    explicit AppProcess(const Arguments &arguments) { _start(arguments.list, {}); }
+    explicit AppProcess(const Arguments &arguments,
+                        const QList<QPair<QString, QString>> &extraEnv = {}) {
+        _start(arguments.list, extraEnv);
+    }
     ~AppProcess() {
         if (_process.state() != QProcess::NotRunning) {
             _process.kill();

@@ -3,8 +3,8 @@
 gets them: into %LOCALAPPDATA%\\Programs\\QX7D with a Start-menu and a desktop shortcut
 and an uninstall entry for the user; the installed programs run from there alone (no
 DLL path of the build); installing again while the application runs asks it to quit
-first; the uninstaller removes the program and its shortcuts and leaves the user's data
-folder (%APPDATA%\\QX7D) exactly as it was.
+first; the uninstaller removes the program, its shortcuts and its start with the session
+and leaves the user's data folder (%APPDATA%\\QX7D) exactly as it was.
 
     installer_test.py PACKAGE_DIR QX7D_SIM"""
 
@@ -24,6 +24,14 @@ INSTALLED = winetest.LOCALAPPDATA / "Programs" / "QX7D"
 START_MENU = winetest.APPDATA / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "QX7D.lnk"
 DESKTOP = winetest.USER_DIR / "Desktop" / "QX7D.lnk"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QX7D"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+def run_value_there():
+    """Whether the Run key holds the value that starts QX7D with the session."""
+    query = subprocess.run(["wine", "reg", "query", RUN_KEY, "/v", "QX7D"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    return query.returncode == 0
 
 
 def files_under(folder):
@@ -120,7 +128,17 @@ class Installer(unittest.TestCase):
                              (PACKAGE / "QX7D" / name).read_bytes(), name)
         self.assertFalse(lock.exists())
 
-        # Uninstall: the program and its shortcuts go, the data stays byte for byte.
+        # Started with the session, as "설정" leaves it: the Run key's value.
+        started = subprocess.run(
+            ["wine", "reg", "add", RUN_KEY, "/v", "QX7D", "/d",
+             '"C:\\users\\{}\\AppData\\Local\\Programs\\QX7D\\qx7d.exe" --tray'.format(
+                 winetest.USER_DIR.name), "/f"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+        self.assertEqual(started.returncode, 0)
+        self.assertTrue(run_value_there())
+
+        # Uninstall: the program, its shortcuts and its start with the session go, the
+        # data stays byte for byte.
         removed = winetest.wine(INSTALLED / "Uninstall.exe", "/S", env=env, timeout=300)
         self.assertEqual(removed.returncode, 0, removed.stderr)
         winetest.wait_for_wine()  # the uninstaller goes on from a copy of itself
@@ -128,6 +146,7 @@ class Installer(unittest.TestCase):
         self.assertFalse(START_MENU.exists())
         self.assertFalse(DESKTOP.exists())
         self.assertEqual(uninstall_entry(), {})
+        self.assertFalse(run_value_there(), "the start with the session was left behind")
         self.assertEqual(snapshot(winetest.DATA), data_before)
 
 

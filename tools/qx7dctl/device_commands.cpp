@@ -276,17 +276,17 @@ QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
     const QString state = c.args[2];
     if (state != QLatin1String("on") && state != QLatin1String("off"))
         co_return ctlUsage(QStringLiteral("use TARGET CHANNEL takes on or off, not ") +
-                            visibleText(state),
-                        usageLine);
+                               visibleText(state),
+                           usageLine);
     const BridgeOptions options = (co_await ctlOptionsOf(target)).value_or(BridgeOptions());
     const int index = channelIndex(c.args[1], options);
     if (index == -2)
         co_return ctlUsage(QStringLiteral("several channels are named ") + visibleText(c.args[1]),
-                        usageLine);
+                           usageLine);
     if (index < 0)
         co_return ctlUsage(QStringLiteral("no channel 1 to 8 or channel name ") +
-                            visibleText(c.args[1]),
-                        usageLine);
+                               visibleText(c.args[1]),
+                           usageLine);
     const auto status = co_await target.link.status();
     if (!status)
         co_return noAnswer(c.args[0]);
@@ -309,8 +309,8 @@ const CtlRegistrar useCommand(CtlCommand{
             mask = parseMask(c.args[1]);
             if (!mask)
                 co_return ctlUsage(QStringLiteral("not a channel mask from 0 to 255: ") +
-                                   visibleText(c.args[1]),
-                               QStringLiteral("use TARGET MASK"));
+                                       visibleText(c.args[1]),
+                                   QStringLiteral("use TARGET MASK"));
         }
         const auto target = ctlOrderTarget(c.args[0]);
         if (!target)

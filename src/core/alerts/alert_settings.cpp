@@ -15,6 +15,19 @@ QJsonObject AlertSettings::toJson() const {
     return o;
 }
 
+QJsonObject AlertSettings::toJson(QJsonObject kept) const {
+    const AlertSettings builtIn;
+    for (const QString &member : builtIn.limits.toJson().keys())
+        kept.remove(member);
+    const QJsonObject limitsJson = limits.toJson(&builtIn.limits);
+    for (auto it = limitsJson.begin(); it != limitsJson.end(); ++it)
+        kept.insert(it.key(), it.value());
+    kept.remove(kUnanswered);
+    if (unanswered != builtIn.unanswered)
+        kept.insert(kUnanswered, qint64(unanswered.count()));
+    return kept;
+}
+
 AlertSettings AlertSettings::fromJson(const QJsonObject &object) {
     AlertSettings settings;
     settings.limits = AlertLimits::fromJson(object);

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <QString>
 #include <chrono>
 
@@ -24,7 +25,15 @@ struct AlertSettings {
     AlertLimits limits;
     std::chrono::seconds unanswered{120};
 
+    // The settings file's member these are kept in.
+    static QString key() { return QStringLiteral("alerts"); }
+
+    // Every member.
     QJsonObject toJson() const;
+    // The member as an edit writes it, over what else it held (members of a later
+    // version kept): only the values that differ from the built-in ones, so that a value
+    // left as it came follows the program's defaults (a limit left unwatched as null).
+    QJsonObject toJson(QJsonObject kept) const;
     static AlertSettings fromJson(const QJsonObject &object);
 
     // The settings file's member, or the defaults when there is none.

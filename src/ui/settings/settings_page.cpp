@@ -1,0 +1,274 @@
+#include "settings/settings_page.h"
+
+#include "registry/settings_file.h"
+#include "settings/number_field.h"
+#include "shell/still_shown.h"
+#include "style/theme.h"
+#include "tray/system_tray.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace {
+
+constexpr int kMessageMs = 4000;
+
+QLabel *sectionLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setFont(Theme::font(14, QFont::Medium));
+    Theme::tint(label, Theme::roles().primary);
+    return label;
+}
+
+QLabel *noteLabel(QWidget *parent) {
+    auto *label = new QLabel(parent);
+    label->setWordWrap(true);
+    label->setFont(Theme::font(13));
+    Theme::tint(label, Theme::roles().onSurfaceVariant);
+    return label;
+}
+
+std::optional<qint64> seconds(std::chrono::seconds s) {
+    return s.count();
+}
+
+} // namespace
+
+// The members as they are to be in the file and as they were last written: a save
+// writes until both agree, and outlives the screen.
+struct SettingsPage::Saving {
+    QJsonObject tray, alerts;
+    QJsonObject trayWritten, alertsWritten;
+    bool running = false;
+};
+
+SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *parent)
+    : Screen(QStringLiteral("설정"), parent), _tray(tray), _session(std::move(session)),
+      _saving(std::make_shared<Saving>()) {
+    QWidget *column = setColumnBody(QMargins(16, 8, 16, 24));
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    layout->addWidget(sectionLabel(QStringLiteral("창과 시작"), column));
+    _stay = new QCheckBox(QStringLiteral("창을 닫아도 알림 영역에서 계속 실행"), column);
+    _stay->setObjectName(QStringLiteral("settingsStayInTray"));
+    layout->addWidget(_stay);
+    _stayNote = noteLabel(column);
+    _stayNote->setObjectName(QStringLiteral("settingsStayNote"));
+    layout->addWidget(_stayNote);
+    _start = new QCheckBox(QStringLiteral("로그인하면 자동으로 시작"), column);
+    _start->setObjectName(QStringLiteral("settingsStartWithSession"));
+    layout->addWidget(_start);
+    _startNote = noteLabel(column);
+    _startNote->setObjectName(QStringLiteral("settingsStartNote"));
+    layout->addWidget(_startNote);
+
+    layout->addSpacing(12);
+    layout->addWidget(sectionLabel(QStringLiteral("경고 기준"), column));
+    QLabel *limitsNote = noteLabel(column);
+    limitsNote->setText(QStringLiteral("기기마다 따로 정하지 않으면 이 기준을 씁니다. 읽은 값이 "
+                                       "정한 시간 동안 기준을 넘어야 경고합니다."));
+    layout->addWidget(limitsNote);
+    using D = AlertSettings;
+    _addLimit(
+        column, layout, QStringLiteral("낮은 전압 기준 (V)"), QStringLiteral("settingsVoltsBelow"),
+        0, 1, 500, true, QStringLiteral("V"), [](const D &d) { return d.limits.voltsBelow; },
+        [](D &d, std::optional<qint64> v) { d.limits.voltsBelow = v; });
+    _addLimit(
+        column, layout, QStringLiteral("높은 전압 기준 (V)"), QStringLiteral("settingsVoltsAbove"),
+        0, 1, 500, true, QStringLiteral("V"), [](const D &d) { return d.limits.voltsAbove; },
+        [](D &d, std::optional<qint64> v) { d.limits.voltsAbove = v; });
+    _addLimit(
+        column, layout, QStringLiteral("전류 상한 (A)"), QStringLiteral("settingsAmpsAbove"), 2, 1,
+        10000, true, QStringLiteral("A"), [](const D &d) { return d.limits.centiAmpsAbove; },
+        [](D &d, std::optional<qint64> v) { d.limits.centiAmpsAbove = v; });
+    _addLimit(
+        column, layout, QStringLiteral("전력 상한 (W)"), QStringLiteral("settingsWattsAbove"), 0, 1,
+        100000, true, QStringLiteral("W"), [](const D &d) { return d.limits.wattsAbove; },
+        [](D &d, std::optional<qint64> v) { d.limits.wattsAbove = v; });
+    _addLimit(
+        column, layout, QStringLiteral("기준을 넘은 채 이어져야 하는 시간 (초)"),
+        QStringLiteral("settingsHold"), 0, 0, AlertLimits::maxHold.count(), false,
+        QStringLiteral("초"), [](const D &d) { return seconds(d.limits.hold); },
+        [](D &d, std::optional<qint64> v) { d.limits.hold = std::chrono::seconds(*v); });
+    layout->addSpacing(12);
+    layout->addWidget(sectionLabel(QStringLiteral("응답 없음"), column));
+    _addLimit(
+        column, layout, QStringLiteral("응답이 없으면 경고하기까지 (초)"),
+        QStringLiteral("settingsUnanswered"), 0, D::minUnanswered.count(), D::maxUnanswered.count(),
+        false, QStringLiteral("초"), [](const D &d) { return seconds(d.unanswered); },
+        [](D &d, std::optional<qint64> v) { d.unanswered = std::chrono::seconds(*v); });
+    layout->addStretch(1);
+
+    connect(_stay, &QCheckBox::toggled, this, &SettingsPage::_onStayInTray);
+    connect(_start, &QCheckBox::toggled, this, &SettingsPage::_onStartWithSession);
+    _redraw();
+    reload();
+}
+
+SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::_addLimit(QWidget *column, QBoxLayout *layout, const QString &label,
+                             const QString &name, int decimals, qint64 min, qint64 max,
+                             bool optional, const QString &unit, Show show, Apply apply) {
+    NumberField::Rules rules;
+    rules.min = min;
+    rules.max = max;
+    rules.decimals = decimals;
+    rules.optional = optional;
+    rules.unit = unit;
+    auto *field = new NumberField(label, rules, column);
+    field->setObjectName(name);
+    field->lineEdit()->setObjectName(name + QStringLiteral("Edit"));
+    layout->addWidget(field);
+    _limits.append({field, std::move(show), std::move(apply)});
+    const qsizetype index = _limits.size() - 1;
+    connect(field, &NumberField::edited, this, [this, index] { _onLimit(_limits.at(index)); });
+}
+
+QCoro::Task<void> SettingsPage::reload() {
+    const StillShown shown(this);
+    const QJsonObject file = co_await SettingsFile::load();
+    if (!shown)
+        co_return;
+    _trayMember = file.value(TraySettings::key()).toObject();
+    _alertsMember = file.value(AlertSettings::key()).toObject();
+    _traySettings = TraySettings::fromJson(_trayMember);
+    _traySettings.startWithSession = _session.isOn();
+    _alerts = AlertSettings::fromJson(_alertsMember);
+    if (!_saving->running) {
+        _saving->tray = _saving->trayWritten = _trayMember;
+        _saving->alerts = _saving->alertsWritten = _alertsMember;
+    }
+    _tray->setStayInTray(_traySettings.stayInTray);
+    {
+        const QSignalBlocker quietStay(_stay);
+        const QSignalBlocker quietStart(_start);
+        _stay->setChecked(_traySettings.stayInTray);
+        _start->setChecked(_traySettings.startWithSession);
+    }
+    for (const Limit &limit : std::as_const(_limits))
+        limit.field->setValue(limit.show(_alerts));
+    _loaded = true;
+    _redraw();
+    emit loaded();
+}
+
+QString SettingsPage::trayNote() const {
+    if (!SystemTray::isAvailable())
+        return QStringLiteral("이 컴퓨터에는 알림 영역(시스템 트레이)이 없어 이 설정은 쓰이지 "
+                              "않습니다. 창을 닫으면 프로그램이 끝납니다.");
+    return QStringLiteral("창을 닫으면 알림 영역에 아이콘으로 남아 상태 확인과 경고를 이어 "
+                          "갑니다. 아이콘의 \"열기\"로 창을 다시 열고 \"끝내기\"로 끝냅니다.");
+}
+
+QString SettingsPage::sessionNote() const {
+    if (_traySettings.stayInTray && SystemTray::isAvailable())
+        return QStringLiteral("로그인하면 창 없이 알림 영역에서 시작합니다.");
+    return QStringLiteral("로그인하면 QX7D 창이 열립니다.");
+}
+
+void SettingsPage::_onStayInTray(bool on) {
+    _traySettings.stayInTray = on;
+    _tray->setStayInTray(on);
+    // A start with the session follows: in the tray or with the window.
+    if (_session.isOn() && !_session.turnOn(on).isEmpty())
+        showMessage(QStringLiteral("자동 시작을 바꾸지 못했습니다."), kMessageMs);
+    _wantTray();
+    _redraw();
+}
+
+void SettingsPage::_onStartWithSession(bool on) {
+    const QString why = on ? _session.turnOn(_traySettings.stayInTray) : _session.turnOff();
+    if (!why.isEmpty())
+        showMessage(on ? QStringLiteral("자동 시작을 켜지 못했습니다.")
+                       : QStringLiteral("자동 시작을 끄지 못했습니다."),
+                    kMessageMs);
+    _traySettings.startWithSession = _session.isOn();
+    if (_start->isChecked() != _traySettings.startWithSession) {
+        const QSignalBlocker quiet(_start);
+        _start->setChecked(_traySettings.startWithSession);
+    }
+    _wantTray();
+    _redraw();
+}
+
+void SettingsPage::_onLimit(const Limit &limit) {
+    const NumberField::Read read = limit.field->read();
+    if (!read.problem.isEmpty()) {
+        limit.field->setProblem(read.problem);
+        return;
+    }
+    AlertSettings next = _alerts;
+    limit.apply(next, read.value);
+    const AlertLimits &l = next.limits;
+    if (l.voltsBelow && l.voltsAbove && *l.voltsBelow >= *l.voltsAbove) {
+        limit.field->setProblem(QStringLiteral("낮은 전압 기준은 높은 전압 기준보다 낮아야 "
+                                               "합니다."));
+        return;
+    }
+    limit.field->setValue(read.value);
+    if (next != _alerts) {
+        _alerts = next;
+        _saving->alerts = _alerts.toJson(_alertsMember);
+        _save();
+    }
+    // The other voltage may have been refused only for standing against this one.
+    for (const Limit &other : std::as_const(_limits)) {
+        if (other.field != limit.field && !other.field->problem().isEmpty() &&
+            other.field->read().problem.isEmpty())
+            _onLimit(other);
+    }
+}
+
+void SettingsPage::_wantTray() {
+    _saving->tray = _traySettings.toJson(_trayMember);
+    _save();
+}
+
+QCoro::Task<void> SettingsPage::_save() {
+    const std::shared_ptr<Saving> saving = _saving;
+    if (saving->running)
+        co_return; // the save under way writes this change too
+    saving->running = true;
+    const StillShown shown(this);
+    QString why;
+    while (why.isEmpty() &&
+           (saving->tray != saving->trayWritten || saving->alerts != saving->alertsWritten)) {
+        const bool trayChanged = saving->tray != saving->trayWritten;
+        const QString key = trayChanged ? TraySettings::key() : AlertSettings::key();
+        const QJsonObject member = trayChanged ? saving->tray : saving->alerts;
+        why = co_await SettingsFile::set(key, member);
+        if (!why.isEmpty())
+            break;
+        (trayChanged ? saving->trayWritten : saving->alertsWritten) = member;
+    }
+    saving->running = false;
+    if (!shown)
+        co_return;
+    if (!why.isEmpty())
+        shown->showMessage(QStringLiteral("설정을 저장하지 못했습니다."), kMessageMs);
+    emit shown->saved();
+}
+
+void SettingsPage::hideEvent(QHideEvent *event) {
+    // An edit still in its field when the screen goes counts as ended.
+    for (const Limit &limit : std::as_const(_limits))
+        limit.field->finishEdit();
+    Screen::hideEvent(event);
+}
+
+void SettingsPage::_redraw() {
+    _stayNote->setText(trayNote());
+    _startNote->setText(sessionNote());
+    _stay->setAccessibleDescription(trayNote());
+    _start->setAccessibleDescription(sessionNote());
+    _stay->setEnabled(_loaded);
+    _start->setEnabled(_loaded);
+    for (const Limit &limit : std::as_const(_limits))
+        limit.field->setEnabled(_loaded);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "alerts/alert_settings.h"
+#include "base/session_start.h"
+#include "shell/screen.h"
+#include "tray/tray_settings.h"
+
+#include <QCoroTask>
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NumberField;
+class QBoxLayout;
+class QCheckBox;
+class QLabel;
+class SystemTray;
+
+// "설정": staying in the tray when the window closes, starting with the session, the
+// default alert limits of every bridge and the time a bridge may go unanswered before
+// its alert. Every change takes effect at once: a switch when it is flipped, a number
+// when its edit ends and it is a value within its rules (otherwise the field says what
+// is wrong and nothing is saved). The file's other members, and whatever else its
+// members hold, are kept.
+//
+// Starting with the session shows the entry the session starts from, not what the file
+// last said: an entry removed by hand shows as off.
+class SettingsPage : public Screen {
+    Q_OBJECT
+public:
+    explicit SettingsPage(SystemTray *tray, SessionStart session = SessionStart(),
+                          QWidget *parent = nullptr);
+    ~SettingsPage() override;
+
+    // Reads the file and the session's entry again and shows them.
+    QCoro::Task<void> reload();
+    bool isLoaded() const { return _loaded; }
+
+    // What the two notes under the switches say.
+    QString trayNote() const;
+    QString sessionNote() const;
+
+signals:
+    void loaded();
+    // The changes made so far have been written, or their write has failed.
+    void saved();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    struct Saving;
+    using Apply = std::function<void(AlertSettings &, std::optional<qint64>)>;
+    using Show = std::function<std::optional<qint64>(const AlertSettings &)>;
+    struct Limit {
+        NumberField *field;
+        Show show;
+        Apply apply;
+    };
+
+    void _addLimit(QWidget *column, QBoxLayout *layout, const QString &label, const QString &name,
+                   int decimals, qint64 min, qint64 max, bool optional, const QString &unit,
+                   Show show, Apply apply);
+    void _onStayInTray(bool on);
+    void _onStartWithSession(bool on);
+    void _onLimit(const Limit &limit);
+    void _wantTray();
+    QCoro::Task<void> _save();
+    void _redraw();
+
+    SystemTray *_tray;
+    SessionStart _session;
+    std::shared_ptr<Saving> _saving;
+    TraySettings _traySettings;
+    AlertSettings _alerts;
+    QJsonObject _trayMember;
+    QJsonObject _alertsMember;
+    bool _loaded = false;
+
+    QCheckBox *_stay;
+    QLabel *_stayNote;
+    QCheckBox *_start;
+    QLabel *_startNote;
+    QList<Limit> _limits;
+};

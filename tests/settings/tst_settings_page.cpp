@@ -1,0 +1,412 @@
+// The screen "설정" used by keyboard: what the file holds shown, each change saved as the
+// edit ends with the file's other members kept, values out of their rules refused with
+// the reason under the field, the switches applied to the running tray and to the
+// session's entry, and every control named.
+
+#include "base/session_start.h"
+#include "qx7d_app.h"
+#include "registry/settings_file.h"
+#include "screenshot_file.h"
+#include "settings/number_field.h"
+#include "settings/settings_page.h"
+#include "shell/snackbar.h"
+#include "stack_window.h"
+#include "temp_app_data.h"
+#include "tray/system_tray.h"
+#include "under_wine.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray bytesOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject fileObject() {
+    return QJsonDocument::fromJson(bytesOf(SettingsFile::location())).object();
+}
+
+// What another feature and a later version keep in the file.
+const QByteArray kOthers =
+    R"({"window":{"width":440},"alerts":{"future":[1,2],"holdSeconds":15},"tray":{"badge":"red"}})";
+
+} // namespace
+
+class TestSettingsPage : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempAppData> _appData;
+    std::unique_ptr<QTemporaryDir> _config;
+    std::unique_ptr<StackWindow> _window;
+    std::unique_ptr<SystemTray> _tray;
+
+    SessionStart _session() const {
+        return SessionStart(_config->filePath(QStringLiteral("bin/qx7d")));
+    }
+
+    SettingsPage *_open(const QByteArray &file) {
+        if (!file.isNull()) {
+            QFile out(SettingsFile::location());
+            if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
+                return nullptr;
+        }
+        auto *page = new SettingsPage(_tray.get(), _session());
+        QSignalSpy loaded(page, &SettingsPage::loaded);
+        _window->stack->push(page);
+        // The file is often read before the constructor has returned.
+        if (!page->isLoaded() && !loaded.wait(20000))
+            return nullptr;
+        return page;
+    }
+
+    static QLineEdit *edit(SettingsPage *page, const QString &field) {
+        return page->findChild<QLineEdit *>(field + QStringLiteral("Edit"));
+    }
+    static NumberField *numberField(SettingsPage *page, const QString &name) {
+        return page->findChild<NumberField *>(name);
+    }
+
+    // Types into the field as a person does, all of it replaced, and moves on with Tab.
+    static void type(QLineEdit *edit, const QString &text) {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+
+    // What a person does who deletes the entry: the file, or the Run key's value.
+    bool _removeEntryByHand() const {
+#ifdef Q_OS_WIN
+        QSettings run(
+            QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            QSettings::NativeFormat);
+        run.remove(QStringLiteral("QX7D"));
+        run.sync();
+        return run.status() == QSettings::NoError;
+#else
+        return QFile::remove(_session().location());
+#endif
+    }
+
+private slots:
+    void initTestCase() {
+#ifdef Q_OS_WIN
+        if (!underWine())
+            QSKIP("it changes the current user's Run key: it runs under Wine only");
+#endif
+        Qx7dApp::setUp(*qApp);
+    }
+    void init() {
+        _appData = std::make_unique<TempAppData>();
+        _config = std::make_unique<QTemporaryDir>();
+        QVERIFY(_appData->isValid() && _config->isValid());
+        QVERIFY(QDir().mkpath(_appData->storeDir()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(_config->filePath("config")));
+        _window = std::make_unique<StackWindow>();
+        _tray = std::make_unique<SystemTray>(_window->window.get());
+        QVERIFY(_window->exposed());
+    }
+    void cleanup() {
+        _window.reset();
+        _tray.reset();
+        QVERIFY(_session().turnOff().isEmpty());
+        _config.reset();
+        _appData.reset();
+    }
+
+    // The file's values in the fields, defaults where it says nothing, an unwatched
+    // limit as an empty field.
+    void showsTheFile() {
+        SettingsPage *page = _open(R"({"tray":{"stayInTray":true},"alerts":{"voltsBelow":190,)"
+                                   R"("centiAmpsAbove":null,"holdSeconds":15,)"
+                                   R"("unansweredSeconds":300}})");
+        QVERIFY(page);
+        const QList<QPair<QString, QString>> shown = {
+            {"settingsVoltsBelow", "190"}, {"settingsVoltsAbove", "250"},
+            {"settingsAmpsAbove", ""},     {"settingsWattsAbove", "5500"},
+            {"settingsHold", "15"},        {"settingsUnanswered", "300"}};
+        for (const auto &[name, text] : shown)
+            QCOMPARE(edit(page, name)->text(), text);
+        QVERIFY(page->findChild<QCheckBox *>("settingsStayInTray")->isChecked());
+        QVERIFY(!page->findChild<QCheckBox *>("settingsStartWithSession")->isChecked());
+        QVERIFY(_tray->stayInTray());
+        QVERIFY(saveScreenshot(_window->window.get(), QStringLiteral("settings.png")));
+    }
+
+    void savedAsTheEditEnds_data();
+    void savedAsTheEditEnds();
+    void refusedWithTheReason_data();
+    void refusedWithTheReason();
+    void switches();
+    void entryRemovedByHandShowsOff();
+    void noTrayIsExplained();
+    void everyControlNamed();
+    void anEditLeftByEscapeIsKept();
+    void aFailedSaveIsWrittenWithTheNextChange();
+};
+
+void TestSettingsPage::savedAsTheEditEnds_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("saved");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("low voltage") << "settingsVoltsBelow"
+                                 << "195"
+                                 << "voltsBelow" << QJsonValue(195) << "195";
+    QTest::newRow("high voltage, with its unit") << "settingsVoltsAbove"
+                                                 << "245 V"
+                                                 << "voltsAbove" << QJsonValue(245) << "245";
+    QTest::newRow("current, one decimal") << "settingsAmpsAbove"
+                                          << "12.5"
+                                          << "centiAmpsAbove" << QJsonValue(1250) << "12.50";
+    QTest::newRow("current, not watched") << "settingsAmpsAbove"
+                                          << ""
+                                          << "centiAmpsAbove" << QJsonValue(QJsonValue::Null) << "";
+    QTest::newRow("watts") << "settingsWattsAbove"
+                           << "3000"
+                           << "wattsAbove" << QJsonValue(3000) << "3000";
+    QTest::newRow("hold") << QStringLiteral("settingsHold") << QStringLiteral("30")
+                          << QStringLiteral("holdSeconds") << QJsonValue(30)
+                          << QStringLiteral("30");
+    QTest::newRow("hold back to the program's own")
+        << QStringLiteral("settingsHold") << QStringLiteral("10") << QStringLiteral("holdSeconds")
+        << QJsonValue(QJsonValue::Undefined) << QStringLiteral("10");
+    QTest::newRow("unanswered") << "settingsUnanswered"
+                                << "600"
+                                << "unansweredSeconds" << QJsonValue(600) << "600";
+}
+
+// Typed and left with Tab: written to the member "alerts" at once; the member's other
+// values and the file's other members stay as they were.
+void TestSettingsPage::savedAsTheEditEnds() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, saved);
+    QFETCH(QString, shown);
+    SettingsPage *page = _open(kOthers);
+    QVERIFY(page);
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, field), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QCOMPARE(edit(page, field)->text(), shown);
+    QVERIFY(numberField(page, field)->problem().isEmpty());
+
+    const QJsonObject file = fileObject();
+    QCOMPARE(file.value("window"), QJsonDocument::fromJson(kOthers).object().value("window"));
+    QCOMPARE(file.value("tray"), QJsonDocument::fromJson(kOthers).object().value("tray"));
+    const QJsonObject alerts = file.value("alerts").toObject();
+    // Only what differs from the program's own values; what else the member held stays.
+    QJsonObject expected = QJsonDocument::fromJson(kOthers).object().value("alerts").toObject();
+    if (saved.isUndefined())
+        expected.remove(key);
+    else
+        expected.insert(key, saved);
+    QCOMPARE(alerts, expected);
+}
+
+void TestSettingsPage::refusedWithTheReason_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not a number") << "settingsVoltsBelow"
+                                  << "abc"
+                                  << "숫자로 적으세요.";
+    QTest::newRow("voltage out of range") << "settingsVoltsBelow"
+                                          << "600"
+                                          << "1에서 500 사이로 적으세요.";
+    QTest::newRow("negative current") << "settingsAmpsAbove"
+                                      << "-1"
+                                      << "0.01에서 100.00 사이로 적으세요.";
+    QTest::newRow("three decimals") << "settingsAmpsAbove"
+                                    << "1.234"
+                                    << "소수점 아래 2자리까지 적을 수 있습니다.";
+    QTest::newRow("half a second") << "settingsHold"
+                                   << "2.5"
+                                   << "소수점 없이 정수로 적으세요.";
+    QTest::newRow("hold left empty") << "settingsHold"
+                                     << ""
+                                     << "값을 적으세요.";
+    QTest::newRow("unanswered too short") << "settingsUnanswered"
+                                          << "5"
+                                          << "10에서 86400 사이로 적으세요.";
+    QTest::newRow("low voltage over the high one")
+        << "settingsVoltsBelow"
+        << "260"
+        << "낮은 전압 기준은 높은 전압 기준보다 낮아야 합니다.";
+}
+
+// Refused: the reason under the field and in its description for a screen reader, the
+// file untouched; once the value is mended, the reason goes and the value is saved.
+void TestSettingsPage::refusedWithTheReason() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    SettingsPage *page = _open(kOthers);
+    QVERIFY(page);
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, field), typed);
+    QCOMPARE(numberField(page, field)->problem(), reason);
+    QCOMPARE(edit(page, field)->accessibleDescription(), reason);
+    QTest::qWait(300);
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(bytesOf(SettingsFile::location()), kOthers);
+
+    type(edit(page, field), QStringLiteral("20"));
+    QVERIFY(numberField(page, field)->problem().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QVERIFY(edit(page, field)->accessibleDescription().contains(QStringLiteral("–")));
+}
+
+// The two switches by keyboard: the tray of the running application follows at once,
+// and the session's entry starts the program in the tray exactly while both are on.
+void TestSettingsPage::switches() {
+    SettingsPage *page = _open({});
+    QVERIFY(page);
+    auto *stay = page->findChild<QCheckBox *>("settingsStayInTray");
+    auto *start = page->findChild<QCheckBox *>("settingsStartWithSession");
+    QSignalSpy written(page, &SettingsPage::saved);
+    const auto press = [](QCheckBox *box) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    };
+
+    press(stay);
+    QVERIFY(stay->isChecked());
+    QVERIFY(_tray->stayInTray());
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QCOMPARE(fileObject().value("tray"),
+             QJsonValue(QJsonObject{{"stayInTray", true}, {"startWithSession", false}}));
+
+    press(start);
+    QVERIFY(start->isChecked());
+    QVERIFY(_session().isOn());
+    QVERIFY(_session().command()->endsWith(SessionStart::trayArgument()));
+    QTRY_COMPARE(fileObject().value("tray"),
+                 QJsonValue(QJsonObject{{"stayInTray", true}, {"startWithSession", true}}));
+
+    press(stay);
+    QVERIFY(!_tray->stayInTray());
+    QVERIFY(_session().isOn());
+    QVERIFY(!_session().command()->contains(SessionStart::trayArgument()));
+
+    press(start);
+    QVERIFY(!_session().isOn());
+    QVERIFY(!_session().command());
+    QTRY_COMPARE(fileObject().value("tray"),
+                 QJsonValue(QJsonObject{{"stayInTray", false}, {"startWithSession", false}}));
+}
+
+// The entry is the setting: removed by hand, it shows as off whatever the file says.
+void TestSettingsPage::entryRemovedByHandShowsOff() {
+    QVERIFY(_session().turnOn(false).isEmpty());
+    const QByteArray file = R"({"tray":{"startWithSession":true}})";
+    SettingsPage *page = _open(file);
+    QVERIFY(page);
+    QVERIFY(page->findChild<QCheckBox *>("settingsStartWithSession")->isChecked());
+    _window->stack->pop();
+    QVERIFY(_removeEntryByHand());
+    QVERIFY(!_session().isOn());
+    page = _open(file);
+    QVERIFY(page);
+    QVERIFY(!page->findChild<QCheckBox *>("settingsStartWithSession")->isChecked());
+    // Reading writes nothing.
+    QCOMPARE(bytesOf(SettingsFile::location()), file);
+}
+
+// The offscreen platform has no tray: the screen says why staying in the tray does
+// nothing, and closing the window still ends the application.
+void TestSettingsPage::noTrayIsExplained() {
+    QVERIFY(!SystemTray::isAvailable());
+    SettingsPage *page = _open(R"({"tray":{"stayInTray":true}})");
+    QVERIFY(page);
+    auto *note = page->findChild<QLabel *>("settingsStayNote");
+    QVERIFY(note->isVisible());
+    QVERIFY2(note->text().contains(QStringLiteral("알림 영역(시스템 트레이)이 없어")),
+             qPrintable(note->text()));
+    QCOMPARE(page->findChild<QCheckBox *>("settingsStayInTray")->accessibleDescription(),
+             note->text());
+    QVERIFY(!_tray->keepsRunning());
+    QVERIFY(_window->window->close());
+}
+
+// Every control Tab reaches has a Korean name, and Tab reaches every field and switch.
+void TestSettingsPage::everyControlNamed() {
+    SettingsPage *page = _open({});
+    QVERIFY(page);
+    static const QRegularExpression hangul(QStringLiteral("[\\x{AC00}-\\x{D7A3}]"));
+    auto *first = page->findChild<QCheckBox *>("settingsStayInTray");
+    first->setFocus();
+    QSet<QWidget *> reached;
+    QWidget *at = first;
+    for (int i = 0; i < 40 && !reached.contains(at); ++i) {
+        reached.insert(at);
+        QVERIFY2(hangul.match(at->accessibleName().isEmpty() ? QString() : at->accessibleName())
+                         .hasMatch() ||
+                     (qobject_cast<QCheckBox *>(at) &&
+                      hangul.match(static_cast<QCheckBox *>(at)->text()).hasMatch()),
+                 qPrintable(at->objectName()));
+        QTest::keyClick(at, Qt::Key_Tab);
+        at = QApplication::focusWidget();
+        QVERIFY(at);
+    }
+    for (const char *name :
+         {"settingsStartWithSession", "settingsVoltsBelowEdit", "settingsVoltsAboveEdit",
+          "settingsAmpsAboveEdit", "settingsWattsAboveEdit", "settingsHoldEdit",
+          "settingsUnansweredEdit"})
+        QVERIFY2(reached.contains(page->findChild<QWidget *>(name)), name);
+}
+
+// Typed and the screen left with Escape at once: the value is saved all the same.
+void TestSettingsPage::anEditLeftByEscapeIsKept() {
+    SettingsPage *page = _open({});
+    QVERIFY(page);
+    QLineEdit *volts = edit(page, "settingsVoltsBelow");
+    volts->setFocus();
+    QTest::keyClick(volts, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(volts, QStringLiteral("199"));
+    const QPointer<SettingsPage> open(page);
+    QTest::keyClick(volts, Qt::Key_Escape);
+    QTRY_VERIFY(!open || open->isClosed());
+    QTRY_COMPARE(fileObject().value("alerts").toObject().value("voltsBelow"), QJsonValue(199));
+}
+
+// A save that fails is told; what was changed stays on the screen and is written with
+// the next change.
+void TestSettingsPage::aFailedSaveIsWrittenWithTheNextChange() {
+    SettingsPage *page = _open({});
+    QVERIFY(page);
+    // A folder where the file should be: nothing can replace it.
+    QVERIFY(QDir().mkpath(SettingsFile::location()));
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, "settingsVoltsBelow"), QStringLiteral("205"));
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 20000);
+    QCOMPARE(page->snackbar()->text(), QStringLiteral("설정을 저장하지 못했습니다."));
+    QCOMPARE(edit(page, "settingsVoltsBelow")->text(), QStringLiteral("205"));
+
+    QVERIFY(QDir(SettingsFile::location()).removeRecursively());
+    type(edit(page, "settingsWattsAbove"), QStringLiteral("4000"));
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 20000);
+    const QJsonObject alerts = fileObject().value("alerts").toObject();
+    QCOMPARE(alerts.value("voltsBelow"), QJsonValue(205));
+    QCOMPARE(alerts.value("wattsAbove"), QJsonValue(4000));
+}
+
+QTEST_MAIN(TestSettingsPage)
+#include "tst_settings_page.moc"
