@@ -113,8 +113,12 @@ Qx7dApp::Qx7dApp(QObject *parent)
     // Each alert is told once, when it is raised, where the person will see it.
     connect(
         _alerts, &AlertMonitor::raised, _announcer, [announcer = _announcer](const Alert &alert) {
-            announcer->announce(alert.title.isEmpty() ? QStringLiteral("전원 순서") : alert.title,
-                                alert.text());
+            const QString title = alert.title.isEmpty() ? QStringLiteral("전원 순서") : alert.title;
+            // A step not confirmed asks its own question on the screen in front.
+            if (alert.kind == Alert::Kind::StepFailed)
+                announcer->announceWhileAway(title, alert.text());
+            else
+                announcer->announce(title, alert.text());
         });
     connect(_sequence, &SequenceHost::runStarted, _alerts, &AlertMonitor::follow);
     _settingsWatch = std::make_unique<FileWatch>(

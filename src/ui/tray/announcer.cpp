@@ -24,3 +24,10 @@ Announcer::Way Announcer::announce(const QString &title, const QString &text) {
     emit announced(way, title, text);
     return way;
 }
+
+bool Announcer::announceWhileAway(const QString &title, const QString &text) {
+    if (_tray->windowInFront())
+        return false;
+    announce(title, text);
+    return true;
+}

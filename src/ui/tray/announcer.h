@@ -24,6 +24,10 @@ public:
 
     // Which way it went.
     Way announce(const QString &title, const QString &text);
+    // The same while the window is away; nothing while it is in front, where what the
+    // alert is about already asks the person (a step of the power sequence that was not
+    // confirmed has its question open). Whether it was told.
+    bool announceWhileAway(const QString &title, const QString &text);
 
 signals:
     // Each announcement, told the way it went.
