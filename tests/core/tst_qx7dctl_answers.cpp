@@ -158,8 +158,9 @@ private slots:
     void helpSaysWhereTheDataIs_data() {
         QTest::addColumn<QString>("line");
         QTest::newRow("the folder") << "files, in FOLDER";
-        for (const char *file : {"devices.json", "sequence.json", "schedules.json", "settings.json",
-                                 "operations.jsonl", "operations.1.jsonl"})
+        for (const char *file :
+             {"devices.json", "sequence.json", "schedules.json", "bridge-options.json",
+              "settings.json", "operations.jsonl", "operations.1.jsonl"})
             QTest::newRow(file) << QString::fromLatin1(file);
         for (const char *variable :
              {"APPDATA", "QX7D_RELAY_HOST", "QX7D_RELAY_PORT", "QX7D_RELAY_CERT",

@@ -2,6 +2,7 @@
 
 #include "link/setup_settings.h"
 #include "oplog/operation_log.h"
+#include "options/bridge_options_file.h"
 #include "registry/settings_file.h"
 #include "registry/store_file.h"
 #include "relay/relay_settings.h"
@@ -49,6 +50,8 @@ QString ProgramHelp::files() {
         {fileName(StoreFile::location()), {QStringLiteral("the saved bridges")}},
         {fileName(SequenceFile::location()), {QStringLiteral("the power sequence")}},
         {fileName(ScheduleFile::location()), {QStringLiteral("the schedules")}},
+        {fileName(BridgeOptionsFile::location()),
+         {QStringLiteral("channel names, locks and a bridge's own alert limits")}},
         {fileName(SettingsFile::location()), {QStringLiteral("the application's settings")}},
         {fileName(log),
          {QStringLiteral("every order sent and how it ended (the operations log);"),
