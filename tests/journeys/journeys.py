@@ -554,6 +554,59 @@ def import_setup_from_another_computer(c):
         raise JourneyFailure(f"the registry should keep the lobby and take the file's bridges: {names}")
 
 
+@journey()
+def names_lock_and_alert(c):
+    """A channel named and locked from the device screen's menu, the lock refusing a
+    press with nothing sent, then a voltage sag read as an alert on the home card."""
+    # 230 V for the first answers, then a sag; the alert's hold is one second here.
+    address, record = c.peers.sim("qx7d-amp", "127.0.0.1:0", "--power", "on", "--use", "05",
+                                  "--volts-series", "230*24,196")
+    registered(c, address, "qx7d-amp", nick="앰프 랙")
+    with open(os.path.join(c.appdata, "QX7D", "settings.json"), "w", encoding="utf-8") as f:
+        json.dump({"alerts": {"holdSeconds": 1}}, f)
+    app = c.start()
+    card = app.control("push button", starts="앰프 랙")
+    card.wait(lambda o: "전원 켜짐" in o.name, "to show the bridge switched on")
+    card.press()
+    shows_headline(app, "전원 켜짐")
+
+    app.choose_menu_item("채널 이름")
+    app.control("text", "3번 채널 이름").set_text("무선 마이크 수신기")
+    c.check_names(allowed=("앰프 랙", "qx7d-amp"))
+    app.press_named("저장")
+    channel3 = app.control("push button", "3번 채널 무선 마이크 수신기")
+    channel3.get(seconds=10)
+
+    app.choose_menu_item("채널 잠금")
+    box = app.find("check box", "3번 채널 무선 마이크 수신기 잠금")
+    app.press(box)
+    app.wait_for(lambda: checked(box), "channel 3's box to be ticked", seconds=5)
+    app.press_named("잠금 저장")
+    channel3.wait(lambda o: (o.description or "") == "잠김", "to show its lock", seconds=10)
+    if "무선 마이크 수신기" not in json.dumps(json.load(open(os.path.join(c.appdata, "QX7D", "bridge-options.json"),
+                                                      encoding="utf-8")), ensure_ascii=False):
+        raise JourneyFailure("the channel's name is not in bridge-options.json")
+    c.check_names(allowed=("앰프 랙", "qx7d-amp"))
+    c.picture("device-names-locks")
+
+    sent_before = len([cmd for _, cmd in Peers.commands(record) if cmd.startswith("SWf")])
+    with Hearing(app) as hearing:
+        channel3.press()
+        app.wait_for(lambda: any(h.startswith("3번(무선 마이크 수신기) 채널은 잠겨 있어")
+                                 for h in app.names_heard[hearing.start:]),
+                     "the lock to say why nothing changes")
+    if not channel3.checked():
+        raise JourneyFailure("the locked channel's ring went out")
+    time.sleep(1.5)  # a poll and what an order would have sent
+    if len([cmd for _, cmd in Peers.commands(record) if cmd.startswith("SWf")]) != sent_before:
+        raise JourneyFailure(f"a channel order reached the locked channel: {Peers.commands(record)}")
+
+    app.press_named("뒤로")
+    card.wait(lambda o: "경보: 전압 낮음 · 196 V (200 V 미만)" in o.name, "to tell the sag", seconds=60)
+    c.check_names(allowed=("앰프 랙", "qx7d-amp"))
+    c.picture("home-alert")
+
+
 def run_journey(args, function):
     """Runs one journey in a context of its own; True when it passed."""
     name = function.__name__
