@@ -21,20 +21,6 @@
 
 namespace {
 
-bool isOrder(const QString &command) {
-    return command.startsWith(QLatin1String("SWf")) || command == QLatin1String("SWPZ") ||
-           command == QLatin1String("SWFZ");
-}
-
-QStringList ordersOf(const QStringList &commands) {
-    QStringList orders;
-    for (const QString &c : commands) {
-        if (isOrder(c))
-            orders << c;
-    }
-    return orders;
-}
-
 void commitText(QWidget *widget, const QString &text) {
     QInputMethodEvent event;
     event.setCommitString(text);
@@ -78,7 +64,7 @@ class TestDeviceLocks : public QObject {
     }
 
     // The orders the bridge received since the screen opened.
-    QStringList _orders() const { return ordersOf(f->log.commands().mid(_mark)); }
+    QStringList _orders() const { return SimRequestLog::ordersOf(f->log.commands().mid(_mark)); }
     qsizetype _mark = 0;
 
     QAction *_menuItem(DevicePage *page, const QString &text) {

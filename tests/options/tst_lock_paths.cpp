@@ -32,11 +32,6 @@ namespace {
 // named, and starts with channels 1 and 3 in use.
 constexpr qint64 kLocked = 0x04;
 
-bool isOrder(const QString &command) {
-    return command.startsWith(QLatin1String("SWf")) || command == QLatin1String("SWPZ") ||
-           command == QLatin1String("SWFZ");
-}
-
 } // namespace
 
 class TestLockPaths : public QObject {
@@ -50,7 +45,7 @@ class TestLockPaths : public QObject {
     QStringList _orders(int index) const {
         QStringList orders;
         for (const SimRequestLog::Entry &e : _bridges->entries()) {
-            if (e.bridge == _bridges->address(index) && isOrder(e.command))
+            if (e.bridge == _bridges->address(index) && SimRequestLog::isOrder(e.command))
                 orders << e.command;
         }
         return orders;

@@ -46,3 +46,17 @@ QStringList SimRequestLog::commands(const QString &bridge) const {
     }
     return commands;
 }
+
+bool SimRequestLog::isOrder(const QString &command) {
+    return command.startsWith(QLatin1String("SWf")) || command == QLatin1String("SWPZ") ||
+           command == QLatin1String("SWFZ");
+}
+
+QStringList SimRequestLog::ordersOf(const QStringList &commands) {
+    QStringList orders;
+    for (const QString &command : commands) {
+        if (isOrder(command))
+            orders << command;
+    }
+    return orders;
+}

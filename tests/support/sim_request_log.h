@@ -35,6 +35,11 @@ public:
     // cannot be read gives a list no test expects.
     QStringList commands(const QString &bridge = QString()) const;
 
+    // Whether a command is an order (the power, or the channels in use), not a question.
+    static bool isOrder(const QString &command);
+    // The orders among commands, in their order.
+    static QStringList ordersOf(const QStringList &commands);
+
 private:
     QTemporaryDir _dir;
 };

@@ -97,25 +97,6 @@ std::optional<QDateTime> parseTime(const QJsonValue &value) {
     return time;
 }
 
-// Channel numbers, 1 to 8, as the log writes them.
-QJsonArray channelsArray(qint64 mask) {
-    QJsonArray numbers;
-    for (int i = 0; i < 8; ++i)
-        if (mask & (qint64(1) << i))
-            numbers.append(i + 1);
-    return numbers;
-}
-
-qint64 channelsMask(const QJsonValue &value) {
-    qint64 mask = 0;
-    for (const QJsonValue &number : value.toArray()) {
-        const int n = number.toInt(0);
-        if (n >= 1 && n <= 8)
-            mask |= qint64(1) << (n - 1);
-    }
-    return mask;
-}
-
 std::optional<OperationOrder> parseOrder(const QJsonObject &o) {
     const auto time = parseTime(o.value(QStringLiteral("time")));
     const auto kind =
@@ -139,7 +120,7 @@ std::optional<OperationOrder> parseOrder(const QJsonObject &o) {
     order.host = o.value(QStringLiteral("host")).toString();
     order.relay = o.value(QStringLiteral("path")).toString() == QLatin1String("relay");
     order.forced = o.value(QStringLiteral("forced")).toBool(false);
-    order.keptMask = channelsMask(o.value(QStringLiteral("kept")));
+    order.keptMask = OperationLog::channelMask(o.value(QStringLiteral("kept")));
     for (const QJsonValue &name : o.value(QStringLiteral("channelNames")).toArray())
         order.channelNames.append(name.toString());
     return order;
@@ -166,7 +147,7 @@ std::optional<OperationOutcome> parseOutcome(const QJsonObject &o) {
         outcome.why = parseEnum<OperationOutcome::Refusal>(
                           o.value(QStringLiteral("why")).toString(), refusalText, 5)
                           .value_or(OperationOutcome::Refusal::Locked);
-        outcome.channels = channelsMask(o.value(QStringLiteral("channels")));
+        outcome.channels = OperationLog::channelMask(o.value(QStringLiteral("channels")));
     }
     return outcome;
 }
@@ -398,7 +379,7 @@ QByteArray OperationLog::orderLine(const OperationOrder &order) {
     if (order.forced)
         o.insert(QStringLiteral("forced"), true);
     if (order.keptMask)
-        o.insert(QStringLiteral("kept"), channelsArray(order.keptMask));
+        o.insert(QStringLiteral("kept"), OperationLog::channelNumbers(order.keptMask));
     if (hasNames(order.channelNames))
         o.insert(QStringLiteral("channelNames"), QJsonArray::fromStringList(order.channelNames));
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
@@ -421,9 +402,27 @@ QByteArray OperationLog::outcomeLine(const OperationOutcome &outcome) {
     if (outcome.kind == OperationOutcome::Kind::Refused) {
         o.insert(QStringLiteral("why"), refusalText(outcome.why));
         if (outcome.channels)
-            o.insert(QStringLiteral("channels"), channelsArray(outcome.channels));
+            o.insert(QStringLiteral("channels"), OperationLog::channelNumbers(outcome.channels));
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QJsonArray OperationLog::channelNumbers(qint64 mask) {
+    QJsonArray numbers;
+    for (int i = 0; i < 8; ++i)
+        if (mask & (qint64(1) << i))
+            numbers.append(i + 1);
+    return numbers;
+}
+
+qint64 OperationLog::channelMask(const QJsonValue &numbers) {
+    qint64 mask = 0;
+    for (const QJsonValue &number : numbers.toArray()) {
+        const int n = number.toInt(0);
+        if (n >= 1 && n <= 8)
+            mask |= qint64(1) << (n - 1);
+    }
+    return mask;
 }
 
 QString OperationLog::newId() {

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <chrono>
@@ -156,6 +158,10 @@ public:
     static QByteArray outcomeLine(const OperationOutcome &outcome);
     // A new order id.
     static QString newId();
+    // Channels as the log's lines name them, by number from 1 to 8 ([3,5]), and back;
+    // numbers out of range are passed over.
+    static QJsonArray channelNumbers(qint64 mask);
+    static qint64 channelMask(const QJsonValue &numbers);
 
     // How long appendOrder() and appendOutcome() wait for the lock.
     static constexpr std::chrono::milliseconds lockBound{4000};

@@ -1,37 +1,16 @@
 #include "options/lock_record.h"
 
+#include "oplog/operation_log.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-namespace {
-
-QJsonArray numbers(qint64 mask) {
-    QJsonArray list;
-    for (int i = 0; i < BridgeOptions::channelCount; ++i) {
-        if (mask & (qint64(1) << i))
-            list.append(i + 1);
-    }
-    return list;
-}
-
-qint64 maskOf(const QJsonValue &value) {
-    qint64 mask = 0;
-    for (const QJsonValue &number : value.toArray()) {
-        const int n = number.toInt(0);
-        if (n >= 1 && n <= BridgeOptions::channelCount)
-            mask |= qint64(1) << (n - 1);
-    }
-    return mask;
-}
-
-} // namespace
 
 QByteArray LockRecord::line() const {
     QJsonObject o{{QStringLiteral("lock"),
                    what == What::Bridge ? QStringLiteral("bridge") : QStringLiteral("channels")},
                   {QStringLiteral("locked"), locked},
-                  {QStringLiteral("lockedChannels"), numbers(lockedChannels)},
+                  {QStringLiteral("lockedChannels"), OperationLog::channelNumbers(lockedChannels)},
                   {QStringLiteral("time"),
                    time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs)},
                   {QStringLiteral("title"), title},
@@ -59,7 +38,7 @@ std::optional<LockRecord> LockRecord::parse(const QByteArray &line) {
     if (!record.time.isValid())
         return std::nullopt;
     record.locked = o.value(QStringLiteral("locked")).toBool();
-    record.lockedChannels = maskOf(o.value(QStringLiteral("lockedChannels")));
+    record.lockedChannels = OperationLog::channelMask(o.value(QStringLiteral("lockedChannels")));
     record.title = o.value(QStringLiteral("title")).toString();
     record.address = o.value(QStringLiteral("address")).toString();
     record.name = o.value(QStringLiteral("name")).toString();

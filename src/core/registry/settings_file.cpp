@@ -13,6 +13,17 @@ std::optional<QJsonObject> objectOf(const QByteArray &bytes) {
     return document.object();
 }
 
+// The settings a change starts from: the file's, or none when there is no file or it is
+// not settings (kept aside then, before the change replaces it).
+QJsonObject settingsOf(const std::optional<QByteArray> &bytes, const QString &path) {
+    if (!bytes || bytes->trimmed().isEmpty())
+        return {};
+    if (const std::optional<QJsonObject> read = objectOf(*bytes))
+        return *read;
+    BesideRegistry::keepBroken(path);
+    return {};
+}
+
 } // namespace
 
 QString SettingsFile::location() {
@@ -30,13 +41,7 @@ QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp 
     const QString path = location();
     const BesideRegistry::Change change =
         [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
-        QJsonObject settings;
-        if (bytes && !bytes->trimmed().isEmpty()) {
-            if (const std::optional<QJsonObject> read = objectOf(*bytes))
-                settings = *read;
-            else
-                BesideRegistry::keepBroken(path);
-        }
+        QJsonObject settings = settingsOf(bytes, path);
         if (value.isUndefined()) {
             if (!settings.contains(key))
                 return std::nullopt;
@@ -55,13 +60,7 @@ QCoro::Task<QString> SettingsFile::merge(QJsonObject members, FileStamp *stamp) 
     const QString path = location();
     const BesideRegistry::Change change =
         [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
-        QJsonObject settings;
-        if (bytes && !bytes->trimmed().isEmpty()) {
-            if (const std::optional<QJsonObject> read = objectOf(*bytes))
-                settings = *read;
-            else
-                BesideRegistry::keepBroken(path);
-        }
+        QJsonObject settings = settingsOf(bytes, path);
         const QJsonObject before = settings;
         for (auto it = members.constBegin(); it != members.constEnd(); ++it)
             settings.insert(it.key(), it.value());
