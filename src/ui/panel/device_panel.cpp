@@ -93,7 +93,9 @@ void DevicePanel::_apply(bool animate) {
             button->setOnTap({});
         }
     }
-    _dataStat->setOn(_inputs.dataOn, animate);
+    // The DATA lamp flashes at every status, all day long: lit and put out at once, it
+    // costs two paints a status where a fade would cost ten.
+    _dataStat->setOn(_inputs.dataOn, false);
     _powerStat->setOn(_inputs.powerOn, animate);
     _powerButton->setToggled(_inputs.powerOn, animate);
     _powerButton->setOnTap(_inputs.onPower);
