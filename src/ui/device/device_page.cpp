@@ -16,6 +16,7 @@
 #include "shell/top_bar.h"
 #include "style/theme.h"
 #include "widgets/card.h"
+#include "widgets/on_screen.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -249,6 +250,9 @@ void DevicePage::followUp() {
 }
 
 void DevicePage::blinkData() {
+    // The lamp tells a person that statuses come in; with nobody to see it, it stays dark.
+    if (!isOnScreen(_panel))
+        return;
     _state.dataBlink = true;
     // Each delay puts the lamp out, whatever came meanwhile: a second status inside
     // the delay does not keep it lit longer.

@@ -66,7 +66,7 @@ public:
     void applied(const std::optional<DeviceStatus> &status);
     // Polls three more times, 400, 1200 and 2500 ms from now.
     void followUp();
-    // Lights the DATA lamp for 150 ms.
+    // Lights the DATA lamp for 150 ms, when the panel can be seen.
     void blinkData();
     // Asks for a nickname and stores it.
     QCoro::Task<void> rename();

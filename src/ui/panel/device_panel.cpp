@@ -6,6 +6,7 @@
 #include "panel/panel_text.h"
 #include "panel/readout_text.h"
 #include "panel/seg_row.h"
+#include "widgets/on_screen.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -74,7 +75,9 @@ DevicePanel::~DevicePanel() = default;
 
 void DevicePanel::setInputs(const DevicePanelInputs &inputs) {
     _inputs = inputs;
-    _apply(isVisible());
+    // A fade nobody sees would only spend its frames: minimised, covered or scrolled
+    // away, the panel takes its new look at once.
+    _apply(isOnScreen(this));
 }
 
 void DevicePanel::_apply(bool animate) {
