@@ -5,6 +5,7 @@
 AccessibilityBus::~AccessibilityBus() {
     if (!_session || _session->state() == QProcess::NotRunning)
         return;
+    BenchTools::disown(_session->processId());
     _session->terminate();
     if (!_session->waitForFinished(5000)) {
         _session->kill();
@@ -22,6 +23,7 @@ QString AccessibilityBus::start(const QProcessEnvironment &env) {
                      QStringLiteral("--print-address=1")});
     if (!_session->waitForStarted(10000))
         return QStringLiteral("dbus-daemon did not start (Debian: dbus-daemon)");
+    BenchTools::own(_session->processId());
     while (!_session->canReadLine() && _session->waitForReadyRead(30000)) {
     }
     _address = QString::fromLatin1(_session->readLine().trimmed());

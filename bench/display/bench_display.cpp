@@ -13,7 +13,8 @@
 //       R: rounds, default 3; the cases take turns within a round, so that whatever
 //          else the machine does weighs on all of them alike; min and median are shown
 //       --bus: run the window cases without the accessibility bus, with it, or both
-//       --only: the cases whose name contains TEXT (repeatable)
+//       --only: the cases whose name contains TEXT, or is TEXT after a leading '='
+//          (repeatable)
 //       --app: run each window case with this build of qx7d too, for a before-and-after
 //          pair measured turn about (repeatable; default: the qx7d built beside this)
 //
@@ -139,6 +140,19 @@ QString minimise(CaseRun &run) {
     return iconic ? QString() : QStringLiteral("the window manager did not minimise the window");
 }
 
+// The window as large as the screen, as a booth's window often is: the whole device
+// screen, its chart included, is in view.
+QString fillScreen(CaseRun &run) {
+    const bool moved = run.display
+                           .tool(QStringLiteral("xdotool"),
+                                 {QStringLiteral("windowmove"), run.window, QStringLiteral("0"),
+                                  QStringLiteral("0"), QStringLiteral("windowsize"), run.window,
+                                  QString::number(DisplayServer::width),
+                                  QString::number(DisplayServer::height - 40)})
+                           .has_value();
+    return moved ? QString() : QStringLiteral("xdotool could not size the window");
+}
+
 QString ctl(CaseRun &run, const QStringList &arguments) {
     const auto out = BenchTools::run(run.env, QStringLiteral(QX7D_CTL_PATH), arguments, 30000);
     return out ? QString() : QStringLiteral("qx7dctl %1 failed").arg(arguments.join(u' '));
@@ -228,6 +242,7 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
         error = QStringLiteral("the simulator did not start");
         return std::nullopt;
     }
+    const BenchTools::Owned simOwned(sim.process().processId());
     QTemporaryDir appData;
     if (!writeRegistry(appData.path(), sim, c.bridges)) {
         error = QStringLiteral("the registry was not written");
@@ -273,6 +288,7 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
         error = QStringLiteral("the program did not start");
         return std::nullopt;
     }
+    const BenchTools::Owned programOwned(program.processId());
 
     CaseRun run{display, env, appData.path(), sim, log, {}};
     if (!c.pollsAlone) {
@@ -410,6 +426,7 @@ int main(int argc, char **argv) {
         return 2;
     }
     QCoreApplication app(argc, argv);
+    BenchTools::endOwnedOnSignal();
 
     const Step device = openDevice;
     const std::vector<Case> all = {
@@ -417,6 +434,7 @@ int main(int argc, char **argv) {
         shown(QStringLiteral("home, 50 bridges"), 50),
         shown(QStringLiteral("home, 200 bridges"), 200),
         shown(QStringLiteral("device screen"), 1, {device}),
+        shown(QStringLiteral("device screen, filling the screen"), 1, {device, fillScreen}),
         shown(QStringLiteral("home, 50 bridges, minimised"), 50, {minimise}),
         shown(QStringLiteral("device screen, minimised"), 1, {device, minimise}),
         // Another program changes the data folder; measured without the bus.
@@ -446,7 +464,7 @@ int main(int argc, char **argv) {
             QString name = c->name;
             if (bus)
                 name += QStringLiteral(" [bus]");
-            if (!app->first.isEmpty())
+            if (!app->first.isEmpty() && !c->pollsAlone)
                 name += QStringLiteral(" [") + app->first + u']';
             return name;
         }
@@ -454,8 +472,9 @@ int main(int argc, char **argv) {
     std::vector<Variant> variants;
     for (const Case &c : all) {
         if (!options.only.isEmpty() &&
-            std::none_of(options.only.begin(), options.only.end(),
-                         [&c](const QString &text) { return c.name.contains(text); }))
+            std::none_of(options.only.begin(), options.only.end(), [&c](const QString &text) {
+                return text.startsWith(u'=') ? c.name == text.mid(1) : c.name.contains(text);
+            }))
             continue;
         if (c.pollsAlone) {
             variants.push_back({&c, false, &options.apps.front(), {}});

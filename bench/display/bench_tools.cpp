@@ -5,7 +5,43 @@
 #include <QFile>
 #include <QProcess>
 #include <QTimer>
+#include <csignal>
 #include <ctime>
+#include <unistd.h>
+
+namespace {
+
+// Read by the signal handler: plain process ids, 0 for a free slot.
+volatile pid_t kOwned[64] = {};
+
+void endOwned(int signal) {
+    for (const volatile pid_t &pid : kOwned)
+        if (pid > 0)
+            ::kill(pid, SIGTERM);
+    ::_exit(128 + signal);
+}
+
+} // namespace
+
+void BenchTools::own(qint64 pid) {
+    for (volatile pid_t &slot : kOwned) {
+        if (slot == 0) {
+            slot = pid_t(pid);
+            return;
+        }
+    }
+}
+
+void BenchTools::disown(qint64 pid) {
+    for (volatile pid_t &slot : kOwned)
+        if (slot == pid_t(pid))
+            slot = 0;
+}
+
+void BenchTools::endOwnedOnSignal() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, endOwned);
+}
 
 std::optional<QByteArray> BenchTools::run(const QProcessEnvironment &env, const QString &program,
                                           const QStringList &arguments, int timeoutMs) {

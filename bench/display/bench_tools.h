@@ -32,6 +32,25 @@ qint64 monotonicMs();
 // The load average of the last minute, as /proc/loadavg tells it.
 double loadAverage();
 
+// The programs this benchmark started and has not stopped: ended along with it when it
+// is interrupted (SIGINT, SIGTERM, SIGHUP), so that no X server or application is left
+// behind. Call endOwnedOnSignal() once.
+void own(qint64 pid);
+void disown(qint64 pid);
+void endOwnedOnSignal();
+
+// Owns a started program for as long as it lives.
+class Owned {
+public:
+    explicit Owned(qint64 pid) : _pid(pid) { own(pid); }
+    ~Owned() { disown(_pid); }
+    Owned(const Owned &) = delete;
+    Owned &operator=(const Owned &) = delete;
+
+private:
+    qint64 _pid;
+};
+
 } // namespace BenchTools
 
 template <typename Check> bool BenchTools::waitFor(Check check, int timeoutMs) {

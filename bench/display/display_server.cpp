@@ -9,6 +9,7 @@ namespace {
 void stop(std::unique_ptr<QProcess> &p) {
     if (!p || p->state() == QProcess::NotRunning)
         return;
+    BenchTools::disown(p->processId());
     p->terminate();
     if (!p->waitForFinished(5000)) {
         p->kill();
@@ -35,11 +36,12 @@ QString DisplayServer::start() {
     _server->setStandardErrorFile(QProcess::nullDevice());
     _server->start(QStringLiteral("Xvfb"),
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                    QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                    QStringLiteral("0"), QStringLiteral("%1x%2x24").arg(width).arg(height),
                     QStringLiteral("-nolisten"), QStringLiteral("tcp"),
                     QStringLiteral("-noreset")});
     if (!_server->waitForStarted(10000))
         return QStringLiteral("Xvfb did not start (Debian: xvfb)");
+    BenchTools::own(_server->processId());
     while (!_server->canReadLine() && _server->waitForReadyRead(30000)) {
     }
     const QByteArray number = _server->readLine().trimmed();
@@ -55,6 +57,7 @@ QString DisplayServer::start() {
     _manager->start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     if (!_manager->waitForStarted(10000))
         return QStringLiteral("openbox did not start (Debian: openbox)");
+    BenchTools::own(_manager->processId());
     // A window manager that has taken the screen names its check window on the root.
     const bool managing = BenchTools::waitFor(
         [this] {

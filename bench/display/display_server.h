@@ -12,6 +12,9 @@
 // desktop. Stopped when it goes.
 class DisplayServer {
 public:
+    static constexpr int width = 1280;
+    static constexpr int height = 1024;
+
     DisplayServer();
     ~DisplayServer();
     DisplayServer(const DisplayServer &) = delete;
