@@ -92,7 +92,7 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     _details = new DeviceDetails(column);
     connect(_details, &DeviceDetails::changeNetworkRequested, this, &DevicePage::openSetup);
     cards->addWidget(_details);
-    _chart = new PowerChart(column);
+    _chart = new PowerChart(column, _times.chartMove);
     cards->addWidget(_chart);
     cards->addStretch(1);
 

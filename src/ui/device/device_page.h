@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/device_state.h"
+#include "device/power_chart.h"
 #include "link/qx7d.h"
 #include "registry/device_store.h"
 #include "shell/screen.h"
@@ -16,7 +17,6 @@
 class DeviceDetails;
 class OrderService;
 class PlacedOrder;
-class PowerChart;
 class DevicePanel;
 struct DevicePanelInputs;
 class ModalDialog;
@@ -32,6 +32,8 @@ struct DevicePageTimes {
                                                        std::chrono::milliseconds(2500)};
     // How long the DATA lamp stays lit after a status.
     std::chrono::milliseconds dataBlink{150};
+    // How often the chart's lines move on while the polls bring the same values.
+    Clock::Duration chartMove = PowerChart::defaultMoveEvery;
 };
 
 // One saved bridge: a headline with the state of the connection and of the power, the

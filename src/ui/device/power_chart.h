@@ -7,14 +7,18 @@ class QLabel;
 
 // The third card of the device screen: the watts of the last ten minutes as a line
 // (volts as a fainter second line on their own scale), with the current, lowest and
-// highest watts in text beside it. Gaps where no status came stay gaps. One repaint
-// per poll; a screen reader reads the summary.
+// highest watts in text beside it. Gaps where no status came stay gaps. The lines are
+// drawn again when a poll brings other values than the one before (or a gap begins or
+// ends); polls with the same values move them on only every moveEvery, the time passing
+// a tenth of a pixel a second. A screen reader reads the summary.
 class PowerChart : public Card {
     Q_OBJECT
 public:
-    explicit PowerChart(QWidget *parent = nullptr);
+    static constexpr Clock::Duration defaultMoveEvery = std::chrono::seconds(10);
 
-    // Adds the poll's status (none: a gap) at time now and redraws.
+    explicit PowerChart(QWidget *parent = nullptr, Clock::Duration moveEvery = defaultMoveEvery);
+
+    // Adds the poll's status (none: a gap) at time now, and redraws what it changed.
     void add(const std::optional<DeviceStatus> &status, Clock::Duration now);
     const PowerSeries &series() const { return _series; }
 
@@ -25,4 +29,7 @@ private:
     PowerSeries _series;
     QLabel *_figures;
     Plot *_plot;
+    Clock::Duration _moveEvery;
+    // When the lines were last asked to be drawn again; none before the first point.
+    std::optional<Clock::Duration> _movedAt;
 };
