@@ -22,13 +22,16 @@ class PowerChart::Plot : public QWidget {
 public:
     explicit Plot(const PowerSeries &series, QWidget *parent) : QWidget(parent), _series(series) {
         setMinimumHeight(kPlotHeight);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        // It paints the card's surface under its lines: a redraw of the lines repaints
+        // the plot alone, not the card, the column and the screen under it.
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         const auto &roles = Theme::roles();
         QPainter p(this);
+        p.fillRect(rect(), roles.surfaceContainerLow);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF area = QRectF(rect()).adjusted(1, 4, -1, -4);
         p.setPen(QPen(roles.outlineVariant, 1));
