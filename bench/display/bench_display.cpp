@@ -63,6 +63,7 @@ struct CaseRun {
     QString appData;
     SimProcess &sim;
     SimRequestLog &log;
+    const QProcess &program;
     QString window; // the application's window, once shown
 };
 
@@ -151,6 +152,23 @@ QString fillScreen(CaseRun &run) {
                                   QString::number(DisplayServer::height - 40)})
                            .has_value();
     return moved ? QString() : QStringLiteral("xdotool could not size the window");
+}
+
+// The window closed as a person closes it (the window manager's Alt+F4), for a case whose
+// application goes on without it, as one kept in the tray: its line in the table names
+// this step.
+[[maybe_unused]] QString closeWindow(CaseRun &run) {
+    run.display.tool(QStringLiteral("xdotool"),
+                     {QStringLiteral("windowactivate"), QStringLiteral("--sync"), run.window,
+                      QStringLiteral("key"), QStringLiteral("alt+F4")});
+    const bool gone = BenchTools::waitFor(
+        [&] { return !run.display.windowNamed(QStringLiteral("QX7D")); }, 10000);
+    if (!gone)
+        return QStringLiteral("the window did not close");
+    BenchTools::runFor(1000);
+    return run.program.state() == QProcess::Running
+               ? QString()
+               : QStringLiteral("the application ended with its window");
 }
 
 QString ctl(CaseRun &run, const QStringList &arguments) {
@@ -290,7 +308,7 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
     }
     const BenchTools::Owned programOwned(program.processId());
 
-    CaseRun run{display, env, appData.path(), sim, log, {}};
+    CaseRun run{display, env, appData.path(), sim, log, program, {}};
     if (!c.pollsAlone) {
         const bool shown = BenchTools::waitFor(
             [&] {
