@@ -257,7 +257,10 @@ private slots:
         QFETCH(bool, drawn);
         DeviceFixture f;
         QVERIFY(f.startSim({QStringLiteral("--use"), QStringLiteral("85")}));
-        f.open(f.save(f.address), flashTimes());
+        // A step far longer than the test, which the clock is moved through.
+        DevicePageTimes times = flashTimes();
+        times.chartMove = 1h;
+        f.open(f.save(f.address), times);
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.tick();
         flashOver();
@@ -266,7 +269,7 @@ private slots:
 
         PaintRecord record(f.window.get());
         if (change == "step")
-            ClockProbe::advance(PowerChart::defaultMoveEvery);
+            ClockProbe::advance(times.chartMove);
         else if (change == "watts")
             QVERIFY(QCoro::waitFor(Qx7d(f.address).power(false)));
         else if (change == "gap")
