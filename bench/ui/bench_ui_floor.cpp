@@ -1,5 +1,8 @@
 // The floor of any Qt Widgets program on this machine: one window with one label,
 // linked with nothing but Qt Widgets. bench_ui_start runs it next to the application.
+//
+//   bench_ui_floor             "QX7D" in the default font
+//   bench_ui_floor --korean    Korean text in the application's font and size
 #include "first_paint.h"
 
 #include <QLabel>
@@ -14,6 +17,13 @@ int main(int argc, char **argv) {
     FirstPaint probe(sinceMain, mainStart, [](QWidget *) { return true; });
     app.installEventFilter(&probe);
     QLabel label(QStringLiteral("QX7D"));
+    if (argc > 1 && QByteArray(argv[1]) == "--korean") {
+        QFont font(QStringLiteral(QX7D_TEXT_FAMILY));
+        font.setPixelSize(14);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        label.setFont(font);
+        label.setText(QStringLiteral("전원 켜짐"));
+    }
     label.show();
     return app.exec();
 }

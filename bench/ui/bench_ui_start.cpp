@@ -1,9 +1,14 @@
 // Time from process start to the first painted home screen, and peak memory, with 0, 50
 // and 500 saved bridges, next to the floor of any Qt Widgets program on this machine: one
-// window with one label (bench_ui_floor, beside this program). The programs take turns
-// round after round, so that whatever else the machine does weighs on all of them alike.
+// window with one label (bench_ui_floor, beside this program), showing Korean text in the
+// application's font (the floor the "x floor" columns count from) and "QX7D" in the
+// default font. The programs take turns round after round, so that whatever else the
+// machine does weighs on all of them alike.
 //
 //   bench_ui_start [rounds]      default 21
+//
+// Drawn offscreen unless QT_QPA_PLATFORM says otherwise; on a real display:
+//   QT_QPA_PLATFORM=xcb xvfb-run -a bench_ui_start
 //
 // A fifth program starts on a registry whose one bridge has a 50 MB nickname.
 //
@@ -54,6 +59,7 @@ int appProgram(int argc, char **argv, const QElapsedTimer &sinceMain,
 struct Program {
     QString name;
     QString program;
+    QStringList arguments;
     std::unique_ptr<QTemporaryDir> appData;
     std::vector<double> totalMs, toMainMs, mainMs, cpuMs, peakMiB;
 };
@@ -75,9 +81,7 @@ bool runOnce(Program &p) {
     QElapsedTimer t;
     t.start();
     const auto started = std::chrono::steady_clock::now();
-    child.start(p.program, p.program == QCoreApplication::applicationFilePath()
-                               ? QStringList{QStringLiteral("--child")}
-                               : QStringList{});
+    child.start(p.program, p.arguments);
     while (!child.canReadLine() && child.waitForReadyRead(30000)) {
     }
     const double total = t.nsecsElapsed() / 1e6;
@@ -114,14 +118,22 @@ int main(int argc, char **argv) {
 
     std::vector<Program> programs;
     const QString here = QCoreApplication::applicationDirPath();
-    Program floorProgram;
-    floorProgram.name = QStringLiteral("floor: one label");
-    floorProgram.program = QDir(here).filePath(QStringLiteral("bench_ui_floor"));
-    programs.push_back(std::move(floorProgram));
+    // The first program is the floor the others are compared with: Korean text in the
+    // application's font costs the font's loading, which any program showing it pays.
+    for (const bool korean : {true, false}) {
+        Program floorProgram;
+        floorProgram.name =
+            korean ? QStringLiteral("floor: Korean label") : QStringLiteral("floor: one label");
+        floorProgram.program = QDir(here).filePath(QStringLiteral("bench_ui_floor"));
+        if (korean)
+            floorProgram.arguments = {QStringLiteral("--korean")};
+        programs.push_back(std::move(floorProgram));
+    }
     for (int n : {0, 50, 500}) {
         Program p;
         p.name = QStringLiteral("qx7d, %1 bridges").arg(n);
         p.program = QCoreApplication::applicationFilePath();
+        p.arguments = {QStringLiteral("--child")};
         p.appData = std::make_unique<QTemporaryDir>();
         if (!BenchStore::write(p.appData->path(),
                                BenchStore::repeated(QStringLiteral("127.0.0.1:9"), n))) {
@@ -137,6 +149,7 @@ int main(int argc, char **argv) {
         Program p;
         p.name = QStringLiteral("qx7d, 50 MB nick");
         p.program = QCoreApplication::applicationFilePath();
+        p.arguments = {QStringLiteral("--child")};
         p.appData = std::make_unique<QTemporaryDir>();
         const QByteArray nick = QString(50'000'000 / 3, QChar(0xAC00)).toUtf8();
         QDir().mkpath(p.appData->filePath(QStringLiteral("QX7D")));
@@ -172,7 +185,7 @@ int main(int argc, char **argv) {
         "median of %d rounds. start: process start to the end of the first paint of the home\n"
         "screen (of the label for the floor); to main: process start to main(); in main: main()\n"
         "to the end of that paint; cpu: the process's CPU time by then; peak: resident set\n"
-        "high-water mark by then\n",
+        "high-water mark by then; x floor: against the first program, the Korean label\n",
         rounds);
     std::printf("%-18s %8s %7s %7s %8s %8s %7s %7s %8s %7s\n", "program", "start ms", "min ms",
                 "x floor", "to main", "in main", "cpu ms", "x floor", "peak MiB", "x floor");

@@ -7,6 +7,7 @@
 #include "end_request.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
+#include "paint_meter.h"
 #include "print_answer.h"
 #include "qx7d_app.h"
 #include "registry/device_store.h"
@@ -53,6 +54,8 @@ int main(int argc, char *argv[]) {
     Qx7dApp::setUp(app);
     AboutPage::setBuildCommit(QStringLiteral(QX7D_BUILD_COMMIT));
     QApplication::setWindowIcon(appIcon());
+    // Off unless the environment asks for it: then it sees every paint of the window.
+    const std::unique_ptr<PaintMeter> paintMeter = PaintMeter::fromEnvironment();
 
     // One window per user and registry: a second start brings the first forward
     // and leaves before it reads the registry.

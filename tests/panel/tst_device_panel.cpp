@@ -85,6 +85,8 @@ private slots:
     void noStatus();
     void lamps_data();
     void lamps();
+    void dataLampFlashes_data();
+    void dataLampFlashes();
     void rings_data();
     void rings();
     void readouts_data();
@@ -173,6 +175,52 @@ void TestDevicePanel::lamps() {
     }
     QVERIFY(near(at(image, f.map(statLampFill(l.dataStat))), dataOn ? kRed : kUnlitLamp, 2));
     QVERIFY(near(at(image, f.map(statLampFill(l.powerStat))), powerOn ? kBlue : kUnlitLamp, 2));
+}
+
+// The DATA lamp, lit at every status, is lit and put out at once; the other lamps fade.
+void TestDevicePanel::dataLampFlashes_data() {
+    QTest::addColumn<QString>("lamp");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<bool>("atOnce");
+
+    QTest::newRow("DATA lights") << QStringLiteral("data") << true << true;
+    QTest::newRow("DATA goes out") << QStringLiteral("data") << false << true;
+    QTest::newRow("channel 1 lights") << QStringLiteral("channel") << true << false;
+    QTest::newRow("POWER goes out") << QStringLiteral("power") << false << false;
+}
+
+void TestDevicePanel::dataLampFlashes() {
+    QFETCH(QString, lamp);
+    QFETCH(bool, on);
+    QFETCH(bool, atOnce);
+
+    Fixture f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    const DevicePanelLayout &l = f.panel->layoutGeometry();
+    const auto set = [&lamp](DevicePanelInputs &inputs, bool lit) {
+        if (lamp == "data")
+            inputs.dataOn = lit;
+        else if (lamp == "power")
+            inputs.powerOn = lit;
+        else
+            inputs.activeMask = lit ? 0x01 : 0;
+    };
+    const QPointF point = f.map(lamp == "data"    ? statLampFill(l.dataStat)
+                                : lamp == "power" ? statLampFill(l.powerStat)
+                                                  : lampFill(l.lamps[0]));
+    const QColor lit = lamp == "data" ? kRed : lamp == "power" ? kBlue : kGreen;
+    DevicePanelInputs inputs;
+    set(inputs, !on);
+    f.feed(inputs);
+
+    // The clock stands still: a fade has not begun to move.
+    set(inputs, on);
+    f.panel->setInputs(inputs);
+    const QColor seen = at(f.look(), point);
+    const QColor now = on ? lit : kUnlitLamp, before = on ? kUnlitLamp : lit;
+    QVERIFY2(near(seen, atOnce ? now : before, 12), qPrintable(describe(seen)));
+    settle();
+    QVERIFY(near(at(f.look(), point), now, 2));
 }
 
 void TestDevicePanel::rings_data() {

@@ -23,6 +23,7 @@
 #include "style/theme.h"
 #include "widgets/card.h"
 #include "widgets/message_card.h"
+#include "widgets/on_screen.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -169,7 +170,7 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
     _details = new DeviceDetails(column);
     connect(_details, &DeviceDetails::changeNetworkRequested, this, &DevicePage::openSetup);
     cards->addWidget(_details);
-    _chart = new PowerChart(column);
+    _chart = new PowerChart(column, _times.chartMove);
     cards->addWidget(_chart);
     cards->addStretch(1);
 
@@ -464,6 +465,9 @@ void DevicePage::followUp() {
 }
 
 void DevicePage::blinkData() {
+    // The lamp tells a person that statuses come in; with nobody to see it, it stays dark.
+    if (!isOnScreen(_panel))
+        return;
     _state.dataBlink = true;
     // Each delay puts the lamp out, whatever came meanwhile: a second status inside
     // the delay does not keep it lit longer.

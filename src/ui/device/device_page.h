@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/device_state.h"
+#include "device/power_chart.h"
 #include "link/qx7d.h"
 #include "orders/order.h"
 #include "registry/device_store.h"
@@ -21,7 +22,6 @@ class ChannelNamesView;
 class DeviceDetails;
 class OrderService;
 class PlacedOrder;
-class PowerChart;
 class DevicePanel;
 struct DevicePanelInputs;
 class ModalDialog;
@@ -39,6 +39,8 @@ struct DevicePageTimes {
                                                        std::chrono::milliseconds(2500)};
     // How long the DATA lamp stays lit after a status.
     std::chrono::milliseconds dataBlink{150};
+    // How often the chart's lines move on while the polls bring the same values.
+    Clock::Duration chartMove = PowerChart::defaultMoveEvery;
 };
 
 // One saved bridge: a headline with the state of the connection and of the power, the
@@ -92,7 +94,7 @@ public:
     void applied(const std::optional<DeviceStatus> &status);
     // Polls three more times, 400, 1200 and 2500 ms from now.
     void followUp();
-    // Lights the DATA lamp for 150 ms.
+    // Lights the DATA lamp for 150 ms, when the panel can be seen.
     void blinkData();
     // Asks for a nickname and stores it.
     QCoro::Task<void> rename();

@@ -76,13 +76,16 @@ class PowerChart::Plot : public QWidget {
 public:
     explicit Plot(const PowerSeries &series, QWidget *parent) : QWidget(parent), _series(series) {
         setMinimumHeight(kPlotHeight);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        // It paints the card's surface under its lines: a redraw of the lines repaints
+        // the plot alone, not the card, the column and the screen under it.
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
     }
 
 protected:
     void paintEvent(QPaintEvent *) override {
         const auto &roles = Theme::roles();
         QPainter p(this);
+        p.fillRect(rect(), roles.surfaceContainerLow);
         p.setRenderHint(QPainter::Antialiasing);
         const QFont font = Theme::font(11);
         const QFontMetrics metrics(font);
@@ -169,7 +172,8 @@ private:
     const PowerSeries &_series;
 };
 
-PowerChart::PowerChart(QWidget *parent) : Card(parent) {
+PowerChart::PowerChart(QWidget *parent, Clock::Duration moveEvery)
+    : Card(parent), _moveEvery(moveEvery) {
     const auto &roles = Theme::roles();
     setObjectName(QStringLiteral("powerChart"));
     auto *layout = new QVBoxLayout(this);
@@ -195,8 +199,20 @@ PowerChart::PowerChart(QWidget *parent) : Card(parent) {
 }
 
 void PowerChart::add(const std::optional<DeviceStatus> &status, Clock::Duration now) {
+    const QList<PowerSeries::Point> &points = _series.points();
+    const std::optional<PowerSeries::Point> before =
+        points.isEmpty() ? std::nullopt : std::optional(points.last());
+    // The lines' scales: a highest value that leaves the window rescales them.
+    const auto scales = [this] { return std::pair(_series.maximum(), _series.maximumVolts()); };
+    const auto scalesBefore = scales();
     _series.add(status, now);
     _show();
+    const PowerSeries::Point &added = points.last();
+    const bool same = before && before->watts == added.watts && before->volts == added.volts &&
+                      scales() == scalesBefore;
+    if (same && _movedAt && now - *_movedAt < _moveEvery)
+        return;
+    _movedAt = now;
     _plot->update();
 }
 

@@ -6,6 +6,7 @@
 #include "panel/panel_text.h"
 #include "panel/readout_text.h"
 #include "panel/seg_row.h"
+#include "widgets/on_screen.h"
 
 #include <QLinearGradient>
 #include <QPaintEvent>
@@ -74,7 +75,9 @@ DevicePanel::~DevicePanel() = default;
 
 void DevicePanel::setInputs(const DevicePanelInputs &inputs) {
     _inputs = inputs;
-    _apply(isVisible());
+    // A fade nobody sees would only spend its frames: minimised, covered or scrolled
+    // away, the panel takes its new look at once.
+    _apply(isOnScreen(this));
 }
 
 void DevicePanel::_apply(bool animate) {
@@ -97,7 +100,9 @@ void DevicePanel::_apply(bool animate) {
             button->setOnTap({});
         }
     }
-    _dataStat->setOn(_inputs.dataOn, animate);
+    // The DATA lamp flashes at every status, all day long: lit and put out at once, it
+    // costs two paints a status where a fade would cost ten.
+    _dataStat->setOn(_inputs.dataOn, false);
     _powerStat->setOn(_inputs.powerOn, animate);
     _powerButton->setToggled(_inputs.powerOn, animate);
     _powerButton->setLocked(_inputs.locked);

@@ -26,7 +26,8 @@ public:
     ~DevicePanel() override;
 
     const DevicePanelInputs &inputs() const { return _inputs; }
-    // Shows the inputs; only what changed is redrawn, lamps and rings fade over 120 ms.
+    // Shows the inputs; only what changed is redrawn. Lamps and rings fade over 120 ms,
+    // except the DATA lamp, which flashes.
     void setInputs(const DevicePanelInputs &inputs);
 
     // The colour of the surface the panel stands on, painted around the drawing. With an

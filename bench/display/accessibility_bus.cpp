@@ -1,0 +1,60 @@
+#include "accessibility_bus.h"
+
+#include "bench_tools.h"
+
+AccessibilityBus::~AccessibilityBus() {
+    if (!_session || _session->state() == QProcess::NotRunning)
+        return;
+    BenchTools::disown(_session->processId());
+    _session->terminate();
+    if (!_session->waitForFinished(5000)) {
+        _session->kill();
+        _session->waitForFinished(2000);
+    }
+}
+
+QString AccessibilityBus::start(const QProcessEnvironment &env) {
+    _session = std::make_unique<QProcess>();
+    _session->setProcessEnvironment(env);
+    _session->setStandardInputFile(QProcess::nullDevice());
+    _session->setStandardErrorFile(QProcess::nullDevice());
+    _session->start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                     QStringLiteral("--print-address=1")});
+    if (!_session->waitForStarted(10000))
+        return QStringLiteral("dbus-daemon did not start (Debian: dbus-daemon)");
+    BenchTools::own(_session->processId());
+    while (!_session->canReadLine() && _session->waitForReadyRead(30000)) {
+    }
+    _address = QString::fromLatin1(_session->readLine().trimmed());
+    if (_address.isEmpty())
+        return QStringLiteral("dbus-daemon told no address");
+
+    const QProcessEnvironment withBus = environment(env);
+    const bool ready = BenchTools::waitFor(
+        [&withBus] {
+            const auto bus = BenchTools::run(
+                withBus, QStringLiteral("dbus-send"),
+                {QStringLiteral("--session"), QStringLiteral("--print-reply=literal"),
+                 QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                 QStringLiteral("org.a11y.Bus.GetAddress")});
+            if (!bus || bus->trimmed().isEmpty())
+                return false;
+            return BenchTools::run(withBus, QStringLiteral("dbus-send"),
+                                   {QStringLiteral("--bus=") + QString::fromUtf8(bus->trimmed()),
+                                    QStringLiteral("--print-reply"),
+                                    QStringLiteral("--dest=org.a11y.atspi.Registry"),
+                                    QStringLiteral("/org/a11y/atspi/accessible/root"),
+                                    QStringLiteral("org.freedesktop.DBus.Peer.Ping")})
+                .has_value();
+        },
+        30000);
+    return ready ? QString()
+                 : QStringLiteral("the accessibility bus did not answer (Debian: at-spi2-core)");
+}
+
+QProcessEnvironment AccessibilityBus::environment(QProcessEnvironment env) const {
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    return env;
+}

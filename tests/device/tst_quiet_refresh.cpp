@@ -1,0 +1,317 @@
+// What a refresh paints, counted in a shown window against simulated bridges: a refresh
+// whose answer changes nothing shown paints nothing (on the device screen the DATA lamp
+// flashes, in its own area and nowhere else); a changed value paints only its own
+// rectangle; and a window that cannot be seen runs no fade and no flash.
+
+#include "device_fixture.h"
+#include "home/home_device_card.h"
+#include "home/home_page.h"
+#include "home_page_probe.h"
+#include "paint_counter.h"
+#include "panel/panel_led.h"
+#include "panel/panel_stat.h"
+
+#include <QPaintEvent>
+
+namespace {
+
+// A screen's device times with the DATA lamp's real flash; everything else waits for
+// the test.
+DevicePageTimes flashTimes() {
+    DevicePageTimes times = manualTimes();
+    times.dataBlink = DevicePageTimes().dataBlink;
+    return times;
+}
+
+// Long enough for a flash to end and its paints to be done.
+void flashOver() {
+    QTest::qWait(int(DevicePageTimes().dataBlink.count()) + 150);
+}
+
+// Every paint of a window's widgets, by widget, in the window's coordinates.
+class PaintRecord : public QObject {
+public:
+    explicit PaintRecord(QWidget *window) : _window(window) {
+        window->installEventFilter(this);
+        for (QWidget *w : window->findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        auto *w = static_cast<QWidget *>(watched);
+        const QRegion region =
+            static_cast<QPaintEvent *>(event)->region().translated(w->mapTo(_window, QPoint(0, 0)));
+        ++paints[w];
+        area += region;
+        return false;
+    }
+
+    int total() const {
+        int n = 0;
+        for (int count : paints)
+            n += count;
+        return n;
+    }
+    // The painted area that lies outside what may be painted.
+    QRegion outside(const QRegion &allowed) const { return area - allowed; }
+
+    QHash<QWidget *, int> paints;
+    QRegion area;
+
+private:
+    QWidget *_window;
+};
+
+// A rectangle of the panel's drawing at design size, in the window's coordinates.
+QRect onWindow(DevicePanel *panel, const QRectF &design) {
+    return panel->toWidget(design)
+        .toAlignedRect()
+        .adjusted(-1, -1, 1, 1)
+        .translated(panel->mapTo(panel->window(), QPoint(0, 0)));
+}
+
+QRect onWindow(QWidget *widget) {
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+QString describe(const QRegion &region) {
+    QStringList rects;
+    for (const QRect &r : region)
+        rects << QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    return rects.join(QStringLiteral("; "));
+}
+
+// The simulator's arguments for the states a bridge is shown in.
+QStringList stateArguments(const QString &state) {
+    if (state == "off")
+        return {QStringLiteral("--power"), QStringLiteral("off")};
+    if (state == "no equipment")
+        return {QStringLiteral("--status-504"), QStringLiteral("SRsZ")};
+    return {QStringLiteral("--use"), QStringLiteral("85")};
+}
+
+} // namespace
+
+class TestQuietRefresh : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempAppData> _appData;
+    std::unique_ptr<ScreenStack> _stack;
+    QPointer<HomePage> _home;
+    std::vector<std::unique_ptr<SimProcess>> _sims;
+
+    // A home screen in a window over bridges in these states ("on", "off", "no
+    // equipment", "silent": nothing listens), its first batch done and painted.
+    QList<HomeDeviceCard *> homeOver(const QStringList &states) {
+        _appData = std::make_unique<TempAppData>();
+        _stack = std::make_unique<ScreenStack>();
+        _stack->resize(440, 780);
+        _home = new HomePage(std::make_shared<DeviceStore>(), _stack.get(), 1h);
+        _stack->push(_home);
+        _stack->show();
+        if (!QTest::qWaitForWindowExposed(_stack.get()) ||
+            !QTest::qWaitFor([this] { return _home->state().loaded; }, 5000))
+            return {};
+        for (const QString &state : states) {
+            QString address = closedAddress();
+            if (state != "silent") {
+                _sims.push_back(std::make_unique<SimProcess>());
+                if (!_sims.back()->start(stateArguments(state)))
+                    return {};
+                address = _sims.back()->address();
+            }
+            const QString name = QStringLiteral("qx7d-%1-%2").arg(state).arg(_sims.size());
+            QCoro::waitFor(_home->store().addOrUpdate(address, name, QStringLiteral("2.1.0")));
+        }
+        QCoro::waitFor(_home->poll());
+        QTest::qWait(50);
+        return HomePageProbe(_home).cards();
+    }
+
+private slots:
+    void initTestCase() { Qx7dApp::setUp(*qApp); }
+
+    void cleanup() {
+        _stack.reset();
+        _sims.clear();
+        _appData.reset();
+        QTest::qWait(0);
+    }
+
+    void unchangedBatchPaintsNothing_data() {
+        QTest::addColumn<QStringList>("states");
+        QTest::newRow("one bridge, channels in use") << QStringList{"on"};
+        QTest::newRow("on, off, no equipment, silent")
+            << QStringList{"on", "off", "no equipment", "silent"};
+    }
+    void unchangedBatchPaintsNothing() {
+        QFETCH(QStringList, states);
+        const QList<HomeDeviceCard *> cards = homeOver(states);
+        QCOMPARE(cards.size(), states.size());
+        PaintRecord record(_stack.get());
+        for (int batch = 0; batch < 2; ++batch)
+            QCoro::waitFor(_home->poll());
+        QTest::qWait(50);
+        QCOMPARE(record.total(), 0);
+    }
+
+    // The second bridge's channels change: its card is painted, within its own
+    // rectangle; the other cards are not.
+    void changedValuePaintsItsCardAlone() {
+        const QList<HomeDeviceCard *> cards = homeOver({"on", "on", "on"});
+        QCOMPARE(cards.size(), 3);
+        PaintRecord record(_stack.get());
+        QVERIFY(QCoro::waitFor(Qx7d(_sims[1]->address()).setUse(0x03)));
+        QCoro::waitFor(_home->poll());
+        QTRY_VERIFY(record.paints.value(cards[1]) > 0);
+        QCOMPARE(record.paints.value(cards[0]), 0);
+        QCOMPARE(record.paints.value(cards[2]), 0);
+        const QRegion outside = record.outside(onWindow(cards[1]));
+        QVERIFY2(outside.isEmpty(), qPrintable(describe(outside)));
+    }
+
+    void unchangedPollPaintsOnlyTheDataLamp_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("flashes");
+        QTest::newRow("channels in use") << QStringLiteral("on") << true;
+        QTest::newRow("switched off") << QStringLiteral("off") << true;
+        QTest::newRow("no equipment") << QStringLiteral("no equipment") << false;
+        QTest::newRow("no answer") << QStringLiteral("silent") << false;
+    }
+    void unchangedPollPaintsOnlyTheDataLamp() {
+        QFETCH(QString, state);
+        QFETCH(bool, flashes);
+        DeviceFixture f;
+        QString address = closedAddress();
+        if (state != "silent") {
+            QVERIFY(f.startSim(stateArguments(state)));
+            address = f.address;
+        }
+        f.open(f.save(address), flashTimes());
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.tick();
+        flashOver();
+
+        PaintRecord record(f.window.get());
+        constexpr int polls = 3;
+        for (int i = 0; i < polls; ++i) {
+            f.tick();
+            flashOver();
+        }
+        DevicePanel *panel = f.panel();
+        const QRegion lamp =
+            onWindow(panel, PanelStat::paintedArea(panel->layoutGeometry().dataStat));
+        const QRegion outside = record.outside(lamp);
+        QVERIFY2(outside.isEmpty(), qPrintable(describe(outside)));
+        // Lit and put out once a status: no frames of a fade.
+        const int panelPaints = record.paints.value(panel);
+        QVERIFY2(flashes ? panelPaints > 0 && panelPaints <= 2 * polls : panelPaints == 0,
+                 qPrintable(QString::number(panelPaints)));
+    }
+
+    // Channel 2 is switched on by another program: its lamp and ring are painted, and
+    // the DATA lamp flashes; nothing else of the screen is.
+    void changedValuePaintsItsOwnRectangle() {
+        DeviceFixture f;
+        QVERIFY(f.startSim({QStringLiteral("--use"), QStringLiteral("01")}));
+        f.open(f.save(f.address), flashTimes());
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.tick();
+        flashOver();
+
+        PaintRecord record(f.window.get());
+        QVERIFY(QCoro::waitFor(Qx7d(f.address).setUse(0x03)));
+        f.tick();
+        flashOver();
+        DevicePanel *panel = f.panel();
+        const DevicePanelLayout &layout = panel->layoutGeometry();
+        QTRY_VERIFY(record.paints.value(panel->channelButton(1)) > 0);
+        const QRegion allowed = QRegion(onWindow(panel, PanelStat::paintedArea(layout.dataStat))) +
+                                onWindow(panel, PanelLed::paintedArea(layout.lamps[1].topLeft())) +
+                                onWindow(panel->channelButton(1));
+        const QRegion outside = record.outside(allowed);
+        QVERIFY2(outside.isEmpty(), qPrintable(describe(outside)));
+        // A button that the changed parts do not reach gets no paint event at all.
+        for (int i = 0; i < 8; ++i) {
+            PanelPushButton *button = panel->channelButton(i);
+            if (!allowed.intersects(onWindow(button)))
+                QCOMPARE(record.paints.value(button), 0);
+        }
+    }
+
+    // The chart's lines are drawn again for other values, a gap, or once the time
+    // passed since they last moved reaches the chart's step; not for the same values
+    // a moment later.
+    void chartMovesOnItsStep_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("same values") << QStringLiteral("none") << false;
+        QTest::newRow("same values, a step later") << QStringLiteral("step") << true;
+        QTest::newRow("other watts") << QStringLiteral("watts") << true;
+        QTest::newRow("a gap") << QStringLiteral("gap") << true;
+    }
+    void chartMovesOnItsStep() {
+        QFETCH(QString, change);
+        QFETCH(bool, drawn);
+        DeviceFixture f;
+        QVERIFY(f.startSim({QStringLiteral("--use"), QStringLiteral("85")}));
+        // A step far longer than the test, which the clock is moved through.
+        DevicePageTimes times = flashTimes();
+        times.chartMove = 1h;
+        f.open(f.save(f.address), times);
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.tick();
+        flashOver();
+        auto *plot = f.probe().chart()->findChild<QWidget *>(QStringLiteral("powerPlot"));
+        QVERIFY(plot);
+
+        PaintRecord record(f.window.get());
+        if (change == "step")
+            ClockProbe::advance(times.chartMove);
+        else if (change == "watts")
+            QVERIFY(QCoro::waitFor(Qx7d(f.address).power(false)));
+        else if (change == "gap")
+            f.sim.stop();
+        f.tick();
+        flashOver();
+        QCOMPARE(record.paints.value(plot) > 0, drawn);
+    }
+
+    // Minimised, the screen polls on, but the DATA lamp stays dark and a change takes its
+    // final look at once: restored, it is there before any fade could have moved.
+    void minimisedRunsNoFadeAndNoFlash() {
+        DeviceFixture f;
+        QVERIFY(f.startSim({QStringLiteral("--use"), QStringLiteral("01")}));
+        f.open(f.save(f.address), flashTimes());
+        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+        f.tick();
+        flashOver();
+
+        f.window->showMinimized();
+        QTRY_VERIFY(f.window->isMinimized());
+        PanelPushButton *two = f.panel()->channelButton(1);
+        QVERIFY(!two->toggled());
+        QVERIFY(QCoro::waitFor(Qx7d(f.address).setUse(0x03)));
+        f.tick();
+        QVERIFY(f.page->state().lastStatus);
+        QVERIFY(!f.page->state().dataBlink);
+        QVERIFY(two->toggled());
+
+        f.window->showNormal();
+        QTRY_VERIFY(!f.window->isMinimized());
+        // With the clock set back, a fade under way would show where it started: no ring.
+        ClockProbe::advance(-1h);
+        const QImage look = two->grab().toImage();
+        ClockProbe::advance(1h);
+        const qreal radius =
+            (two->capSize() / 2 + PanelPushButton::ringWidth / 2) * two->designScale();
+        const QColor ring = look.pixelColor(int(look.width() / 2 - radius), look.height() / 2);
+        QVERIFY2(ring.green() > ring.red() + 60 && ring.green() > ring.blue() + 60,
+                 qPrintable(ring.name()));
+    }
+};
+
+QTEST_MAIN(TestQuietRefresh)
+#include "tst_quiet_refresh.moc"
