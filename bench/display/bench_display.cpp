@@ -49,6 +49,9 @@
 
 namespace {
 
+// The application's window, as the window manager names it ("전원 장치 관리 — QX7D").
+const QString kWindowTitle = QStringLiteral("전원 장치 관리");
+
 using BenchTools::monotonicMs;
 
 // Where the first card of the home list and the device screen's headline lie, in the
@@ -161,8 +164,8 @@ QString fillScreen(CaseRun &run) {
     run.display.tool(QStringLiteral("xdotool"),
                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), run.window,
                       QStringLiteral("key"), QStringLiteral("alt+F4")});
-    const bool gone = BenchTools::waitFor(
-        [&] { return !run.display.windowNamed(QStringLiteral("QX7D")); }, 10000);
+    const bool gone =
+        BenchTools::waitFor([&] { return !run.display.windowNamed(kWindowTitle); }, 10000);
     if (!gone)
         return QStringLiteral("the window did not close");
     BenchTools::runFor(1000);
@@ -312,7 +315,7 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
     if (!c.pollsAlone) {
         const bool shown = BenchTools::waitFor(
             [&] {
-                if (const auto window = display.windowNamed(QStringLiteral("QX7D")))
+                if (const auto window = display.windowNamed(kWindowTitle))
                     run.window = *window;
                 return !run.window.isEmpty();
             },

@@ -85,7 +85,7 @@ std::optional<QByteArray> DisplayServer::tool(const QString &program, const QStr
 std::optional<QString> DisplayServer::windowNamed(const QString &title) const {
     const auto out =
         tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), u'^' + title + u'$'});
+                                         QStringLiteral("--name"), u'^' + title});
     if (!out || out->trimmed().isEmpty())
         return std::nullopt;
     return QString::fromLatin1(out->trimmed().split('\n').first());

@@ -31,7 +31,7 @@ public:
     std::optional<QByteArray> tool(const QString &program, const QStringList &arguments,
                                    int timeoutMs = 15000) const;
 
-    // The id of the visible top-level window with exactly this title, or none.
+    // The id of the visible top-level window whose title begins with this, or none.
     std::optional<QString> windowNamed(const QString &title) const;
 
 private:

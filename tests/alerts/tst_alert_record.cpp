@@ -5,6 +5,7 @@
 
 #include "alerts/alert_record.h"
 #include "alerts/alert_settings.h"
+#include "clock_probe.h"
 #include "ctl_process.h"
 #include "oplog/operation_log.h"
 #include "oplog/operation_log_follower.h"
@@ -77,7 +78,10 @@ private slots:
         QVERIFY(_app->isValid());
         QVERIFY(OperationLog().makeFolder());
     }
-    void cleanup() { _app.reset(); }
+    void cleanup() {
+        _app.reset();
+        ClockProbe::reset();
+    }
 
     void texts_data() {
         QTest::addColumn<Alert>("alert");
@@ -103,6 +107,11 @@ private slots:
         QTest::newRow("unanswered: the card's words")
             << alertOf(Kind::Unanswered) << "응답 없음 · 21:04부터"
             << "no answer: since 21:04";
+        Alert overnight = alertOf(Kind::Unanswered);
+        overnight.since = at(19, 23, 50);
+        QTest::newRow("unanswered since the day before: its date")
+            << overnight << "응답 없음 · 12월 19일 23:50부터"
+            << "no answer: since 23:50";
         QTest::newRow("a step switching on")
             << eventOf(Kind::StepFailed, "sequence-on")
             << "전원 순서 실패 · 켜기 확인 안 됨 (21:04)"
@@ -124,6 +133,8 @@ private slots:
         QFETCH(Alert, alert);
         QFETCH(QString, text);
         QFETCH(QString, shell);
+        // Told on the evening of the 20th.
+        ClockProbe::setWall(at(20, 21, 30));
         QCOMPARE(alert.text(), text);
         QCOMPARE(alert.shellText(), shell);
     }

@@ -120,6 +120,13 @@ private slots:
         QTest::newRow("a locked unit refuses channels")
             << 0 << QStringList{"use", "무대 콘솔", "0xFF"} << 7 << QStringList{}
             << "채널 1,2,3,4,5,6,7,8 사용 · 보내지 않음: 잠긴 기기 · qx7dctl";
+        // The locked unit's address written another way still names it.
+        QTest::newRow("its address in capitals as localhost")
+            << 0 << QStringList{"power", "LOCALHOST:DESKPORT", "on"} << 7 << QStringList{}
+            << "전원 켜기 · 보내지 않음: 잠긴 기기 · qx7dctl";
+        QTest::newRow("its address as localhost")
+            << 0 << QStringList{"power", "localhost:DESKPORT", "on"} << 7 << QStringList{}
+            << "전원 켜기 · 보내지 않음: 잠긴 기기 · qx7dctl";
         QTest::newRow("--force passes the lock, recorded")
             << 0 << QStringList{"power", "무대 콘솔", "on", "--force"} << 0 << QStringList{"SWPZ"}
             << "전원 켜기 · 확인됨 · 잠금 무시 · qx7dctl";
@@ -143,6 +150,11 @@ private slots:
     void qx7dctl() {
         QFETCH(int, bridge);
         QFETCH(QStringList, arguments);
+        // The desk listens on a port of its own; its address as saved has it.
+        const QString desk = _bridges->address(0);
+        for (QString &argument : arguments) {
+            argument.replace(QLatin1String("DESKPORT"), desk.section(u':', 1));
+        }
         const CtlRun run = ctl(arguments);
         QTEST(run.code, "code");
         QTEST(_orders(bridge), "orders");
@@ -153,6 +165,15 @@ private slots:
         if (run.code == 7)
             QVERIFY2(run.err.contains("--force sends it anyway"), run.err.constData());
         QVERIFY(_channel3NeverChanged() || arguments.contains("--force"));
+    }
+
+    // With --json a refusal is an object a script can read.
+    void refusalInJson() {
+        const CtlRun run = ctl({"power", "앰프 랙", "off", "--json"});
+        QCOMPARE(run.code, 7);
+        QCOMPARE(QJsonDocument::fromJson(run.out).object(),
+                 (QJsonObject{{"refused", "channel-on"}, {"channels", QJsonArray{3}}}));
+        QCOMPARE(_orders(1), QStringList());
     }
 
     void statusPrintsNamesAndLocks() {

@@ -60,13 +60,16 @@ private slots:
             << qint64(-1) << qint64(0) << true;
         QTest::newRow("locked channel 3 kept on while 1 goes off")
             << Order::channels(0x00, 0x05) << false << qint64(0x04) << false << false << qint64(0)
-            << false << sent << qint64(0x04) << qint64(0x04) << false;
+            << true << sent << qint64(0x04) << qint64(0x04) << false;
         QTest::newRow("locked channel 3 kept off while 1 goes on")
             << Order::channels(0x05, 0x00) << false << qint64(0x04) << false << false << qint64(0)
-            << false << sent << qint64(0x01) << qint64(0x04) << false;
+            << true << sent << qint64(0x01) << qint64(0x04) << false;
         QTest::newRow("an order for a locked channel alone is refused")
             << Order::channels(0x01, 0x05) << false << qint64(0x04) << false << false << qint64(0)
-            << false << int(Refusal::ChannelLocked) << qint64(0x01) << qint64(0) << false;
+            << true << int(Refusal::ChannelLocked) << qint64(0x01) << qint64(0) << false;
+        QTest::newRow("the bridge's mask wins over a stale one shown")
+            << Order::channels(0x05, 0x04) << false << qint64(0x04) << false << true << qint64(0x00)
+            << true << sent << qint64(0x01) << qint64(0x04) << false;
         QTest::newRow("no mask shown: the status gives it")
             << Order::channels(0x80) << false << qint64(0x01) << false << true << qint64(0x01)
             << true << sent << qint64(0x81) << qint64(0x01) << false;

@@ -208,6 +208,16 @@ void TestTransfer::importMergesByBridge_data() {
         << "[" + hall + "]"
         << "[" + other + "]" << QStringList{"add QX7D-CCCC", "keep 홀"}
         << "[" + hall + "," + other + "]";
+    // A file from a computer that never learned the relay key: the key learned here stays.
+    const QByteArray keyed =
+        R"({"ip":"10.0.0.5","name":"QX7D-AAAA","nick":"홀","version":"1.0","key":"c0ffee000001"})";
+    const QByteArray keyless =
+        R"({"ip":"10.0.0.5","name":"QX7D-AAAA","nick":"큰 홀","version":"2.0","key":""})";
+    QTest::newRow("a key learned here is not taken away")
+        << "[" + keyed + "]"
+        << "[" + keyless + "]" << QStringList{"replace 큰 홀"}
+        << QByteArray(
+               R"([{"ip":"10.0.0.5","name":"QX7D-AAAA","nick":"큰 홀","version":"2.0","key":"c0ffee000001"}])");
     const QByteArray unnamed = R"({"ip":"10.0.0.5","name":"","nick":"","version":"","key":""})";
     QTest::newRow("a bridge saved before it told its name")
         << "[" + unnamed + "]"

@@ -128,6 +128,11 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
     }
     const bool logged = co_await writer->flush(kLogBound);
     if (state == PlacedOrder::State::Refused) {
+        if (c.json())
+            ctlJson(QJsonObject{
+                {QStringLiteral("refused"), OperationOutcome::refusalKey(*placed->refusal())},
+                {QStringLiteral("channels"),
+                 OperationLog::channelNumbers(placed->refusedChannels())}});
         ctlErr(QStringLiteral("qx7dctl: nothing sent to %1: %2; --force sends it anyway")
                    .arg(visibleText(c.args[0]),
                         ctlRefusalText(*placed->refusal(), placed->refusedChannels())));

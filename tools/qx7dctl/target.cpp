@@ -51,6 +51,30 @@ bool isHostName(const QString &host) {
     return form.match(host).hasMatch();
 }
 
+// The endpoint an address names, written one way: the host in lower case (localhost as
+// 127.0.0.1, an IPv6 address in its canonical form, in brackets) and the port, 80 when
+// none is given. Empty for text that is not an address. "192.168.0.23" and
+// "192.168.0.23:80" name the same bridge, and so must reach the same saved one.
+QString endpointOf(const QString &text) {
+    const auto address = splitAddress(text);
+    if (!address || address->host.isEmpty())
+        return {};
+    const int colon = text.lastIndexOf(u':');
+    const bool hasPort = colon >= 0 && (!address->bracketed || text.at(colon - 1) == u']');
+    const QString port =
+        hasPort ? QString::number(text.mid(colon + 1).toInt()) : QStringLiteral("80");
+    QString host = address->host.toLower();
+    if (host == QLatin1String("localhost"))
+        host = QStringLiteral("127.0.0.1");
+    if (address->bracketed) {
+        const QHostAddress v6(host);
+        if (v6.protocol() != QAbstractSocket::IPv6Protocol)
+            return {};
+        host = u'[' + v6.toString() + u']';
+    }
+    return host + u':' + port;
+}
+
 QString deviceText(const SavedDevice &d) {
     return visibleText(d.title()) + QStringLiteral(" (address ") + visibleText(d.ip) +
            QStringLiteral(", name ") +
@@ -76,6 +100,15 @@ CtlTarget CtlTarget::find(const QList<SavedDevicePtr> &devices, const QString &t
     for (const SavedDevicePtr &d : devices) {
         if (d->ip == target)
             found.candidates.append(d);
+    }
+    // The same address written another way: a saved bridge's locks must hold whichever
+    // way its address is typed.
+    const QString endpoint = endpointOf(target);
+    if (found.candidates.isEmpty() && !endpoint.isEmpty()) {
+        for (const SavedDevicePtr &d : devices) {
+            if (endpointOf(d->ip) == endpoint)
+                found.candidates.append(d);
+        }
     }
     if (found.candidates.isEmpty()) {
         for (const SavedDevicePtr &d : devices) {

@@ -1,5 +1,7 @@
 #include "alerts/alert.h"
 
+#include "base/clock.h"
+
 namespace {
 
 const QString kKinds[] = {
@@ -121,9 +123,15 @@ QString Alert::text() const {
     case Kind::WattsHigh:
         detail = QStringLiteral("%1 (%2 초과)").arg(measure(kind, reading), measure(kind, limit));
         break;
-    case Kind::Unanswered:
-        detail = clock(since) + QStringLiteral("부터");
+    case Kind::Unanswered: {
+        // Silent since an earlier day: the day too.
+        const QDate day = since.date();
+        detail = (day == Clock::wallNow().toTimeZone(since.timeZone()).date()
+                      ? QString()
+                      : QStringLiteral("%1월 %2일 ").arg(day.month()).arg(day.day())) +
+                 clock(since) + QStringLiteral("부터");
         break;
+    }
     case Kind::StepFailed:
         detail = QStringLiteral("%1 확인 안 됨 (%2)")
                      .arg(on ? QStringLiteral("켜기") : QStringLiteral("끄기"), clock(since));

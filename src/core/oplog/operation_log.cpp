@@ -224,6 +224,10 @@ OperationOutcome OperationOutcome::noAnswer() {
     return o;
 }
 
+QString OperationOutcome::refusalKey(Refusal why) {
+    return refusalText(why);
+}
+
 OperationOutcome OperationOutcome::refused(Refusal why, qint64 channels) {
     OperationOutcome o;
     o.time = Clock::wallNow();

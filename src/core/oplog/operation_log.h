@@ -75,6 +75,9 @@ struct OperationOutcome {
     static OperationOutcome givenUp();
     static OperationOutcome noAnswer();
     static OperationOutcome refused(Refusal why, qint64 channels = 0);
+    // The refusal's word in log lines: "locked", "channel-locked", "channel-on",
+    // "unreadable", "mask-unknown".
+    static QString refusalKey(Refusal why);
 };
 
 // An order and, once known, its outcome, as read back from the log.

@@ -15,9 +15,9 @@ bool OrderLocks::needStatus(const Order &order, const BridgeOptions *options, bo
         return false;
     if (order.passes(Order::ChannelLocks))
         return false;
-    if (order.isPower())
-        return switchesOff(order);
-    return order.maskBefore < 0;
+    // The locked channels' bits come from the bridge as it is now, not from what a
+    // sender showed a moment ago (another program may have switched one since).
+    return !order.isPower() || switchesOff(order);
 }
 
 OrderLocks OrderLocks::judge(const Order &order, const BridgeOptions *options, bool unreadable,
@@ -59,9 +59,7 @@ OrderLocks OrderLocks::judge(const Order &order, const BridgeOptions *options, b
         return judged;
     }
 
-    const qint64 before = order.maskBefore >= 0 ? order.maskBefore
-                          : current             ? current->useMask
-                                                : -1;
+    const qint64 before = current ? current->useMask : order.maskBefore;
     if (order.passes(Order::ChannelLocks)) {
         judged.forced |= before < 0 || ((order.mask ^ before) & locked);
         return judged;

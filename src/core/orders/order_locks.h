@@ -19,8 +19,9 @@
 //   channel locks (the person was asked, or --force).
 // - When the bridges' options cannot be read, no lock is known to be absent: a saved
 //   bridge's order is refused (Unreadable) unless it passes the bridge lock.
-// - Keeping a locked channel needs the mask in use before the order: the one the sender
-//   showed, or a status read for it; without either the order is refused (MaskUnknown).
+// - Keeping a locked channel needs the mask in use before the order: a status read for
+//   it (the bridge as it is now), else the one the sender showed; without either the
+//   order is refused (MaskUnknown).
 struct OrderLocks {
     // The order as it goes out: its mask with the locked channels carried over.
     Order order;

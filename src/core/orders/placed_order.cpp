@@ -34,6 +34,13 @@ QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::millisecond
         _finish(State::Refused, std::nullopt);
         co_return;
     }
+    // Stopped, or replaced by a later order, while the locks were read: it never goes
+    // out, and nothing is recorded of it (the later order carries what it asked).
+    if (_abandoned || _superseded) {
+        _answered.complete(false);
+        _done.complete(_state);
+        co_return;
+    }
     _log->write(OperationLog::orderLine(_record));
     if (recordFirst && !co_await _log->flush(recordBound)) {
         _notSentWhy = _log->failure();
@@ -149,12 +156,14 @@ void PlacedOrder::abandon() {
 }
 
 void PlacedOrder::supersededBy(const std::shared_ptr<PlacedOrder> &later) {
-    if (settled() || _abandoned || !later || later.get() == this)
+    if (settled() || _abandoned || !later || later.get() == this || later->settled())
         return;
     _superseded = true;
     _supersededBy = later;
     _stop.complete(true);
-    later->_replaced.append(shared_from_this());
+    // One not sent yet never goes out: there is nothing of it to settle.
+    if (_state != State::Recording)
+        later->_replaced.append(shared_from_this());
     // What this one replaced is settled with the later one too.
     later->_replaced.append(_replaced);
     _replaced.clear();
@@ -167,6 +176,13 @@ void PlacedOrder::_finish(State state, const std::optional<DeviceStatus> &status
     if (state != State::NotSent)
         _writeOutcome(state, status);
     for (const std::shared_ptr<PlacedOrder> &earlier : std::exchange(_replaced, {})) {
+        // A refusal of this one says nothing of what the earlier ones did: they went out,
+        // and end unsettled ("결과 모름").
+        if (state == State::Refused) {
+            earlier->_abandoned = true;
+            earlier->_done.complete(earlier->_state);
+            continue;
+        }
         earlier->_state = state;
         earlier->_confirmedBy = _confirmedBy;
         earlier->_writeOutcome(state, status);

@@ -111,7 +111,12 @@ void StoreChange::_putInto(QList<SavedDevicePtr> &list) {
     for (qsizetype i = 0; i < _bridges.size(); ++i) {
         if (const SavedDevicePtr &saved = named.at(i)) {
             _put.append({saved, *saved, list.indexOf(saved)});
+            const QString key = saved->key;
             *saved = _bridges.at(i);
+            // A file that never learned the bridge's relay key does not take away the one
+            // learned here: without it a bridge out of the local network's reach is lost.
+            if (saved->key.isEmpty())
+                saved->key = key;
         } else {
             if (_putMade.size() <= i)
                 _putMade.resize(i + 1);

@@ -128,6 +128,8 @@ QString ScheduleRecord::text() const {
             return QStringLiteral("건너뜀: 꺼 둠");
         if (why == QLatin1String("locked"))
             return QStringLiteral("건너뜀: 잠긴 기기");
+        if (why == QLatin1String("channel-on"))
+            return QStringLiteral("건너뜀: 잠긴 채널 켜짐");
         return QStringLiteral("건너뜀: 한 번 건너뛰기");
     }
     return {};

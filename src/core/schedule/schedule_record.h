@@ -34,8 +34,10 @@ struct ScheduleRecord {
     QDateTime time; // when the line was written
     Result result = Result::Started;
     QString action; // ScheduleAction::key()
-    // A word for why: "no-answer", "busy", "not-saved", "empty", "log" (failed);
-    // "skip-once", "paused", "disabled" (skipped).
+    // A word for why: "no-answer", "busy", "not-saved", "empty", "log", "locks" (the locks
+    // could not be read) (failed); "skip-once", "paused", "disabled", "locked" (the bridge
+    // is locked), "channel-on" (a locked channel keeps it on) (skipped); "locked" for a run
+    // of the sequence confirmed with locked bridges passed over (bridges).
     QString why;
     QStringList bridges; // the bridges that failed, by title
 

@@ -100,8 +100,11 @@ QCoro::Task<Done> switchBridge(const ScheduleAction &action, std::shared_ptr<Ord
             why == OperationOutcome::Refusal::MaskUnknown)
             co_return Done{
                 ScheduleRecord::Result::Failed, QStringLiteral("locks"), {device->title()}};
-        co_return Done{
-            ScheduleRecord::Result::Skipped, QStringLiteral("locked"), {device->title()}};
+        // Not one conditional expression in the await: GCC 12 would evaluate both.
+        QString skipped = QStringLiteral("locked");
+        if (why == OperationOutcome::Refusal::ChannelOn)
+            skipped = QStringLiteral("channel-on");
+        co_return Done{ScheduleRecord::Result::Skipped, skipped, {device->title()}};
     }
     co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("no-answer"), {device->title()}};
 }

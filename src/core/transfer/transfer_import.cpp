@@ -1,5 +1,7 @@
 #include "transfer/transfer_import.h"
 
+#include "options/bridge_options_file.h"
+
 #include "registry/beside_registry.h"
 #include "registry/bridge_ref.h"
 #include "registry/settings_file.h"
@@ -84,10 +86,14 @@ QCoro::Task<QString> importSequence(QJsonObject part, Superseded superseded) {
 }
 
 QCoro::Task<QString> importOptions(QJsonObject part, Superseded superseded) {
-    const QString path = BesideRegistry::location(QStringLiteral("bridge-options.json"));
+    const QString path = BridgeOptionsFile::location();
     const BesideRegistry::Change change =
         [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
-        QJsonObject out = bytes ? QJsonDocument::fromJson(*bytes).object() : QJsonObject();
+        const QJsonDocument read = bytes ? QJsonDocument::fromJson(*bytes) : QJsonDocument();
+        // A file here that does not read (its locks unknown) is kept aside, not lost.
+        if (bytes && !bytes->trimmed().isEmpty() && !read.isObject())
+            BesideRegistry::keepBroken(path);
+        QJsonObject out = read.object();
         const QJsonArray here = out.value(kBridges).toArray();
         for (auto it = part.constBegin(); it != part.constEnd(); ++it)
             out.insert(it.key(), it.value());

@@ -4,37 +4,24 @@
 #include "style/shown_text.h"
 #include "style/theme.h"
 
-#include <QGridLayout>
+#include <QBoxLayout>
 #include <QLabel>
 
 ChannelNamesView::ChannelNamesView(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("channelNames"));
-    _grid = new QGridLayout(this);
-    _grid->setContentsMargins(0, 8, 0, 0);
-    _grid->setHorizontalSpacing(10);
-    _grid->setVerticalSpacing(4);
-    _grid->setColumnStretch(1, 1);
-    const auto &roles = Theme::roles();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(4);
     for (int i = 0; i < BridgeOptions::channelCount; ++i) {
-        Line &line = _lines[size_t(i)];
-        line.number = new QLabel(QString::number(i + 1), this);
-        line.number->setFont(Theme::font(13, QFont::Bold));
-        line.number->setMinimumWidth(14);
-        Theme::tint(line.number, roles.onSurfaceVariant);
-        line.name = new QLabel(this);
-        line.name->setObjectName(QStringLiteral("channelName%1").arg(i + 1));
-        line.name->setFont(Theme::font(13));
-        line.name->setTextFormat(Qt::PlainText);
-        line.name->setWordWrap(true);
-        Theme::tint(line.name, roles.onSurface);
-        line.lock = Icons::label(Icons::Name::Lock, 16, Theme::amber(), this);
-        line.lock->setToolTip(QStringLiteral("잠김"));
-        _grid->addWidget(line.number, i, 0, Qt::AlignLeft | Qt::AlignTop);
-        _grid->addWidget(line.name, i, 1);
-        _grid->addWidget(line.lock, i, 2, Qt::AlignRight | Qt::AlignTop);
-        // The number and the lock are read as part of the name's line.
-        line.number->setAccessibleName(QString());
-        line.lock->setAccessibleName(QString());
+        auto *line = new QLabel(this);
+        line->setObjectName(QStringLiteral("channelName%1").arg(i + 1));
+        line->setFont(Theme::font(13));
+        line->setTextFormat(Qt::RichText);
+        line->setWordWrap(true);
+        Theme::tint(line, Theme::roles().onSurface);
+        line->hide();
+        column->addWidget(line);
+        _lines[size_t(i)] = line;
     }
     hide();
 }
@@ -47,30 +34,39 @@ void ChannelNamesView::show(const BridgeOptions &options) {
         return;
     _names = names;
     _locked = options.lockedChannels;
+    const auto &roles = Theme::roles();
     bool any = false;
     for (int i = 0; i < BridgeOptions::channelCount; ++i) {
-        const Line &line = _lines[size_t(i)];
+        QLabel *line = _lines[size_t(i)];
+        const QString &name = names[size_t(i)];
         const bool locked = options.channelLocked(i);
-        const bool shown = locked || !names[size_t(i)].isEmpty();
+        const bool shown = locked || !name.isEmpty();
         any |= shown;
-        line.number->setVisible(shown);
-        line.name->setVisible(shown);
-        line.lock->setVisible(locked);
-        line.name->setText(names[size_t(i)].isEmpty() ? QStringLiteral("이름 없음")
-                                                      : shownText(names[size_t(i)]));
-        Theme::tint(line.name, names[size_t(i)].isEmpty() ? Theme::roles().onSurfaceVariant
-                                                          : Theme::roles().onSurface);
-        line.name->setAccessibleName(options.channelLabel(i) +
-                                     (locked ? QStringLiteral(", 잠김") : QString()));
+        line->setVisible(shown);
+        if (!shown)
+            continue;
+        QString text = QStringLiteral("<b style=\"color:%1\">%2</b>&nbsp;&nbsp;")
+                           .arg(roles.onSurfaceVariant.name())
+                           .arg(i + 1);
+        text += name.isEmpty() ? QStringLiteral("<span style=\"color:%1\">이름 없음</span>")
+                                     .arg(roles.onSurfaceVariant.name())
+                               : shownText(name).toHtmlEscaped();
+        if (locked)
+            text +=
+                QStringLiteral("&nbsp;&nbsp;<span style=\"font-family:'%1'; color:%2\">%3</span>")
+                    .arg(Icons::family(), Theme::amber().name(), Icons::glyph(Icons::Name::Lock));
+        line->setText(text);
+        line->setAccessibleName(options.channelLabel(i) +
+                                (locked ? QStringLiteral(", 잠김") : QString()));
     }
     setVisible(any);
 }
 
 QStringList ChannelNamesView::lines() const {
     QStringList shown;
-    for (const Line &line : _lines) {
-        if (!line.name->isHidden())
-            shown << line.name->accessibleName();
+    for (const QLabel *line : _lines) {
+        if (!line->isHidden())
+            shown << line->accessibleName();
     }
     return shown;
 }

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class QGridLayout;
 class QLabel;
 
 // Under the front panel: the channels that have a name or a lock, one line each
@@ -21,13 +20,9 @@ public:
     QStringList lines() const;
 
 private:
-    QGridLayout *_grid;
-    struct Line {
-        QLabel *number = nullptr;
-        QLabel *name = nullptr;
-        QLabel *lock = nullptr;
-    };
-    std::array<Line, BridgeOptions::channelCount> _lines;
+    // One label a channel, number, name and lock in it, so a screen reader meets the
+    // line as one.
+    std::array<QLabel *, BridgeOptions::channelCount> _lines{};
     std::array<QString, BridgeOptions::channelCount> _names;
     qint64 _locked = -1;
 };

@@ -415,7 +415,7 @@ QCoro::Task<void> DevicePage::toggleLock() {
                                                       "명령을 받지 않습니다."),
                                QStringLiteral("취소"), QStringLiteral("잠그기"))
             : Dialogs::confirm(this, QStringLiteral("기기 잠금 풀기"),
-                               title + QStringLiteral(" 의 잠금을 풉니다. 다시 전원과 채널을 "
+                               title + QStringLiteral("의 잠금을 풉니다. 다시 전원과 채널을 "
                                                       "바꿀 수 있습니다."),
                                QStringLiteral("취소"), QStringLiteral("잠금 풀기"));
     _dialog = ModalDialog::openOver(this);

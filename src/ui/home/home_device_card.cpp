@@ -86,7 +86,7 @@ QString HomeDeviceCard::badgeText() const {
         return {};
     QString text = Alert::kindText(shown.first().kind);
     if (shown.size() > 1)
-        text += QStringLiteral(" 외 %1").arg(shown.size() - 1);
+        text += QStringLiteral(" 외 %1건").arg(shown.size() - 1);
     return text;
 }
 

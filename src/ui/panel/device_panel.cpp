@@ -42,8 +42,10 @@ DevicePanel::DevicePanel(QWidget *parent) : QWidget(parent), _layout(DevicePanel
     }
     _dataStat = new PanelStat(QStringLiteral("DATA"), QColor(kDataColor), this);
     _powerStat = new PanelStat(QStringLiteral("POWER"), QColor(kPowerColor), this);
-    const QRectF dataArea = PanelStat::paintedArea(_layout.dataStat);
-    const QRectF powerArea = PanelStat::paintedArea(_layout.powerStat);
+    // A stat's change is its lamp's: the caption under it stays as it is, and left out of
+    // the area it keeps the press buttons around it out of every frame of the fade.
+    const QRectF dataArea = PanelLed::paintedArea(PanelStat::lampTopLeft(_layout.dataStat));
+    const QRectF powerArea = PanelLed::paintedArea(PanelStat::lampTopLeft(_layout.powerStat));
     connect(_dataStat, &PanelStat::changed, this,
             [this, dataArea] { _updateDesignArea(dataArea); });
     connect(_powerStat, &PanelStat::changed, this,
@@ -100,9 +102,7 @@ void DevicePanel::_apply(bool animate) {
             button->setOnTap({});
         }
     }
-    // The DATA lamp flashes at every status, all day long: lit and put out at once, it
-    // costs two paints a status where a fade would cost ten.
-    _dataStat->setOn(_inputs.dataOn, false);
+    _dataStat->setOn(_inputs.dataOn, animate);
     _powerStat->setOn(_inputs.powerOn, animate);
     _powerButton->setToggled(_inputs.powerOn, animate);
     _powerButton->setLocked(_inputs.locked);
