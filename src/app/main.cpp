@@ -78,6 +78,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
     // Where the window was when the program last ended, on a screen that is there now.
     QCoro::waitFor(WindowPlace::restore(qx7d.window()));
+    WindowPlace::watch(qx7d.window());
     // Started with the session, it may start in the tray.
     qx7d.start(QCoreApplication::arguments().contains(SessionStart::trayArgument()));
     const int status = app.exec();

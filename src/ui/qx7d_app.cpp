@@ -123,8 +123,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     connect(_sequence, &SequenceHost::runStarted, _alerts, &AlertMonitor::follow);
     _settingsWatch = std::make_unique<FileWatch>(
         [] { return QStringList{SettingsFile::location()}; }, FileWatch::Folders::WhileMissing);
-    connect(_settingsWatch.get(), &FileWatch::changed, this, [this] { _loadAlertSettings(); });
-    _loadAlertSettings();
+    connect(_settingsWatch.get(), &FileWatch::changed, this, [this] { _loadSettings(); });
+    _loadSettings();
     _home->topBar()->addMenuItem(QStringLiteral("설정"), [screens = _screens, tray = _tray] {
         screens->push(new SettingsPage(tray));
     });
@@ -147,11 +147,14 @@ Qx7dApp::Qx7dApp(QObject *parent)
 
 Qx7dApp::~Qx7dApp() = default;
 
-QCoro::Task<void> Qx7dApp::_loadAlertSettings() {
+QCoro::Task<void> Qx7dApp::_loadSettings() {
     const QPointer<Qx7dApp> self(this);
-    const AlertSettings settings = co_await AlertSettings::load();
-    if (self)
-        _alerts->setSettings(settings);
+    const QJsonObject settings = co_await SettingsFile::load();
+    if (!self)
+        co_return;
+    _alerts->setSettings(AlertSettings::fromJson(settings.value(AlertSettings::key()).toObject()));
+    // An import, or another window's settings screen, may have changed it.
+    _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
 }
 
 void Qx7dApp::_onSaveFailed() {

@@ -71,9 +71,10 @@ private:
     SequenceFlow *_sequenceFlow;
     BridgeOptionsHost *_bridgeOptions;
     AlertMonitor *_alerts;
-    // The alerts' settings follow the settings file, whoever changes it.
+    // The alerts' settings and staying in the tray follow the settings file, whoever
+    // changes it.
     std::unique_ptr<FileWatch> _settingsWatch;
-    QCoro::Task<void> _loadAlertSettings();
+    QCoro::Task<void> _loadSettings();
     SystemTray *_tray;
     Announcer *_announcer;
 };

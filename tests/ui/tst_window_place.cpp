@@ -54,6 +54,7 @@ private slots:
         {
             Qx7dApp first;
             QCoro::waitFor(WindowPlace::restore(first.window()));
+            WindowPlace::watch(first.window());
             first.show();
             QVERIFY(QTest::qWaitForWindowExposed(first.window()));
             first.window()->setGeometry(place);
@@ -68,6 +69,24 @@ private slots:
         second.show();
         QVERIFY(QTest::qWaitForWindowExposed(second.window()));
         QCOMPARE(second.window()->geometry(), place);
+    }
+
+    // Started in the tray and ended there, the window was never shown: the place it had
+    // stays for the next start.
+    void aWindowNeverShownKeepsItsPlace() {
+        TempAppData appData;
+        const WindowPlace::Place kept{QRect(60, 70, 380, 500), false};
+        QVERIFY(QCoro::waitFor(SettingsFile::set("window", kept.toJson())).isEmpty());
+        {
+            Qx7dApp app;
+            QCoro::waitFor(WindowPlace::restore(app.window()));
+            WindowPlace::watch(app.window());
+            app.window()->resize(200, 300);
+            QCOMPARE(QCoro::waitFor(WindowPlace::save(app.window())), QString());
+        }
+        const QJsonObject settings = QCoro::waitFor(SettingsFile::load());
+        QCOMPARE(WindowPlace::Place::fromJson(settings.value("window").toObject())->rect,
+                 kept.rect);
     }
 
     // Saved on a screen this computer no longer has: back on the one it has, its size kept.

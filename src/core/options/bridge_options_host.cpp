@@ -14,6 +14,7 @@ BridgeOptionsHost::BridgeOptionsHost(std::shared_ptr<DeviceStore> store,
     : QObject(parent), _store(std::move(store)), _log(std::move(log)), _who(std::move(who)) {
     // The same options may name another saved bridge once the registry changes.
     connect(_store.get(), &DeviceStore::changed, this, [this] {
+        _matched.reset();
         if (_loaded)
             emit changed();
     });
@@ -27,7 +28,7 @@ QCoro::Task<void> BridgeOptionsHost::load() {
     const BridgeOptionsFile::Content content = co_await BridgeOptionsFile::load(&stamp);
     if (!self)
         co_return;
-    _content = content;
+    _setContent(content);
     _loaded = true;
     if (!_watch) {
         _watch =
@@ -40,13 +41,36 @@ QCoro::Task<void> BridgeOptionsHost::load() {
 }
 
 BridgeOptions BridgeOptionsHost::of(const SavedDevicePtr &device) const {
-    const BridgeOptions *options = _content.of(device, _store->devices());
-    if (options)
-        return *options;
+    if (!_matched) {
+        _matched.emplace();
+        QList<BridgeRef> refs;
+        for (const BridgeOptions &options : _content.bridges)
+            refs.append(options.bridge);
+        const QList<SavedDevicePtr> matched = matchBridges(refs, _store->devices());
+        for (qsizetype i = 0; i < matched.size(); ++i) {
+            if (matched.at(i))
+                _matched->emplace(matched.at(i).get(), _content.bridges.at(i));
+        }
+    }
+    if (device) {
+        const auto it = _matched->find(device.get());
+        if (it != _matched->end())
+            return it->second;
+        if (!_store->devices().contains(device)) {
+            // Not saved (any more): matched on its own.
+            if (const BridgeOptions *options = _content.of(device, _store->devices()))
+                return *options;
+        }
+    }
     BridgeOptions none;
     if (device)
         none.bridge = BridgeRef::of(*device);
     return none;
+}
+
+void BridgeOptionsHost::_setContent(BridgeOptionsFile::Content content) {
+    _content = std::move(content);
+    _matched.reset();
 }
 
 void BridgeOptionsHost::_noteStamp(const FileStamp &stamp) {
@@ -67,7 +91,7 @@ QCoro::Task<void> BridgeOptionsHost::_refresh() {
     _noteStamp(stamp);
     if (content == _content)
         co_return;
-    _content = content;
+    _setContent(content);
     emit changed();
 }
 
@@ -75,7 +99,9 @@ QCoro::Task<QString> BridgeOptionsHost::_edit(SavedDevicePtr device, Edit edit) 
     QPointer<BridgeOptionsHost> self(this);
     const QList<SavedDevicePtr> devices = _store->devices();
     // Shown at once.
-    _content.edit(device, devices, edit);
+    BridgeOptionsFile::Content shown = _content;
+    shown.edit(device, devices, edit);
+    _setContent(std::move(shown));
     emit changed();
     ++_writing;
     BridgeOptionsFile::Content written;
@@ -94,7 +120,7 @@ QCoro::Task<QString> BridgeOptionsHost::_edit(SavedDevicePtr device, Edit edit) 
         _noteStamp(stamp);
         written.unreadable = false;
         if (!_writing && written != _content) {
-            _content = written;
+            _setContent(written);
             emit changed();
         }
     } else {

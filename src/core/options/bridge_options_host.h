@@ -9,6 +9,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 
 class DeviceStore;
 class FileWatch;
@@ -67,6 +69,10 @@ private:
     std::shared_ptr<LogWriter> _log;
     OperatorIdentity _who;
     BridgeOptionsFile::Content _content;
+    // The options of each saved bridge, matched once for the content and the registry as
+    // they are (a long list asks for every bridge at every batch); none: to be matched.
+    mutable std::optional<std::unordered_map<const SavedDevice *, BridgeOptions>> _matched;
+    void _setContent(BridgeOptionsFile::Content content);
     bool _loaded = false;
     int _writing = 0;
     FileStamp _stamp;

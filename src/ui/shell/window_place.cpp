@@ -2,6 +2,7 @@
 
 #include "registry/settings_file.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -80,7 +81,30 @@ QCoro::Task<void> WindowPlace::restore(QWidget *window) {
         window->setWindowState(window->windowState() | Qt::WindowMaximized);
 }
 
+namespace {
+
+// Notes on the window that it has been shown once: a window that never was (started in
+// the tray and ended there) has no place of its own to keep.
+class ShownMark : public QObject {
+public:
+    static constexpr const char *property = "qx7dWindowPlaceShown";
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show)
+            watched->setProperty(property, true);
+        return false;
+    }
+};
+
+} // namespace
+
+void WindowPlace::watch(QWidget *window) {
+    window->installEventFilter(new ShownMark(window));
+}
+
 QCoro::Task<QString> WindowPlace::save(QWidget *window) {
+    if (!window->property(ShownMark::property).toBool())
+        co_return QString();
     Place place;
     place.maximized = window->isMaximized();
     place.rect = place.maximized ? window->normalGeometry() : window->geometry();

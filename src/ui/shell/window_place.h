@@ -36,7 +36,10 @@ public:
 
     // Puts the window, before it is shown, where it was when the program last ended.
     static QCoro::Task<void> restore(QWidget *window);
-    // Keeps the window's place for the next start. The reason, in English, when it could
+    // From now on notes whether the window is ever shown.
+    static void watch(QWidget *window);
+    // Keeps the window's place for the next start, once it has been shown (after watch());
+    // a window never shown keeps the place it had. The reason, in English, when it could
     // not be written; empty otherwise.
     static QCoro::Task<QString> save(QWidget *window);
 };
