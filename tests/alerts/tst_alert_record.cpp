@@ -225,16 +225,24 @@ private slots:
     }
 
     // The log holds one order with its outcome, one schedule record and an alert raised
-    // and cleared: each reader finds what it reads and nothing of the alert.
+    // and cleared: the readers of orders and schedules find what they read and nothing of
+    // the alert; the readers that show the log to a person (its screen, qx7dctl log) show
+    // the alert as a note where it was written, the order with its outcome.
     void readersPassAlertLinesOver_data() {
         QTest::addColumn<QString>("reader");
         QTest::addColumn<QStringList>("found");
-        const QStringList order{"2층 앰프 · 전원 켜기 · 확인됨"};
-        QTest::newRow("the whole log") << "read" << order;
-        QTest::newRow("newest first (qx7dctl log)") << "newest" << order;
-        QTest::newRow("the log screen's follower") << "follower" << order;
+        const QString order = QStringLiteral("2층 앰프 · 전원 켜기 · 확인됨");
+        const Alert alert = alertOf(Kind::VoltsLow, 196, 200);
+        const QString raised = QStringLiteral("2층 앰프 · ") + AlertRecord::raisedNow(alert).text();
+        const QString cleared =
+            QStringLiteral("2층 앰프 · ") + AlertRecord::clearedNow(alert, Why::Inside).text();
+        QTest::newRow("the whole log") << "read" << QStringList{order};
+        QTest::newRow("newest first (qx7dctl log)")
+            << "newest" << QStringList{cleared, raised, order};
+        QTest::newRow("the log screen's follower")
+            << "follower" << QStringList{order, raised, cleared};
         QTest::newRow("the schedules' records") << "schedules" << QStringList{"지난 실행: 확인됨"};
-        QTest::newRow("qx7dctl log") << "ctl" << order;
+        QTest::newRow("qx7dctl log") << "ctl" << QStringList{cleared, raised, order};
     }
 
     void readersPassAlertLinesOver() {

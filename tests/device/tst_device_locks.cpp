@@ -8,6 +8,7 @@
 #include "device/channel_names_view.h"
 #include "device_fixture.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_log_newest_first.h"
 #include "options/bridge_options_file.h"
 #include "options/lock_record.h"
 #include "shell/snackbar.h"
@@ -211,6 +212,10 @@ private slots:
         }
         QTRY_VERIFY(!records.isEmpty());
         QCOMPARE(records.last(), f->store->devices().first()->title() + QStringLiteral(" 잠금"));
+        // The log's readers show it as the note it is, newest first.
+        const std::optional<Operation> newest = OperationLogNewestFirst().next();
+        QVERIFY(newest && newest->isNote());
+        QCOMPARE(newest->whatText(), QStringLiteral("기기 잠금"));
     }
 
     // Channel locks chosen in their dialog.

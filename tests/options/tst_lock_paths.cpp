@@ -162,6 +162,13 @@ private slots:
         const QList<Operation> log = _log();
         QCOMPARE(log.size(), 1);
         QTEST(log[0].whatText(), "logged");
+        // The spreadsheet's copy says as much.
+        const QString csv = QString::fromUtf8(OperationLog::csv(log));
+        QFETCH(QString, logged);
+        for (const QString &note : {QStringLiteral("잠금 무시"), QStringLiteral("채널 그대로")}) {
+            if (logged.contains(note))
+                QVERIFY2(csv.contains(note), qPrintable(csv));
+        }
         if (run.code == 7)
             QVERIFY2(run.err.contains("--force sends it anyway"), run.err.constData());
         QVERIFY(_channel3NeverChanged() || arguments.contains("--force"));

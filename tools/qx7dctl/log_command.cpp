@@ -15,10 +15,21 @@
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "log [--since DATE] [TARGET]  the orders sent to bridges and how they ended, newest "
-    "first; DATE as YYYY-MM-DD");
+    "log [--since DATE] [TARGET]  the orders sent to bridges and how they ended, the locks "
+    "set and the alerts, newest first; DATE as YYYY-MM-DD");
 
 QJsonObject toJson(const Operation &op) {
+    if (op.isNote()) {
+        QJsonObject note{
+            {QStringLiteral("time"), op.order.time.toOffsetFromUtc(op.order.time.offsetFromUtc())
+                                         .toString(Qt::ISODateWithMs)},
+            {QStringLiteral("title"), op.order.title},
+            {QStringLiteral("address"), op.order.address},
+            {QStringLiteral("name"), op.order.name},
+            {QStringLiteral("note"), op.note},
+            {QStringLiteral("text"), op.line()}};
+        return note;
+    }
     const QJsonObject order = QJsonDocument::fromJson(OperationLog::orderLine(op.order)).object();
     QJsonObject out = order;
     out.remove(QStringLiteral("id"));

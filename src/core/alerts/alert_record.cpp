@@ -69,6 +69,8 @@ QByteArray AlertRecord::line() const {
         o.insert(QStringLiteral("entry"), alert.entry);
     if (alert.wall.isValid())
         o.insert(QStringLiteral("wall"), alert.wall.text());
+    // What the log screen and qx7dctl log show of it.
+    o.insert(QStringLiteral("note"), text());
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

@@ -332,6 +332,8 @@ QString Operation::whenText() const {
 }
 
 QString Operation::whatText() const {
+    if (isNote())
+        return note;
     QString text = orderText() + QStringLiteral(" · ") + outcomeText();
     if (order.relay)
         text += QStringLiteral(" (원격)");
@@ -532,7 +534,7 @@ QList<Operation> OperationLog::read() const {
                 operations[*at].take(*line.outcome);
         } else if (line.order) {
             byId.insert(line.order->id, operations.size());
-            operations.append(Operation{*line.order, std::nullopt});
+            operations.append(Operation{*line.order, std::nullopt, {}});
         }
     }
     return operations;
@@ -547,10 +549,25 @@ OperationLog::Line OperationLog::parseLine(const QByteArray &raw) {
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return line; // a torn or foreign line
     const QJsonObject object = document.object();
-    if (object.contains(QStringLiteral("ref")))
+    if (object.contains(QStringLiteral("ref"))) {
         line.outcome = parseOutcome(object);
-    else
+    } else if (object.value(QStringLiteral("note")).isString()) {
+        const auto time = parseTime(object.value(QStringLiteral("time")));
+        const QString note = object.value(QStringLiteral("note")).toString();
+        if (time && !note.isEmpty()) {
+            Operation op;
+            op.order.time = *time;
+            op.order.title = object.value(QStringLiteral("title")).toString();
+            op.order.address = object.value(QStringLiteral("address")).toString();
+            op.order.name = object.value(QStringLiteral("name")).toString();
+            op.order.user = object.value(QStringLiteral("user")).toString();
+            op.order.host = object.value(QStringLiteral("host")).toString();
+            op.note = note;
+            line.note = std::move(op);
+        }
+    } else {
         line.order = parseOrder(object);
+    }
     return line;
 }
 
@@ -576,7 +593,17 @@ QByteArray OperationLog::csv(const QList<Operation> &operations) {
                                : o.source == OperationOrder::Source::Sequence
                                    ? QStringLiteral("전원 순서")
                                    : QStringLiteral("qx7dctl");
-        row({timeText(o.time), o.title, o.address, o.name, op.orderText(), op.outcomeText(),
+        if (op.isNote()) {
+            row({timeText(o.time), o.title, o.address, o.name, op.note, {}, {}, {}, {}, {}, {}});
+            continue;
+        }
+        QString outcome = op.outcomeText();
+        if (o.keptMask)
+            outcome += QStringLiteral(" · 잠긴 ") + op.channelsText(o.keptMask) +
+                       QStringLiteral(" 채널 그대로");
+        if (o.forced)
+            outcome += QStringLiteral(" · 잠금 무시");
+        row({timeText(o.time), o.title, o.address, o.name, op.orderText(), outcome,
              o.relay ? QStringLiteral("원격") : QStringLiteral("직접"), source,
              op.outcome ? number(op.outcome->volts) : QString(),
              op.outcome ? amps(op.outcome->centiAmps) : QString(), number(op.watts())});

@@ -80,10 +80,16 @@ struct OperationOutcome {
     static QString refusalKey(Refusal why);
 };
 
-// An order and, once known, its outcome, as read back from the log.
+// An order and, once known, its outcome, as read back from the log; or a note of
+// something else that happened to a bridge (a lock set, an alert raised), which carries
+// the order's time and bridge and says what in note.
 struct Operation {
     OperationOrder order;
     std::optional<OperationOutcome> outcome;
+    // Not an order: what the line says happened, in Korean as it was written.
+    QString note;
+
+    bool isNote() const { return !note.isEmpty(); }
 
     // Takes the order's outcome, and the path it names (order.relay).
     void take(OperationOutcome taken);
@@ -144,11 +150,13 @@ public:
     // written. Lines that do not read as a whole record are skipped.
     QList<Operation> read() const;
 
-    // What one line of the log holds: an order, an outcome, or neither (a torn or
-    // foreign line).
+    // What one line of the log holds: an order, an outcome, a note, or none of them (a
+    // torn or foreign line). A line of another kind (a lock, an alert) is a note when it
+    // says what happened in its member "note", with its time and bridge beside it.
     struct Line {
         std::optional<OperationOrder> order;
         std::optional<OperationOutcome> outcome;
+        std::optional<Operation> note;
     };
     static Line parseLine(const QByteArray &line);
 

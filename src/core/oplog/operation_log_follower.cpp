@@ -86,7 +86,7 @@ QCoro::Task<void> OperationLogFollower::_readPart(std::shared_ptr<State> state, 
     // rest of a line being written, or a torn line the next append closes.
     if (!pending.isEmpty()) {
         const OperationLog::Line line = OperationLog::parseLine(pending);
-        if (line.order || line.outcome) {
+        if (line.order || line.outcome || line.note) {
             _take(*state, pending, *update);
             part->offset = taken + pending.size();
         }
@@ -104,6 +104,8 @@ void OperationLogFollower::_take(State &state, const QByteArray &raw, Update &up
             update.settled.append(*at);
     } else if (line.order) {
         state.byId.insert(line.order->id, state.operations.size());
-        state.operations.append(Operation{*line.order, std::nullopt});
+        state.operations.append(Operation{*line.order, std::nullopt, {}});
+    } else if (line.note) {
+        state.operations.append(std::move(*line.note));
     }
 }

@@ -13,7 +13,8 @@
 // returning to the event loop between them, so that a window stays answering while a
 // log of many megabytes is read; afterwards reads only what was appended to the current
 // file, and both files afresh after a rotation (or any rewrite). The operations are the
-// ones OperationLog::read() gives, oldest first, each with its outcome.
+// ones OperationLog::read() gives, oldest first, each with its outcome, and among them the
+// log's notes (locks set, alerts raised and cleared) where they were written.
 class OperationLogFollower {
 public:
     // The longest a piece of work runs before the event loop has its turn again.

@@ -18,8 +18,10 @@ std::optional<Operation> OperationLogNewestFirst::next() {
         OperationLog::Line line = OperationLog::parseLine(raw);
         if (line.outcome) {
             _wait(std::move(*line.outcome));
+        } else if (line.note) {
+            return std::move(*line.note);
         } else if (line.order) {
-            Operation op{std::move(*line.order), std::nullopt};
+            Operation op{std::move(*line.order), std::nullopt, {}};
             // An outcome refers to the latest order with its id before it: read backwards,
             // the first order with that id after it.
             const auto waiting = _waiting.find(op.order.id);

@@ -20,7 +20,7 @@ public:
 
     explicit OperationLogNewestFirst(OperationLog log = OperationLog());
 
-    // The next older order; none after the oldest.
+    // The next older order, or note (a lock set, an alert); none after the oldest.
     std::optional<Operation> next();
 
 private:

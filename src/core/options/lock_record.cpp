@@ -20,6 +20,8 @@ QByteArray LockRecord::line() const {
                   {QStringLiteral("host"), host}};
     if (!channelNames.isEmpty())
         o.insert(QStringLiteral("channelNames"), QJsonArray::fromStringList(channelNames));
+    // What the log screen and qx7dctl log show of it.
+    o.insert(QStringLiteral("note"), note());
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -58,4 +60,10 @@ QString LockRecord::text() const {
     for (int i = 0; i < BridgeOptions::channelCount && i < channelNames.size(); ++i)
         named.channelNames[size_t(i)] = channelNames.at(i);
     return title + QStringLiteral(" 채널 잠금: ") + named.channelList(lockedChannels);
+}
+
+QString LockRecord::note() const {
+    if (what == What::Bridge)
+        return locked ? QStringLiteral("기기 잠금") : QStringLiteral("기기 잠금 풀림");
+    return text().mid(title.size() + 1);
 }

@@ -35,4 +35,6 @@ struct LockRecord {
 
     // "2층 앰프 잠금", "2층 앰프 잠금 풀림", "2층 앰프 채널 잠금: 3번(메인 앰프 L)", ...
     QString text() const;
+    // The same without the bridge, as the log's note: "기기 잠금", "채널 잠금: 3번(...)".
+    QString note() const;
 };
