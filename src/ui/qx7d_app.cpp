@@ -77,6 +77,14 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _screens->push(_home);
     _home->setSetupScreenFactory([] { return new SetupPage(); });
     _home->setBridgeOptions(_bridgeOptions);
+    // Told once while it lasts: no order reaches a saved bridge until the file reads.
+    connect(_bridgeOptions, &BridgeOptionsHost::changed, this, [this] {
+        const bool unreadable = _bridgeOptions->unreadable();
+        if (unreadable && !_toldUnreadable)
+            _tell(QStringLiteral("잠금 정보(bridge-options.json)를 읽지 못해 저장된 기기에 명령을 "
+                                 "보내지 않습니다. 파일을 고치거나 지우세요."));
+        _toldUnreadable = unreadable;
+    });
     _alerts = new AlertMonitor(
         _store, _log,
         [options = QPointer<BridgeOptionsHost>(_bridgeOptions)](const SavedDevicePtr &device,

@@ -71,6 +71,7 @@ private:
     SequenceFlow *_sequenceFlow;
     BridgeOptionsHost *_bridgeOptions;
     AlertMonitor *_alerts;
+    bool _toldUnreadable = false;
     // The alerts' settings and staying in the tray follow the settings file, whoever
     // changes it.
     std::unique_ptr<FileWatch> _settingsWatch;

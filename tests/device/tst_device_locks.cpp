@@ -236,6 +236,48 @@ private slots:
         QVERIFY(!f->panel()->channelButton(2)->locked());
     }
 
+    // A bridge's own alert limits: what differs from the defaults is stored as the
+    // bridge's, the rest follows the defaults; ticked back, it follows them all.
+    void ownAlertLimitsFromTheMenu() {
+        DevicePage *page = _openNamedAndLocked();
+        QVERIFY(page);
+        _menuItem(page, QStringLiteral("경고 기준"))->trigger();
+        QTRY_VERIFY(f->dialog());
+        auto *follow = f->dialog()->findChild<QCheckBox *>("limitsFollowDefaults");
+        QVERIFY(follow && follow->isChecked());
+        auto *below =
+            f->dialog()->findChild<QWidget *>("limitsVoltsBelow")->findChild<QLineEdit *>();
+        QVERIFY(!below->isEnabled());
+        QCOMPARE(below->text(), QStringLiteral("200"));
+        follow->setChecked(false);
+        QVERIFY(below->isEnabled());
+        below->setText(QStringLiteral("190"));
+        auto *watts =
+            f->dialog()->findChild<QWidget *>("limitsWattsAbove")->findChild<QLineEdit *>();
+        watts->clear(); // not watched on this bridge
+        QVERIFY(f->closeDialog("accept", QStringLiteral("저장")));
+        QTRY_VERIFY(page->options().alerts.has_value());
+        QCOMPARE(*page->options().alerts,
+                 (QJsonObject{{"voltsBelow", 190}, {"wattsAbove", QJsonValue::Null}}));
+        const AlertLimits limits = page->options().limits(AlertLimits());
+        QCOMPARE(limits.voltsBelow, std::optional<qint64>(190));
+        QCOMPARE(limits.voltsAbove, AlertLimits().voltsAbove);
+        QVERIFY(!limits.wattsAbove);
+        QCOMPARE(QCoro::waitFor(BridgeOptionsFile::load()).of(_device, f->store->devices())->alerts,
+                 page->options().alerts);
+
+        _menuItem(page, QStringLiteral("경고 기준"))->trigger();
+        QTRY_VERIFY(f->dialog());
+        follow = f->dialog()->findChild<QCheckBox *>("limitsFollowDefaults");
+        QVERIFY(!follow->isChecked());
+        QCOMPARE(
+            f->dialog()->findChild<QWidget *>("limitsVoltsBelow")->findChild<QLineEdit *>()->text(),
+            QStringLiteral("190"));
+        follow->setChecked(true);
+        QVERIFY(f->closeDialog("accept", QStringLiteral("저장")));
+        QTRY_VERIFY(!page->options().alerts.has_value());
+    }
+
     // Names typed in their dialog, Korean through the input method, are stored.
     void nameChannelsFromTheMenu() {
         DevicePage *page = _openNamedAndLocked();

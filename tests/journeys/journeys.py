@@ -602,7 +602,7 @@ def names_lock_and_alert(c):
         raise JourneyFailure(f"a channel order reached the locked channel: {Peers.commands(record)}")
 
     app.press_named("뒤로")
-    card.wait(lambda o: "경보: 전압 낮음 · 196 V (200 V 미만)" in o.name, "to tell the sag", seconds=60)
+    card.wait(lambda o: "경고: 전압 낮음 · 196 V (200 V 미만)" in o.name, "to tell the sag", seconds=60)
     c.check_names(allowed=("앰프 랙", "qx7d-amp"))
     c.picture("home-alert")
 

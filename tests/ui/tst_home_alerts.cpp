@@ -9,17 +9,23 @@
 #include "home/home_page.h"
 #include "home_page_probe.h"
 #include "oplog/log_writer.h"
+#include "options/bridge_options_file.h"
 #include "options/bridge_options_host.h"
 #include "qx7d_app.h"
 #include "qx7d_probe.h"
 #include "registry/device_store.h"
 #include "screenshot_file.h"
+#include "shell/screen.h"
 #include "shell/screen_stack.h"
+#include "shell/snackbar.h"
 #include "sim_process.h"
+#include "sim_request_log.h"
 #include "style/theme.h"
 #include "temp_app_data.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -99,7 +105,7 @@ private slots:
             _batch(); // 12 s past
         QCOMPARE(_card(0)->badgeText(), QStringLiteral("전압 낮음"));
         QVERIFY2(_card(0)->accessibleName().contains(
-                     QStringLiteral("경보: 전압 낮음 · 196 V (200 V 미만)")),
+                     QStringLiteral("경고: 전압 낮음 · 196 V (200 V 미만)")),
                  qPrintable(_card(0)->accessibleName()));
         // Drawn in the error container's colour.
         const QImage picture = _card(0)->grab().toImage();
@@ -137,6 +143,41 @@ private slots:
                  QStringLiteral("응답 없음 · ") + since + QStringLiteral("부터"));
         QCOMPARE(_card(0)->statusColor(), Theme::roles().error);
         QVERIFY(_card(0)->accessibleName().contains(QStringLiteral("응답 없음 · ") + since));
+    }
+
+    // With a bridge's screen open the list pauses; with the window away (in the tray,
+    // minimised) it goes on, so every bridge stays watched for its alerts.
+    void awayTheListWatchesEveryBridge() {
+        SimProcess sim;
+        SimRequestLog requests;
+        QVERIFY(sim.start(requests.arguments()));
+        _open({&sim});
+        _home->setDeviceScreenFactory([](std::shared_ptr<DeviceStore>, SavedDevicePtr) {
+            return new Screen(QStringLiteral("기기"));
+        });
+        _home->openDevice(_store->devices().first());
+        QTRY_VERIFY(_home->state().deviceOpen);
+        const qsizetype before = requests.commands().count("SRsZ");
+        QCoro::waitFor(_home->poll());
+        QCOMPARE(requests.commands().count("SRsZ"), before);
+        _window->hide();
+        _batch();
+        QTRY_COMPARE(requests.commands().count("SRsZ"), before + 1);
+    }
+
+    // Locks that cannot be read are told once, as the application starts: nothing will
+    // reach a saved bridge until the file reads again.
+    void unreadableLocksAreTold() {
+        QVERIFY(QDir().mkpath(_app->storeDir()));
+        QFile broken(BridgeOptionsFile::location());
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("{\"bridges\":[{");
+        broken.close();
+        Qx7dApp app;
+        app.show();
+        QTRY_VERIFY(app.bridgeOptions()->isLoaded());
+        QTRY_VERIFY(app.home()->snackbar()->text().startsWith(
+            QStringLiteral("잠금 정보(bridge-options.json)를 읽지 못해")));
     }
 
     // The dots tell the channels in use by their names, in the card's accessible text and

@@ -1,6 +1,7 @@
 #include "device/device_page.h"
 
 #include "alerts/alert_monitor.h"
+#include "device/alert_limits_dialog.h"
 #include "device/channel_dialogs.h"
 #include "device/channel_names_view.h"
 #include "device/device_details.h"
@@ -90,6 +91,7 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
         topBar()->addMenuItem(QStringLiteral("채널 잠금"), [this] { lockChannels(); });
         _lockAction =
             topBar()->addMenuItem(QStringLiteral("기기 잠그기"), [this] { toggleLock(); });
+        topBar()->addMenuItem(QStringLiteral("경고 기준"), [this] { setAlertLimits(); });
         connect(_options, &BridgeOptionsHost::changed, this, &DevicePage::_redraw);
     } else {
         _lockAction = nullptr;
@@ -397,6 +399,36 @@ QCoro::Task<void> DevicePage::lockChannels() {
                                        QStringLiteral(" 채널을 잠갔습니다.")
                                  : QStringLiteral("채널 잠금을 모두 풀었습니다."),
                            kMessageMs);
+}
+
+QCoro::Task<void> DevicePage::setAlertLimits() {
+    const StillShown shown(this);
+    const QPointer<BridgeOptionsHost> host = _options;
+    const SavedDevicePtr device = _device;
+    if (!host)
+        co_return;
+    const AlertLimits defaults = _alerts ? _alerts->settings().limits : AlertLimits();
+    const BridgeOptions mine = options();
+    std::optional<AlertLimits> own;
+    if (mine.alerts && !mine.alerts->isEmpty())
+        own = mine.limits(defaults);
+    auto asked = AlertLimitsDialog::ask(this, device->title(), defaults, own);
+    _dialog = ModalDialog::openOver(this);
+    const std::optional<AlertLimitsDialog::Answer> answer = co_await asked;
+    if (!answer || !host)
+        co_return;
+    // What differs from the defaults is the bridge's own; the rest follows them.
+    std::optional<QJsonObject> set;
+    if (answer->own)
+        set = answer->own->toJson(&defaults);
+    if (set && set->isEmpty())
+        set.reset();
+    const QString why = co_await host->setAlertLimits(device, set);
+    if (!shown)
+        co_return;
+    shown->showMessage(why.isEmpty() ? QStringLiteral("경고 기준을 저장했습니다.")
+                                     : QStringLiteral("경고 기준을 저장하지 못했습니다."),
+                       kMessageMs);
 }
 
 QCoro::Task<void> DevicePage::toggleLock() {

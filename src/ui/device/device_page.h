@@ -88,6 +88,9 @@ public:
     QCoro::Task<void> toggleLock();
     // Asks which channels to lock, and stores them.
     QCoro::Task<void> lockChannels();
+    // Asks for the bridge's own alert limits (or that it follows the defaults), and
+    // stores them.
+    QCoro::Task<void> setAlertLimits();
     // The bridge's options as the screen shows them; empty without an options host.
     BridgeOptions options() const;
     // Takes the status an order was answered with; none changes nothing.

@@ -102,7 +102,7 @@ void HomeDeviceCard::_retell() {
     QString name = _title + QStringLiteral(", ") + _look.text;
     for (const Alert &alert : std::as_const(_alerts)) {
         if (alert.kind != Alert::Kind::Unanswered || _status)
-            name += QStringLiteral(", 경보: ") + alert.text();
+            name += QStringLiteral(", 경고: ") + alert.text();
     }
     setAccessibleName(name);
     const QString channels = channelsText();

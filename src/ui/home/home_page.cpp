@@ -97,7 +97,12 @@ void HomePage::paintEvent(QPaintEvent *event) {
 
 QCoro::Task<void> HomePage::poll() {
     _pollAfterPaint = false;
-    if (_state->polling || _state->deviceOpen)
+    // A bridge's screen open over the list pauses it; but while the window is away (in
+    // the tray, minimised) nobody looks at that screen, and the list keeps every bridge
+    // watched for its alerts.
+    const QWidget *shownIn = window();
+    const bool away = !shownIn->isVisible() || shownIn->isMinimized();
+    if (_state->polling || (_state->deviceOpen && !away))
         co_return;
     const StillShown shown(this);
     auto state = _state;

@@ -47,7 +47,8 @@ public:
     const HomeState &state() const { return *_state; }
 
     // Refreshes every saved bridge once, all at the same time, and redraws once when
-    // all are done. Does nothing while a batch runs or while a bridge is open.
+    // all are done. Does nothing while a batch runs, or while a bridge is open and the
+    // window is in view.
     QCoro::Task<void> poll();
     // Opens the bridge's screen over this one; polling pauses until it closes.
     QCoro::Task<void> openDevice(SavedDevicePtr device);
