@@ -1,7 +1,7 @@
 // What a refresh paints, counted in a shown window against simulated bridges: a refresh
 // whose answer changes nothing shown paints nothing (on the device screen the DATA lamp
-// flashes, in its own area and nowhere else); a changed value paints only its own
-// rectangle; and a window that cannot be seen runs no fade and no flash.
+// fades in and out, in its own area and nowhere else, in a few steps); a changed value
+// paints only its own rectangle; and a window that cannot be seen runs no fade.
 
 #include "device_fixture.h"
 #include "home/home_device_card.h"
@@ -15,17 +15,17 @@
 
 namespace {
 
-// A screen's device times with the DATA lamp's real flash; everything else waits for
+// A screen's device times with the DATA lamp's real blink; everything else waits for
 // the test.
-DevicePageTimes flashTimes() {
+DevicePageTimes blinkTimes() {
     DevicePageTimes times = manualTimes();
     times.dataBlink = DevicePageTimes().dataBlink;
     return times;
 }
 
-// Long enough for a flash to end and its paints to be done.
-void flashOver() {
-    QTest::qWait(int(DevicePageTimes().dataBlink.count()) + 150);
+// Long enough for a blink to end, its fade out included, and its paints to be done.
+void blinkOver() {
+    QTest::qWait(int(DevicePageTimes().dataBlink.count()) + 300);
 }
 
 // Every paint of a window's widgets, by widget, in the window's coordinates.
@@ -174,7 +174,7 @@ private slots:
 
     void unchangedPollPaintsOnlyTheDataLamp_data() {
         QTest::addColumn<QString>("state");
-        QTest::addColumn<bool>("flashes");
+        QTest::addColumn<bool>("blinks");
         QTest::newRow("channels in use") << QStringLiteral("on") << true;
         QTest::newRow("switched off") << QStringLiteral("off") << true;
         QTest::newRow("no equipment") << QStringLiteral("no equipment") << false;
@@ -182,49 +182,50 @@ private slots:
     }
     void unchangedPollPaintsOnlyTheDataLamp() {
         QFETCH(QString, state);
-        QFETCH(bool, flashes);
+        QFETCH(bool, blinks);
         DeviceFixture f;
         QString address = closedAddress();
         if (state != "silent") {
             QVERIFY(f.startSim(stateArguments(state)));
             address = f.address;
         }
-        f.open(f.save(address), flashTimes());
+        f.open(f.save(address), blinkTimes());
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.tick();
-        flashOver();
+        blinkOver();
 
         PaintRecord record(f.window.get());
         constexpr int polls = 3;
         for (int i = 0; i < polls; ++i) {
             f.tick();
-            flashOver();
+            blinkOver();
         }
         DevicePanel *panel = f.panel();
         const QRegion lamp =
             onWindow(panel, PanelStat::paintedArea(panel->layoutGeometry().dataStat));
         const QRegion outside = record.outside(lamp);
         QVERIFY2(outside.isEmpty(), qPrintable(describe(outside)));
-        // Lit and put out once a status: no frames of a fade.
+        // Faded in and out once a status, in a few steps each way (the start, a frame or
+        // two, the end), not at thirty frames a second.
         const int panelPaints = record.paints.value(panel);
-        QVERIFY2(flashes ? panelPaints > 0 && panelPaints <= 2 * polls : panelPaints == 0,
+        QVERIFY2(blinks ? panelPaints > 0 && panelPaints <= 8 * polls : panelPaints == 0,
                  qPrintable(QString::number(panelPaints)));
     }
 
     // Channel 2 is switched on by another program: its lamp and ring are painted, and
-    // the DATA lamp flashes; nothing else of the screen is.
+    // the DATA lamp blinks; nothing else of the screen is.
     void changedValuePaintsItsOwnRectangle() {
         DeviceFixture f;
         QVERIFY(f.startSim({QStringLiteral("--use"), QStringLiteral("01")}));
-        f.open(f.save(f.address), flashTimes());
+        f.open(f.save(f.address), blinkTimes());
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.tick();
-        flashOver();
+        blinkOver();
 
         PaintRecord record(f.window.get());
         QVERIFY(QCoro::waitFor(Qx7d(f.address).setUse(0x03)));
         f.tick();
-        flashOver();
+        blinkOver();
         DevicePanel *panel = f.panel();
         const DevicePanelLayout &layout = panel->layoutGeometry();
         QTRY_VERIFY(record.paints.value(panel->channelButton(1)) > 0);
@@ -258,12 +259,12 @@ private slots:
         DeviceFixture f;
         QVERIFY(f.startSim({QStringLiteral("--use"), QStringLiteral("85")}));
         // A step far longer than the test, which the clock is moved through.
-        DevicePageTimes times = flashTimes();
+        DevicePageTimes times = blinkTimes();
         times.chartMove = 1h;
         f.open(f.save(f.address), times);
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.tick();
-        flashOver();
+        blinkOver();
         auto *plot = f.probe().chart()->findChild<QWidget *>(QStringLiteral("powerPlot"));
         QVERIFY(plot);
 
@@ -275,19 +276,19 @@ private slots:
         else if (change == "gap")
             f.sim.stop();
         f.tick();
-        flashOver();
+        blinkOver();
         QCOMPARE(record.paints.value(plot) > 0, drawn);
     }
 
     // Minimised, the screen polls on, but the DATA lamp stays dark and a change takes its
     // final look at once: restored, it is there before any fade could have moved.
-    void minimisedRunsNoFadeAndNoFlash() {
+    void minimisedRunsNoFadeAndNoBlink() {
         DeviceFixture f;
         QVERIFY(f.startSim({QStringLiteral("--use"), QStringLiteral("01")}));
-        f.open(f.save(f.address), flashTimes());
+        f.open(f.save(f.address), blinkTimes());
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         f.tick();
-        flashOver();
+        blinkOver();
 
         f.window->showMinimized();
         QTRY_VERIFY(f.window->isMinimized());

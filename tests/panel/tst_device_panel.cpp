@@ -85,8 +85,8 @@ private slots:
     void noStatus();
     void lamps_data();
     void lamps();
-    void dataLampFlashes_data();
-    void dataLampFlashes();
+    void lampsFade_data();
+    void lampsFade();
     void rings_data();
     void rings();
     void readouts_data();
@@ -177,22 +177,21 @@ void TestDevicePanel::lamps() {
     QVERIFY(near(at(image, f.map(statLampFill(l.powerStat))), powerOn ? kBlue : kUnlitLamp, 2));
 }
 
-// The DATA lamp, lit at every status, is lit and put out at once; the other lamps fade.
-void TestDevicePanel::dataLampFlashes_data() {
+// Every lamp fades between lit and unlit, the DATA lamp (lit at every status) too: at
+// the moment of the change it still shows its old look, after the fade its new one.
+void TestDevicePanel::lampsFade_data() {
     QTest::addColumn<QString>("lamp");
     QTest::addColumn<bool>("on");
-    QTest::addColumn<bool>("atOnce");
 
-    QTest::newRow("DATA lights") << QStringLiteral("data") << true << true;
-    QTest::newRow("DATA goes out") << QStringLiteral("data") << false << true;
-    QTest::newRow("channel 1 lights") << QStringLiteral("channel") << true << false;
-    QTest::newRow("POWER goes out") << QStringLiteral("power") << false << false;
+    QTest::newRow("DATA lights") << QStringLiteral("data") << true;
+    QTest::newRow("DATA goes out") << QStringLiteral("data") << false;
+    QTest::newRow("channel 1 lights") << QStringLiteral("channel") << true;
+    QTest::newRow("POWER goes out") << QStringLiteral("power") << false;
 }
 
-void TestDevicePanel::dataLampFlashes() {
+void TestDevicePanel::lampsFade() {
     QFETCH(QString, lamp);
     QFETCH(bool, on);
-    QFETCH(bool, atOnce);
 
     Fixture f;
     QVERIFY(QTest::qWaitForWindowExposed(&f.window));
@@ -218,7 +217,7 @@ void TestDevicePanel::dataLampFlashes() {
     f.panel->setInputs(inputs);
     const QColor seen = at(f.look(), point);
     const QColor now = on ? lit : kUnlitLamp, before = on ? kUnlitLamp : lit;
-    QVERIFY2(near(seen, atOnce ? now : before, 12), qPrintable(describe(seen)));
+    QVERIFY2(near(seen, before, 12), qPrintable(describe(seen)));
     settle();
     QVERIFY(near(at(f.look(), point), now, 2));
 }

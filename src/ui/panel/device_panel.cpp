@@ -24,6 +24,7 @@ constexpr QRgb kBodyTopLeft = 0xFFFDFDFE;
 constexpr QRgb kBodyBottomRight = 0xFFD9DDE2;
 constexpr QRgb kNumberColor = 0xFF4A515B;
 constexpr QRgb kWindowFill = 0xFF0C0D0F;
+constexpr std::chrono::milliseconds kDataFadeFrame{60};
 
 const std::array<QString, 3> kUnits = {QStringLiteral("V"), QStringLiteral("A"),
                                        QStringLiteral("W")};
@@ -41,6 +42,10 @@ DevicePanel::DevicePanel(QWidget *parent) : QWidget(parent), _layout(DevicePanel
         connect(_lamps[i], &PanelLed::changed, this, [this, area] { _updateDesignArea(area); });
     }
     _dataStat = new PanelStat(QStringLiteral("DATA"), QColor(kDataColor), this);
+    // The DATA lamp lights at every status, all day long: its 120 ms fade shows two steps
+    // a way instead of four, each a repaint of the panel and the buttons next to it, in a
+    // real window the most the screen costs while nothing else changes.
+    _dataStat->setFadeFrame(kDataFadeFrame);
     _powerStat = new PanelStat(QStringLiteral("POWER"), QColor(kPowerColor), this);
     // A stat's change is its lamp's: the caption under it stays as it is, and left out of
     // the area it keeps the press buttons around it out of every frame of the fade.

@@ -26,8 +26,8 @@ public:
     ~DevicePanel() override;
 
     const DevicePanelInputs &inputs() const { return _inputs; }
-    // Shows the inputs; only what changed is redrawn. Lamps and rings fade over 120 ms,
-    // except the DATA lamp, which flashes.
+    // Shows the inputs; only what changed is redrawn. Lamps and rings fade over 120 ms
+    // (the DATA lamp, lit at every status, in fewer steps).
     void setInputs(const DevicePanelInputs &inputs);
 
     // The colour of the surface the panel stands on, painted around the drawing. With an

@@ -25,6 +25,8 @@ public:
     void setColor(QColor color);
     bool on() const { return _on; }
     void setOn(bool on, bool animate = true);
+    // How often its fade shows the next step (PanelTransition::setFrame).
+    void setFadeFrame(std::chrono::milliseconds frame) { _level.setFrame(frame); }
 
     // The area a paint at topLeft may touch, glow included.
     static QRectF paintedArea(QPointF topLeft);

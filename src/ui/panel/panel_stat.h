@@ -25,6 +25,7 @@ public:
     QString label() const { return _label; }
     bool on() const { return _led.on(); }
     void setOn(bool on, bool animate = true) { _led.setOn(on, animate); }
+    void setFadeFrame(std::chrono::milliseconds frame) { _led.setFadeFrame(frame); }
 
     // Where the lamp sits in a stat drawn into box (its top, centred across box).
     static QPointF lampTopLeft(const QRectF &box);

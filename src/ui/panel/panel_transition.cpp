@@ -2,17 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-
-// 30 frames a second: a 120 ms fade still takes four steps, and the DATA lamp, which
-// blinks at every status, costs half of what 60 would on a screen left open all day.
-constexpr int kFrameMs = 33;
-
-} // namespace
-
+// 30 frames a second: a 120 ms fade still takes four steps at half the cost of sixty.
 PanelTransition::PanelTransition(qreal value, QObject *parent)
     : QObject(parent), _from(value), _to(value) {
-    _timer.setInterval(kFrameMs);
+    _timer.setInterval(defaultFrame);
     connect(&_timer, &QTimer::timeout, this, &PanelTransition::_tick);
 }
 

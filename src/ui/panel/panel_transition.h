@@ -24,6 +24,10 @@ public:
     // Starts a move from the value shown now to target; animate false jumps there.
     void setTarget(qreal target, bool animate = true);
 
+    // How often a move shows its next step (33 ms, thirty a second, unless set).
+    static constexpr std::chrono::milliseconds defaultFrame{33};
+    void setFrame(std::chrono::milliseconds frame) { _timer.setInterval(frame); }
+
 signals:
     // The value shown has changed: the owner redraws.
     void changed();
