@@ -4,7 +4,9 @@
 // CPU time of the application's process as a share of one core over the stretch, the
 // paint events and painted area per second by widget (the application's paint meter,
 // QX7D_PAINT_METER) and the requests the bridges received per second. "polls alone" is
-// the floor: the same requests from a program with no window.
+// the floor: the same requests from a program with no window. A case kept in the tray
+// runs with a tray on its session bus (the project's tray host) and the setting that
+// keeps the application running there, and its steps end with the window closed.
 //
 //   bench_display [--seconds S] [--rounds R] [--settle S] [--bus on|off|both]
 //                 [--only TEXT]... [--app LABEL=PATH]... [--list]
@@ -20,24 +22,27 @@
 //
 // A case is one line of the table in main(): its name, the number of bridges, and the
 // steps taken once the home screen shows them (open the device screen, minimise the
-// window, change a file of the data folder from another program).
+// window, close it to the tray, change a file of the data folder from another program).
 
-#include "accessibility_bus.h"
 #include "bench_tools.h"
 #include "display_server.h"
 #include "paint_report.h"
 #include "polls_alone.h"
 #include "registry/saved_device.h"
+#include "registry/settings_file.h"
 #include "registry/store_file.h"
 #include "sequence/sequence_file.h"
+#include "session_bus.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
+#include "tray_host.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -81,6 +86,8 @@ struct Case {
     std::optional<PollsAlone::Screen> pollsAlone;
     // Also measured with the accessibility bus (window cases only).
     bool withBus = true;
+    // A tray on the session and the application set to stay in it.
+    bool tray = false;
 };
 
 // A case in the application's window.
@@ -90,6 +97,13 @@ Case shown(QString name, int bridges, std::vector<Step> steps = {}, bool withBus
     c.bridges = bridges;
     c.steps = std::move(steps);
     c.withBus = withBus;
+    return c;
+}
+
+// A case in the application's window with a tray to stay in once the window is closed.
+Case kept(QString name, int bridges, std::vector<Step> steps) {
+    Case c = shown(std::move(name), bridges, std::move(steps));
+    c.tray = true;
     return c;
 }
 
@@ -160,7 +174,7 @@ QString fillScreen(CaseRun &run) {
 // The window closed as a person closes it (the window manager's Alt+F4), for a case whose
 // application goes on without it, as one kept in the tray: its line in the table names
 // this step.
-[[maybe_unused]] QString closeWindow(CaseRun &run) {
+QString closeWindow(CaseRun &run) {
     run.display.tool(QStringLiteral("xdotool"),
                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), run.window,
                       QStringLiteral("key"), QStringLiteral("alt+F4")});
@@ -189,17 +203,32 @@ QString appendLogByCtl(CaseRun &run) {
     return ctl(run, {QStringLiteral("use"), run.sim.address(0), QStringLiteral("0x85")});
 }
 
+// Writes a file of the data folder appData as the application does: save() returns the
+// task that writes it, whose result is the reason when it could not.
+template <typename Save> QString inDataFolder(const QString &appData, Save save) {
+    qputenv("APPDATA", appData.toUtf8());
+    const QString error = QCoro::waitFor(save());
+    qunsetenv("APPDATA");
+    return error;
+}
+
 QString editSequence(CaseRun &run) {
-    qputenv("APPDATA", run.appData.toUtf8());
     SequenceFile::Content content;
     content.pause = std::chrono::seconds(2);
     SequenceEntry entry;
     entry.ip = run.sim.address(0);
     entry.name = QStringLiteral("qx7d-bench");
     content.bridges.append(entry);
-    const QString error = QCoro::waitFor(SequenceFile::save(content));
-    qunsetenv("APPDATA");
+    const QString error =
+        inDataFolder(run.appData, [&content] { return SequenceFile::save(content); });
     return error.isEmpty() ? QString() : QStringLiteral("the sequence was not written: ") + error;
+}
+
+// The settings file with the application staying in the tray when its window closes.
+QString writeStayInTray(const QString &appData) {
+    const QJsonObject tray{{QStringLiteral("stayInTray"), true}};
+    return inDataFolder(appData,
+                        [&tray] { return SettingsFile::set(QStringLiteral("tray"), tray); });
 }
 
 // The registry as the bridges describe themselves, so that nothing the home screen
@@ -269,6 +298,12 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
         error = QStringLiteral("the registry was not written");
         return std::nullopt;
     }
+    if (c.tray) {
+        if (const QString why = writeStayInTray(appData.path()); !why.isEmpty()) {
+            error = QStringLiteral("the settings were not written: ") + why;
+            return std::nullopt;
+        }
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DBUS_SESSION_BUS_ADDRESS", "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
                              "QT_ACCESSIBILITY", "QX7D_PAINT_METER", "QT_QPA_PLATFORM"})
@@ -277,7 +312,8 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
     // Any relay attempt stays on a closed loopback port.
     env.insert(QStringLiteral("QX7D_RELAY_HOST"), QStringLiteral("127.0.0.1"));
     env.insert(QStringLiteral("QX7D_RELAY_PORT"), QStringLiteral("9"));
-    AccessibilityBus accessibility;
+    SessionBus session;
+    TrayHost tray;
     const QString meterFile = appData.filePath(QStringLiteral("paints.tsv"));
 
     QProcess program;
@@ -293,11 +329,17 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
                                                             : QStringLiteral("device")});
     } else {
         env = display.environment(env);
-        if (bus) {
-            error = accessibility.start(env);
+        if (bus || c.tray) {
+            error = session.start(env, bus ? SessionBus::Accessibility::On
+                                           : SessionBus::Accessibility::Off);
             if (!error.isEmpty())
                 return std::nullopt;
-            env = accessibility.environment(env);
+            env = session.environment(env);
+        }
+        if (c.tray) {
+            error = tray.start(env);
+            if (!error.isEmpty())
+                return std::nullopt;
         }
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         QProcessEnvironment appEnv = env;
@@ -351,6 +393,11 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
             stopProcess(program);
             return std::nullopt;
         }
+    }
+    if (c.tray && !tray.hasIcon()) {
+        error = QStringLiteral("the application's icon is not in the tray");
+        stopProcess(program);
+        return std::nullopt;
     }
     BenchTools::runFor(qint64(options.settle * 1000));
 
@@ -458,6 +505,8 @@ int main(int argc, char **argv) {
         shown(QStringLiteral("device screen, filling the screen"), 1, {device, fillScreen}),
         shown(QStringLiteral("home, 50 bridges, minimised"), 50, {minimise}),
         shown(QStringLiteral("device screen, minimised"), 1, {device, minimise}),
+        kept(QStringLiteral("home, 50 bridges, in the tray"), 50, {closeWindow}),
+        kept(QStringLiteral("device screen, in the tray"), 1, {device, closeWindow}),
         // Another program changes the data folder; measured without the bus.
         shown(QStringLiteral("home, 1 bridge, after qx7dctl rename"), 1, {renameByCtl}, false),
         shown(QStringLiteral("home, 1 bridge, after a sequence edit"), 1, {editSequence}, false),

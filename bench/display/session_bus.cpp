@@ -1,8 +1,8 @@
-#include "accessibility_bus.h"
+#include "session_bus.h"
 
 #include "bench_tools.h"
 
-AccessibilityBus::~AccessibilityBus() {
+SessionBus::~SessionBus() {
     if (!_session || _session->state() == QProcess::NotRunning)
         return;
     BenchTools::disown(_session->processId());
@@ -13,7 +13,8 @@ AccessibilityBus::~AccessibilityBus() {
     }
 }
 
-QString AccessibilityBus::start(const QProcessEnvironment &env) {
+QString SessionBus::start(const QProcessEnvironment &env, Accessibility accessibility) {
+    _accessibility = accessibility;
     _session = std::make_unique<QProcess>();
     _session->setProcessEnvironment(env);
     _session->setStandardInputFile(QProcess::nullDevice());
@@ -29,8 +30,10 @@ QString AccessibilityBus::start(const QProcessEnvironment &env) {
     _address = QString::fromLatin1(_session->readLine().trimmed());
     if (_address.isEmpty())
         return QStringLiteral("dbus-daemon told no address");
+    return accessibility == Accessibility::On ? _waitForRegistry(environment(env)) : QString();
+}
 
-    const QProcessEnvironment withBus = environment(env);
+QString SessionBus::_waitForRegistry(const QProcessEnvironment &withBus) const {
     const bool ready = BenchTools::waitFor(
         [&withBus] {
             const auto bus = BenchTools::run(
@@ -53,8 +56,9 @@ QString AccessibilityBus::start(const QProcessEnvironment &env) {
                  : QStringLiteral("the accessibility bus did not answer (Debian: at-spi2-core)");
 }
 
-QProcessEnvironment AccessibilityBus::environment(QProcessEnvironment env) const {
+QProcessEnvironment SessionBus::environment(QProcessEnvironment env) const {
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    if (_accessibility == Accessibility::On)
+        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     return env;
 }
