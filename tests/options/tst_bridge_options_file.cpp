@@ -149,8 +149,10 @@ private slots:
         const BridgeOptionsFile::Content read = QCoro::waitFor(BridgeOptionsFile::load());
         QVERIFY(!read.unreadable);
         QVERIFY(read.of(d, {d})->locked);
+#ifdef Q_OS_UNIX
         QCOMPARE(QFile::permissions(BridgeOptionsFile::location()) & QFileDevice::ReadOther,
                  QFileDevice::Permissions());
+#endif
     }
 
     void noFileIsNoOptions() {

@@ -127,6 +127,10 @@ class Installer(unittest.TestCase):
             self.assertEqual((INSTALLED / name).read_bytes(),
                              (PACKAGE / "QX7D" / name).read_bytes(), name)
         self.assertFalse(lock.exists())
+        # The application kept its window's place as it ended: that is the person's data
+        # from now on, which the uninstaller leaves as it is.
+        data_before = snapshot(winetest.DATA)
+        self.assertIn("settings.json", data_before)
 
         # Started with the session, as "설정" leaves it: the Run key's value.
         started = subprocess.run(

@@ -21,6 +21,7 @@ FileStamp FileStamp::of(const QString &path) {
     stamp.changed = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     stamp.file = quint64(info.st_ino);
     stamp.device = quint64(info.st_dev);
+    stamp.identified = true;
 #else
     const QFileInfo info(path);
     if (!info.exists())

@@ -15,6 +15,10 @@ struct FileStamp {
     qint64 changed = 0;  // when the file's entry last changed (a rename, a new link)
     quint64 file = 0;    // the file's number on its device, or its birth time
     quint64 device = 0;
+    // file and device tell which file it is (its number on its device). Where the system
+    // does not tell it, the birth time stands in, which a file made under a name just
+    // vacated may inherit (Windows) or which follows the last change (Wine).
+    bool identified = false;
 
     static FileStamp of(const QString &path);
 

@@ -2,20 +2,48 @@
 
 #include <QFile>
 
+namespace {
+
+// Enough to hold a whole order line, whose id and time no other line shares.
+constexpr qint64 kHead = 512;
+
+QByteArray headOf(const QString &path, qint64 bytes) {
+    QFile file(path);
+    if (bytes <= 0 || !file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(bytes);
+}
+
+} // namespace
+
 OperationLogTail::OperationLogTail(OperationLog log)
     : _log(std::move(log)), _stamp(FileStamp::of(_log.path())),
-      _offset(_stamp.exists ? _stamp.size : 0) {}
+      _offset(_stamp.exists ? _stamp.size : 0) {
+    _noteHead(_log.path());
+}
 
-bool OperationLogTail::_isFollowed(const FileStamp &stamp) const {
-    return _stamp.exists && stamp.exists && stamp.file == _stamp.file &&
-           stamp.device == _stamp.device && stamp.size >= _offset;
+void OperationLogTail::_noteHead(const QString &path) {
+    if (_head.size() < qMin(kHead, _offset))
+        _head = headOf(path, qMin(kHead, _offset));
+}
+
+bool OperationLogTail::_isFollowed(const QString &path, const FileStamp &stamp) const {
+    if (!_stamp.exists || !stamp.exists || stamp.size < _offset)
+        return false;
+    if (_stamp.identified && stamp.identified &&
+        (stamp.file != _stamp.file || stamp.device != _stamp.device))
+        return false;
+    // Where the system tells no file's number, the file's first bytes tell it.
+    return headOf(path, _head.size()) == _head;
 }
 
 QList<QByteArray> OperationLogTail::take() {
     const FileStamp current = FileStamp::of(_log.path());
-    if (_isFollowed(current)) {
+    if (_isFollowed(_log.path(), current)) {
         _stamp = current;
-        return _read(_log.path(), &_offset);
+        QList<QByteArray> lines = _read(_log.path(), &_offset);
+        _noteHead(_log.path());
+        return lines;
     }
     // Another file under the name: the log was rotated (or removed and begun anew). The
     // one followed so far, now the older file, may hold lines written before the move.
@@ -24,12 +52,15 @@ QList<QByteArray> OperationLogTail::take() {
     // name just vacated the birth time of the one that had it).
     QList<QByteArray> lines;
     const FileStamp older = FileStamp::of(_log.olderPath());
-    if (_isFollowed(older))
+    if (_isFollowed(_log.olderPath(), older))
         lines = _read(_log.olderPath(), &_offset);
     _stamp = current;
     _offset = 0;
-    if (current.exists)
+    _head.clear();
+    if (current.exists) {
         lines += _read(_log.path(), &_offset);
+        _noteHead(_log.path());
+    }
     return lines;
 }
 

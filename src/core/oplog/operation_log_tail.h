@@ -25,9 +25,16 @@ private:
     // The whole lines of the file at path from *offset on; *offset moves to the end of
     // the last one.
     static QList<QByteArray> _read(const QString &path, qint64 *offset);
-    bool _isFollowed(const FileStamp &stamp) const;
+    // Whether the file at path (as stamp tells it) is the one followed so far.
+    bool _isFollowed(const QString &path, const FileStamp &stamp) const;
+    // Notes the beginning of the file followed, up to what has been read of it.
+    void _noteHead(const QString &path);
 
     OperationLog _log;
     FileStamp _stamp; // the current file as last read
     qint64 _offset = 0;
+    // The first bytes of the file followed (at most kHead): an appended file keeps them,
+    // another file under its name (after a rotation) begins otherwise. This tells the
+    // file where the system tells no file's number (Windows, Wine).
+    QByteArray _head;
 };

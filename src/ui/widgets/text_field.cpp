@@ -61,8 +61,11 @@ bool TextField::eventFilter(QObject *watched, QEvent *event) {
 void TextField::_placeTrailing() {
     if (!_trailing)
         return;
-    // Inside the border (2 px when focused), as far from it above and below as at the end.
+    // Inside the border (2 px when focused), as far from it above and below as at the end;
+    // a font of smaller lines (the system's on Windows) does not make the field too low
+    // for it.
     const QSize size = _trailing->sizeHint();
+    _edit->setMinimumHeight(size.height() + 4);
     const int inset = qMax(2, (_edit->height() - size.height()) / 2);
     _trailing->setGeometry(_edit->width() - inset - size.width(),
                            (_edit->height() - size.height()) / 2, size.width(), size.height());
