@@ -5,10 +5,10 @@
 # Widgets besides ("widgets"). QtTest stays out: Qt gives each test its own folders in
 # macros that QtTest's headers test. The GUI program itself (Qt's WinMain in
 # QT_NEEDS_QMAIN) compiles without.
-# On by default for the Windows build, where MinGW's compiler spends most of its time in
-# Qt's headers; the Linux build keeps compiling without.
+# On by default with GCC, which spends most of its time in Qt's headers: the Windows
+# build, and the Linux one (measured on two cores from nothing: 7.5 minutes instead of 11.7).
 set(qx7d_pch_default OFF)
-if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(qx7d_pch_default ON)
 endif()
 option(QX7D_PRECOMPILED_HEADERS "Share precompiled Qt headers between the targets"
