@@ -54,9 +54,6 @@
 
 namespace {
 
-// The application's window, as the window manager names it ("전원 장치 관리 — QX7D").
-const QString kWindowTitle = QStringLiteral("전원 장치 관리");
-
 using BenchTools::monotonicMs;
 
 // Where the first card of the home list and the device screen's headline lie, in the
@@ -179,7 +176,7 @@ QString closeWindow(CaseRun &run) {
                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), run.window,
                       QStringLiteral("key"), QStringLiteral("alt+F4")});
     const bool gone =
-        BenchTools::waitFor([&] { return !run.display.windowNamed(kWindowTitle); }, 10000);
+        BenchTools::waitFor([&] { return !run.display.windowOf(run.program.processId()); }, 10000);
     if (!gone)
         return QStringLiteral("the window did not close");
     BenchTools::runFor(1000);
@@ -357,7 +354,7 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
     if (!c.pollsAlone) {
         const bool shown = BenchTools::waitFor(
             [&] {
-                if (const auto window = display.windowNamed(kWindowTitle))
+                if (const auto window = display.windowOf(program.processId()))
                     run.window = *window;
                 return !run.window.isEmpty();
             },

@@ -82,10 +82,10 @@ std::optional<QByteArray> DisplayServer::tool(const QString &program, const QStr
                            arguments, timeoutMs);
 }
 
-std::optional<QString> DisplayServer::windowNamed(const QString &title) const {
+std::optional<QString> DisplayServer::windowOf(qint64 processId) const {
     const auto out =
         tool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                         QStringLiteral("--name"), u'^' + title});
+                                         QStringLiteral("--pid"), QString::number(processId)});
     if (!out || out->trimmed().isEmpty())
         return std::nullopt;
     return QString::fromLatin1(out->trimmed().split('\n').first());

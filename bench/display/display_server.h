@@ -31,8 +31,9 @@ public:
     std::optional<QByteArray> tool(const QString &program, const QStringList &arguments,
                                    int timeoutMs = 15000) const;
 
-    // The id of the visible top-level window whose title begins with this, or none.
-    std::optional<QString> windowNamed(const QString &title) const;
+    // The id of a visible top-level window of this process, or none. The process, not the
+    // title, names it, so that a build whose window reads otherwise is found too.
+    std::optional<QString> windowOf(qint64 processId) const;
 
 private:
     std::unique_ptr<QProcess> _server;
