@@ -41,8 +41,11 @@ class TestHomeAlerts : public QObject {
     std::unique_ptr<AlertMonitor> _alerts;
 
     void _open(const QList<SimProcess *> &sims) {
-        for (SimProcess *sim : sims)
-            QCoro::waitFor(_store->addOrUpdate(sim->address(), QStringLiteral("rack"), "2.1.0"));
+        // A bridge is known by its name: each gets one of its own.
+        for (qsizetype i = 0; i < sims.size(); ++i)
+            QCoro::waitFor(_store->addOrUpdate(
+                sims[i]->address(),
+                i == 0 ? QStringLiteral("rack") : QStringLiteral("rack%1").arg(i + 1), "2.1.0"));
         _window = std::make_unique<QWidget>();
         _window->resize(440, 600);
         auto *stack = new ScreenStack(_window.get());
@@ -146,23 +149,35 @@ private slots:
     }
 
     // With a bridge's screen open the list pauses; with the window away (in the tray,
-    // minimised) it goes on, so every bridge stays watched for its alerts.
+    // minimised) it goes on, so every bridge stays watched for its alerts, but for the
+    // open one, which its own screen asks.
     void awayTheListWatchesEveryBridge() {
-        SimProcess sim;
-        SimRequestLog requests;
-        QVERIFY(sim.start(requests.arguments()));
-        _open({&sim});
+        SimProcess shownSim;
+        SimProcess otherSim;
+        SimRequestLog shownRequests;
+        SimRequestLog otherRequests;
+        QVERIFY(shownSim.start(shownRequests.arguments()));
+        QVERIFY(otherSim.start(otherRequests.arguments()));
+        _open({&shownSim, &otherSim});
         _home->setDeviceScreenFactory([](std::shared_ptr<DeviceStore>, SavedDevicePtr) {
             return new Screen(QStringLiteral("기기"));
         });
-        _home->openDevice(_store->devices().first());
+        SavedDevicePtr shown;
+        for (const SavedDevicePtr &d : _store->devices()) {
+            if (d->ip == shownSim.address())
+                shown = d;
+        }
+        QVERIFY(shown);
+        _home->openDevice(shown);
         QTRY_VERIFY(_home->state().deviceOpen);
-        const qsizetype before = requests.commands().count("SRsZ");
+        const qsizetype shownBefore = shownRequests.commands().count("SRsZ");
+        const qsizetype otherBefore = otherRequests.commands().count("SRsZ");
         QCoro::waitFor(_home->poll());
-        QCOMPARE(requests.commands().count("SRsZ"), before);
+        QCOMPARE(otherRequests.commands().count("SRsZ"), otherBefore);
         _window->hide();
         _batch();
-        QTRY_COMPARE(requests.commands().count("SRsZ"), before + 1);
+        QTRY_COMPARE(otherRequests.commands().count("SRsZ"), otherBefore + 1);
+        QCOMPARE(shownRequests.commands().count("SRsZ"), shownBefore);
     }
 
     // Locks that cannot be read are told once, as the application starts: nothing will

@@ -98,8 +98,8 @@ void HomePage::paintEvent(QPaintEvent *event) {
 QCoro::Task<void> HomePage::poll() {
     _pollAfterPaint = false;
     // A bridge's screen open over the list pauses it; but while the window is away (in
-    // the tray, minimised) nobody looks at that screen, and the list keeps every bridge
-    // watched for its alerts.
+    // the tray, minimised) the list keeps every other bridge watched for its alerts. The
+    // open screen goes on asking its own bridge, and is not asked twice.
     const QWidget *shownIn = window();
     const bool away = !shownIn->isVisible() || shownIn->isMinimized();
     if (_state->polling || (_state->deviceOpen && !away))
@@ -109,11 +109,14 @@ QCoro::Task<void> HomePage::poll() {
     state->polling = true;
     emit batchStarted();
     const QList<SavedDevicePtr> devices = state->store->devices();
+    const SavedDevicePtr askedByItsScreen = state->deviceOpen ? state->openDevice : nullptr;
     try {
         std::vector<QCoro::Task<void>> refreshes;
         refreshes.reserve(devices.size());
-        for (const SavedDevicePtr &d : devices)
-            refreshes.push_back(_refresh(state, d));
+        for (const SavedDevicePtr &d : devices) {
+            if (d != askedByItsScreen)
+                refreshes.push_back(_refresh(state, d));
+        }
         for (auto &r : refreshes)
             co_await r;
     } catch (...) {
@@ -140,9 +143,11 @@ QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {
     const StillShown shown(this);
     auto state = _state;
     state->deviceOpen = true;
+    state->openDevice = device;
     if (_deviceScreen && stack())
         co_await stack()->pushAndWait(_deviceScreen(state->store, device));
     state->deviceOpen = false;
+    state->openDevice = nullptr;
     if (shown)
         shown->poll();
 }

@@ -31,6 +31,9 @@ struct HomeState {
     std::function<void(const SavedDevicePtr &, const BridgeReading &)> readings;
     bool polling = false;
     bool deviceOpen = false;
+    // The bridge whose screen is open over the list, which asks it itself (and tells the
+    // alerts what it learns); none while the list is in front.
+    SavedDevicePtr openDevice;
     bool loaded = false;
 
     // Takes what one refresh learned.
