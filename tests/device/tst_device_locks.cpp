@@ -11,6 +11,7 @@
 #include "oplog/operation_log_newest_first.h"
 #include "options/bridge_options_file.h"
 #include "options/lock_record.h"
+#include "settings/number_field.h"
 #include "shell/snackbar.h"
 #include "shell/top_bar.h"
 
@@ -204,13 +205,18 @@ private slots:
         QVERIFY(f->closeDialog("cancel", QString()));
         QTest::qWait(50);
         QVERIFY(page->options().locked);
-        QStringList records;
-        const QList<QByteArray> lines = OperationLog().lines();
-        for (const QByteArray &line : lines) {
-            if (const auto record = LockRecord::parse(line))
-                records << record->text();
-        }
-        QTRY_VERIFY(!records.isEmpty());
+        // The lock's line is appended once the file has taken the lock: read until it is.
+        const auto lockRecords = [] {
+            QStringList records;
+            const QList<QByteArray> lines = OperationLog().lines();
+            for (const QByteArray &line : lines) {
+                if (const auto record = LockRecord::parse(line))
+                    records << record->text();
+            }
+            return records;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!lockRecords().isEmpty(), 10000);
+        const QStringList records = lockRecords();
         QCOMPARE(records.last(), f->store->devices().first()->title() + QStringLiteral(" 잠금"));
         // The log's readers show it as the note it is, newest first.
         const std::optional<Operation> newest = OperationLogNewestFirst().next();
@@ -276,6 +282,35 @@ private slots:
         follow->setChecked(true);
         QVERIFY(f->closeDialog("accept", QStringLiteral("저장")));
         QTRY_VERIFY(!page->options().alerts.has_value());
+    }
+
+    // Limits that cannot stand together (the low voltage at or above the high) are
+    // refused under the low voltage's field and nothing is stored; Enter in a field
+    // saves as the button does.
+    void ownLimitsInOrderOrRefused() {
+        DevicePage *page = _openNamedAndLocked();
+        QVERIFY(page);
+        _menuItem(page, QStringLiteral("경고 기준"))->trigger();
+        QTRY_VERIFY(f->dialog());
+        QPointer<QWidget> dialog = f->dialog();
+        dialog->findChild<QCheckBox *>("limitsFollowDefaults")->setChecked(false);
+        auto *belowField = dialog->findChild<NumberField *>("limitsVoltsBelow");
+        auto *aboveField = dialog->findChild<NumberField *>("limitsVoltsAbove");
+        QVERIFY(belowField && aboveField);
+        belowField->lineEdit()->setText(QStringLiteral("240"));
+        aboveField->lineEdit()->setText(QStringLiteral("220"));
+        aboveField->lineEdit()->setFocus();
+        QTest::keyClick(aboveField->lineEdit(), Qt::Key_Return);
+        QCOMPARE(belowField->problem(),
+                 QStringLiteral("낮은 전압 기준은 높은 전압 기준보다 낮아야 합니다."));
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(!page->options().alerts.has_value());
+
+        belowField->lineEdit()->setText(QStringLiteral("210"));
+        QTest::keyClick(belowField->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(page->options().alerts.has_value());
+        QCOMPARE(*page->options().alerts, (QJsonObject{{"voltsBelow", 210}, {"voltsAbove", 220}}));
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
     }
 
     // Names typed in their dialog, Korean through the input method, are stored.

@@ -1,5 +1,6 @@
 #include "device/alert_limits_dialog.h"
 
+#include "settings/limit_fields.h"
 #include "settings/number_field.h"
 #include "shell/modal_dialog.h"
 #include "style/shown_text.h"
@@ -9,17 +10,15 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <functional>
 
 namespace AlertLimitsDialog {
 
 namespace {
 
-// One limit's field: how it shows in the limits and how it goes back into them.
+// One limit's field and how it reads and writes its member of the limits.
 struct Limit {
     NumberField *field;
-    std::function<std::optional<qint64>(const AlertLimits &)> show;
-    std::function<void(AlertLimits &, std::optional<qint64>)> apply;
+    const LimitFields::Field *rules;
 };
 
 } // namespace
@@ -41,43 +40,18 @@ QCoro::Task<std::optional<Answer>> ask(QWidget *over, QString title, AlertLimits
     column->addWidget(follow);
 
     QList<Limit> limits;
-    const auto add = [&](const QString &label, const QString &name, int decimals, qint64 min,
-                         qint64 max, bool optional, const QString &unit, auto show, auto apply) {
-        NumberField::Rules rules{min, max, decimals, optional, unit};
-        auto *field = new NumberField(label, rules, content);
-        field->setObjectName(name);
+    for (const LimitFields::Field &rules : LimitFields::all()) {
+        auto *field = new NumberField(rules.label, rules.rules, content);
+        field->setObjectName(QStringLiteral("limits") + rules.name);
         column->addWidget(field);
-        limits.append({field, show, apply});
-    };
-    add(
-        QStringLiteral("낮은 전압 기준 (V)"), QStringLiteral("limitsVoltsBelow"), 0, 1, 500, true,
-        QStringLiteral("V"), [](const AlertLimits &l) { return l.voltsBelow; },
-        [](AlertLimits &l, std::optional<qint64> v) { l.voltsBelow = v; });
-    add(
-        QStringLiteral("높은 전압 기준 (V)"), QStringLiteral("limitsVoltsAbove"), 0, 1, 500, true,
-        QStringLiteral("V"), [](const AlertLimits &l) { return l.voltsAbove; },
-        [](AlertLimits &l, std::optional<qint64> v) { l.voltsAbove = v; });
-    add(
-        QStringLiteral("전류 상한 (A)"), QStringLiteral("limitsAmpsAbove"), 2, 1, 10000, true,
-        QStringLiteral("A"), [](const AlertLimits &l) { return l.centiAmpsAbove; },
-        [](AlertLimits &l, std::optional<qint64> v) { l.centiAmpsAbove = v; });
-    add(
-        QStringLiteral("전력 상한 (W)"), QStringLiteral("limitsWattsAbove"), 0, 1, 100000, true,
-        QStringLiteral("W"), [](const AlertLimits &l) { return l.wattsAbove; },
-        [](AlertLimits &l, std::optional<qint64> v) { l.wattsAbove = v; });
-    add(
-        QStringLiteral("기준을 넘은 채 이어져야 하는 시간 (초)"), QStringLiteral("limitsHold"), 0,
-        0, AlertLimits::maxHold.count(), false, QStringLiteral("초"),
-        [](const AlertLimits &l) { return std::optional<qint64>(l.hold.count()); },
-        [](AlertLimits &l, std::optional<qint64> v) {
-            l.hold = std::chrono::seconds(v.value_or(0));
-        });
+        limits.append({field, &rules});
+    }
 
     // Following the defaults, the fields show them and cannot be edited.
     const auto showFollow = [limits, follow, defaults, own] {
         const AlertLimits shown = follow->isChecked() ? defaults : own.value_or(defaults);
         for (const Limit &limit : limits) {
-            limit.field->setValue(limit.show(shown));
+            limit.field->setValue(limit.rules->show(shown));
             limit.field->setEnabled(!follow->isChecked());
         }
     };
@@ -91,7 +65,7 @@ QCoro::Task<std::optional<Answer>> ask(QWidget *over, QString title, AlertLimits
                      [dialog] { dialog->finish(std::nullopt); });
     QPushButton *save = dialog->addAction(QStringLiteral("저장"), true);
     const auto answer = std::make_shared<Answer>();
-    QObject::connect(save, &QPushButton::clicked, dialog, [=] {
+    const auto saveLimits = [=] {
         if (follow->isChecked()) {
             answer->own.reset();
             dialog->finish(QVariant(true));
@@ -106,11 +80,20 @@ QCoro::Task<std::optional<Answer>> ask(QWidget *over, QString title, AlertLimits
                 limit.field->lineEdit()->setFocus();
                 return;
             }
-            limit.apply(chosen, read.value);
+            limit.rules->apply(chosen, read.value);
+        }
+        if (const QString problem = LimitFields::problem(chosen); !problem.isEmpty()) {
+            limits.first().field->setProblem(problem);
+            limits.first().field->lineEdit()->setFocus();
+            return;
         }
         answer->own = chosen;
         dialog->finish(QVariant(true));
-    });
+    };
+    QObject::connect(save, &QPushButton::clicked, dialog, saveLimits);
+    // Enter in a field saves, as in the dialog's other fields.
+    for (const Limit &limit : limits)
+        QObject::connect(limit.field, &NumberField::submitted, dialog, saveLimits);
     const std::optional<QVariant> value = co_await dialog->run();
     if (!value)
         co_return std::nullopt;

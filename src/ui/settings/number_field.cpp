@@ -42,6 +42,7 @@ NumberField::NumberField(const QString &label, Rules rules, QWidget *parent)
     _problem->hide();
     layout->addWidget(_problem);
     connect(_field->lineEdit(), &QLineEdit::editingFinished, this, &NumberField::_finish);
+    connect(_field, &TextField::submitted, this, &NumberField::submitted);
 }
 
 QLineEdit *NumberField::lineEdit() const {

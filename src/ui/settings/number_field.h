@@ -47,6 +47,8 @@ public:
 signals:
     // An edit ended (Enter, or the focus moved on) with a text other than the one shown.
     void edited();
+    // Enter in the field, after the edit it ends.
+    void submitted();
 
 private:
     void _finish();

@@ -1,6 +1,7 @@
 #include "settings/settings_page.h"
 
 #include "registry/settings_file.h"
+#include "settings/limit_fields.h"
 #include "settings/number_field.h"
 #include "shell/still_shown.h"
 #include "style/theme.h"
@@ -74,33 +75,19 @@ SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *pare
                                        "정한 시간 동안 기준을 넘어야 경고합니다."));
     layout->addWidget(limitsNote);
     using D = AlertSettings;
-    _addLimit(
-        column, layout, QStringLiteral("낮은 전압 기준 (V)"), QStringLiteral("settingsVoltsBelow"),
-        0, 1, 500, true, QStringLiteral("V"), [](const D &d) { return d.limits.voltsBelow; },
-        [](D &d, std::optional<qint64> v) { d.limits.voltsBelow = v; });
-    _addLimit(
-        column, layout, QStringLiteral("높은 전압 기준 (V)"), QStringLiteral("settingsVoltsAbove"),
-        0, 1, 500, true, QStringLiteral("V"), [](const D &d) { return d.limits.voltsAbove; },
-        [](D &d, std::optional<qint64> v) { d.limits.voltsAbove = v; });
-    _addLimit(
-        column, layout, QStringLiteral("전류 상한 (A)"), QStringLiteral("settingsAmpsAbove"), 2, 1,
-        10000, true, QStringLiteral("A"), [](const D &d) { return d.limits.centiAmpsAbove; },
-        [](D &d, std::optional<qint64> v) { d.limits.centiAmpsAbove = v; });
-    _addLimit(
-        column, layout, QStringLiteral("전력 상한 (W)"), QStringLiteral("settingsWattsAbove"), 0, 1,
-        100000, true, QStringLiteral("W"), [](const D &d) { return d.limits.wattsAbove; },
-        [](D &d, std::optional<qint64> v) { d.limits.wattsAbove = v; });
-    _addLimit(
-        column, layout, QStringLiteral("기준을 넘은 채 이어져야 하는 시간 (초)"),
-        QStringLiteral("settingsHold"), 0, 0, AlertLimits::maxHold.count(), false,
-        QStringLiteral("초"), [](const D &d) { return seconds(d.limits.hold); },
-        [](D &d, std::optional<qint64> v) { d.limits.hold = std::chrono::seconds(*v); });
+    for (const LimitFields::Field &limit : LimitFields::all()) {
+        _addLimit(
+            column, layout, limit.label, QStringLiteral("settings") + limit.name, limit.rules,
+            [show = limit.show](const D &d) { return show(d.limits); },
+            [apply = limit.apply](D &d, std::optional<qint64> v) { apply(d.limits, v); });
+    }
     layout->addSpacing(12);
     layout->addWidget(sectionLabel(QStringLiteral("응답 없음"), column));
     _addLimit(
         column, layout, QStringLiteral("응답이 없으면 경고하기까지 (초)"),
-        QStringLiteral("settingsUnanswered"), 0, D::minUnanswered.count(), D::maxUnanswered.count(),
-        false, QStringLiteral("초"), [](const D &d) { return seconds(d.unanswered); },
+        QStringLiteral("settingsUnanswered"),
+        {D::minUnanswered.count(), D::maxUnanswered.count(), 0, false, QStringLiteral("초")},
+        [](const D &d) { return seconds(d.unanswered); },
         [](D &d, std::optional<qint64> v) { d.unanswered = std::chrono::seconds(*v); });
     layout->addStretch(1);
 
@@ -113,14 +100,8 @@ SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *pare
 SettingsPage::~SettingsPage() = default;
 
 void SettingsPage::_addLimit(QWidget *column, QBoxLayout *layout, const QString &label,
-                             const QString &name, int decimals, qint64 min, qint64 max,
-                             bool optional, const QString &unit, Show show, Apply apply) {
-    NumberField::Rules rules;
-    rules.min = min;
-    rules.max = max;
-    rules.decimals = decimals;
-    rules.optional = optional;
-    rules.unit = unit;
+                             const QString &name, const NumberField::Rules &rules, Show show,
+                             Apply apply) {
     auto *field = new NumberField(label, rules, column);
     field->setObjectName(name);
     field->lineEdit()->setObjectName(name + QStringLiteral("Edit"));
@@ -205,10 +186,8 @@ void SettingsPage::_onLimit(const Limit &limit) {
     }
     AlertSettings next = _alerts;
     limit.apply(next, read.value);
-    const AlertLimits &l = next.limits;
-    if (l.voltsBelow && l.voltsAbove && *l.voltsBelow >= *l.voltsAbove) {
-        limit.field->setProblem(QStringLiteral("낮은 전압 기준은 높은 전압 기준보다 낮아야 "
-                                               "합니다."));
+    if (const QString problem = LimitFields::problem(next.limits); !problem.isEmpty()) {
+        limit.field->setProblem(problem);
         return;
     }
     limit.field->setValue(read.value);

@@ -2,6 +2,7 @@
 
 #include "alerts/alert_settings.h"
 #include "base/session_start.h"
+#include "settings/number_field.h"
 #include "shell/screen.h"
 #include "tray/tray_settings.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class NumberField;
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
@@ -60,8 +60,7 @@ private:
     };
 
     void _addLimit(QWidget *column, QBoxLayout *layout, const QString &label, const QString &name,
-                   int decimals, qint64 min, qint64 max, bool optional, const QString &unit,
-                   Show show, Apply apply);
+                   const NumberField::Rules &rules, Show show, Apply apply);
     void _onStayInTray(bool on);
     void _onStartWithSession(bool on);
     void _onLimit(const Limit &limit);
