@@ -4,6 +4,7 @@
 #include "clock_probe.h"
 #include "link/qx7d.h"
 #include "oplog/operation_log.h"
+#include "options/bridge_options_file.h"
 #include "qx7d_probe.h"
 #include "registry/saved_device.h"
 #include "sequence/sequence_run.h"
@@ -11,6 +12,9 @@
 #include "temp_app_data.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -271,6 +275,31 @@ private slots:
         QCOMPARE(run.steps().at(1).state, State::Confirmed);
         QCOMPARE(bridges.count(1, "SWFZ"), 2);
         QCOMPARE(bridges.commandOrder(), (QList<int>{1, 1, 0}));
+    }
+
+    // A step tried again starts clean: refused once because the bridges' locks could not
+    // be read, and sent once the file reads again, it keeps nothing of the refusal.
+    void retriedStepForgetsItsRefusal() {
+        SequenceBridges bridges;
+        QVERIFY(bridges.start({{"--power", "off"}}));
+        QVERIFY(QDir().mkpath(QFileInfo(BridgeOptionsFile::location()).path()));
+        QFile broken(BridgeOptionsFile::location());
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        QVERIFY(broken.write("{\"bridges\":[{") > 0);
+        broken.close();
+        SequenceRun run(saved(bridges, 1), true, quick(100ms));
+        std::optional<OperationOutcome::Refusal> firstRefusal;
+        connect(&run, &SequenceRun::decisionNeeded, &run, [&] {
+            firstRefusal = run.steps().at(0).refusal;
+            QFile::remove(BridgeOptionsFile::location());
+            run.decide(Decision::Retry);
+        });
+        QVERIFY(ended(run));
+        QCOMPARE(firstRefusal, std::optional(OperationOutcome::Refusal::Unreadable));
+        QCOMPARE(run.steps().at(0).state, State::Confirmed);
+        QVERIFY(!run.steps().at(0).refusal);
+        QCOMPARE(run.steps().at(0).refusedChannels, 0);
+        QCOMPARE(bridges.count(0, "SWPZ"), 1);
     }
 
     // stop() ends the run at once, and nothing is sent afterwards: not when the pause

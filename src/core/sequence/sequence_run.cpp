@@ -168,8 +168,12 @@ QCoro::Task<void> SequenceRun::_step(int index) {
     const bool on = _on;
     const SavedDevicePtr device = _steps[index].device;
     const Qx7d link = device->link();
+    // A step tried again starts clean: what an earlier try was told holds no more.
     _steps[index].started = Clock::now();
     _steps[index].ended = Clock::Duration{0};
+    _steps[index].refusal.reset();
+    _steps[index].refusedChannels = 0;
+    _steps[index].notSentWhy.clear();
     _setState(index, StepState::Switching);
     if (_stopRequested)
         co_return;
