@@ -50,6 +50,9 @@ private slots:
         QTest::newRow("unknown option with a value")
             << QStringList{"--colour=red", "devices"} << none << QByteArray() << 2 << QString()
             << "qx7dctl: unknown option --colour" + see;
+        QTest::newRow("a flag given a value")
+            << QStringList{"--json=1", "devices"} << none << QByteArray() << 2 << QString()
+            << "qx7dctl: --json takes no value" + see;
         QTest::newRow("unknown short option") << QStringList{"-v"} << none << QByteArray() << 2
                                               << QString() << "qx7dctl: unknown option -v" + see;
         QTest::newRow("unknown option after the command")

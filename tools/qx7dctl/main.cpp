@@ -55,6 +55,8 @@ QCoro::Task<int> runCommand(QStringList arguments) {
             else
                 co_return ctlUsage(option + QStringLiteral(" needs a value"));
         } else if (arg.startsWith(QLatin1String("--"))) {
+            if (!flags.contains(arg) && flags.contains(option))
+                co_return ctlUsage(visibleText(option) + QStringLiteral(" takes no value"));
             if (!flags.contains(arg))
                 co_return ctlUsage(QStringLiteral("unknown option ") + visibleText(option));
             context.flags.insert(arg);
