@@ -3,6 +3,7 @@
 // fades in and out, in its own area and nowhere else, in a few steps); a changed value
 // paints only its own rectangle; and a window that cannot be seen runs no fade.
 
+#include "device/power_chart.h"
 #include "device_fixture.h"
 #include "home/home_device_card.h"
 #include "home/home_page.h"
@@ -11,6 +12,7 @@
 #include "panel/panel_led.h"
 #include "panel/panel_stat.h"
 
+#include <QBoxLayout>
 #include <QPaintEvent>
 
 namespace {
@@ -278,6 +280,50 @@ private slots:
         f.tick();
         blinkOver();
         QCOMPARE(record.paints.value(plot) > 0, drawn);
+    }
+
+    // A reading leaving the ten minutes draws the lines again when it held one end of a
+    // scale (the lowest volts), although the newest reading repeats the one before; not
+    // when it was like the others.
+    void chartRescaledWhenAnEndLeaves_data() {
+        QTest::addColumn<qint64>("oldestVolts");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("the lowest volts leave") << qint64(200) << true;
+        QTest::newRow("a reading like the others leaves") << qint64(230) << false;
+    }
+    void chartRescaledWhenAnEndLeaves() {
+        QFETCH(qint64, oldestVolts);
+        QFETCH(bool, drawn);
+        QWidget window;
+        auto *layout = new QVBoxLayout(&window);
+        // A step far longer than the test: only a change draws the lines.
+        auto *chart = new PowerChart(&window, 1h);
+        layout->addWidget(chart);
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *plot = chart->findChild<QWidget *>(QStringLiteral("powerPlot"));
+        QVERIFY(plot);
+        DeviceStatus status;
+        status.centiAmps = 100;
+        status.volts = oldestVolts;
+        chart->add(status, 0s);
+        status.volts = 230;
+        const auto window10 = std::chrono::duration_cast<std::chrono::seconds>(PowerSeries::window);
+        for (std::chrono::seconds at = 1s; at <= window10; at += 1s)
+            chart->add(status, at);
+        QTest::qWait(50);
+        QCOMPARE(chart->series().points().first().volts, std::optional<qint64>(oldestVolts));
+
+        PaintRecord record(&window);
+        chart->add(status, window10 + 1s);
+        QCOMPARE(chart->series().points().first().volts, std::optional<qint64>(230));
+        if (drawn) {
+            QTRY_VERIFY(record.paints.value(plot) > 0);
+        } else {
+            QTest::qWait(50);
+            QCOMPARE(record.paints.value(plot), 0);
+        }
     }
 
     // Minimised, the screen polls on, but the DATA lamp stays dark and a change takes its

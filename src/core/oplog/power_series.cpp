@@ -43,14 +43,6 @@ std::optional<qint64> PowerSeries::maximum() const {
     return high;
 }
 
-std::optional<qint64> PowerSeries::maximumVolts() const {
-    std::optional<qint64> high;
-    for (const Point &p : _points)
-        if (p.volts && (!high || *p.volts > *high))
-            high = p.volts;
-    return high;
-}
-
 QString PowerSeries::summary() const {
     const auto watts = [](std::optional<qint64> value) {
         return value ? QString::number(*value) + QStringLiteral(" W") : QStringLiteral("없음");

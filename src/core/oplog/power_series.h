@@ -30,7 +30,6 @@ public:
     std::optional<qint64> current() const;
     std::optional<qint64> minimum() const;
     std::optional<qint64> maximum() const;
-    std::optional<qint64> maximumVolts() const;
 
     // "최근 10분 전력: 지금 345 W, 최저 0 W, 최고 400 W" (for screen readers too).
     QString summary() const;

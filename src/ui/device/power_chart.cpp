@@ -202,8 +202,9 @@ void PowerChart::add(const std::optional<DeviceStatus> &status, Clock::Duration 
     const QList<PowerSeries::Point> &points = _series.points();
     const std::optional<PowerSeries::Point> before =
         points.isEmpty() ? std::nullopt : std::optional(points.last());
-    // The lines' scales: a highest value that leaves the window rescales them.
-    const auto scales = [this] { return std::pair(_series.maximum(), _series.maximumVolts()); };
+    // The lines' scales as drawn: a reading at either end of one that leaves the window
+    // rescales it.
+    const auto scales = [this] { return std::pair(wattsScale(_series), voltsScale(_series)); };
     const auto scalesBefore = scales();
     _series.add(status, now);
     _show();
