@@ -177,6 +177,8 @@ void TestTray::closingTheWindow_data() {
 // application ends as before.
 void TestTray::closingTheWindow() {
     QFETCH(bool, stayInTray);
+    // The host is the test's whole run: this application's icon is one more than it saw.
+    const qsizetype before = _desktop ? _host->events(QStringLiteral("item")).size() : 0;
     QVERIFY(_start(stayInTray));
     const bool keeps = stayInTray && _desktop;
     QCOMPARE(_app->tray()->keepsRunning(), keeps);
@@ -186,7 +188,7 @@ void TestTray::closingTheWindow() {
     QVERIFY(!window->isVisible());
     QCOMPARE(SystemTrayProbe(_app->tray()).iconShown(), keeps);
     if (keeps)
-        QVERIFY(!_host->waitFor(QStringLiteral("item")).isEmpty());
+        QVERIFY(_host->waitFor(QStringLiteral("item"), before + 1).size() > before);
     QCOMPARE(_quits, 0);
 }
 
@@ -195,11 +197,11 @@ void TestTray::closingTheWindow() {
 void TestTray::trayMenu() {
     if (!_desktop)
         QSKIP("no tray on this system: the menu is used in the desktop session");
+    const qsizetype before = _host->events(QStringLiteral("item")).size();
     QVERIFY(_start(true));
     QWidget *window = _app->window();
     QVERIFY(!window->close());
-    const qsizetype items = _host->waitFor(QStringLiteral("item")).size();
-    QVERIFY(items > 0);
+    QVERIFY(_host->waitFor(QStringLiteral("item"), before + 1).size() > before);
 
     _host->send(QStringLiteral("menu"));
     const QList<QJsonObject> menus = _host->waitFor(QStringLiteral("menu"));
@@ -230,13 +232,15 @@ void TestTray::iconForNotificationsOnly() {
     QVERIFY(!SystemTrayProbe(_app->tray()).iconShown());
     window->showMinimized();
     QTRY_VERIFY(window->isMinimized());
+    const qsizetype before = _desktop ? _host->events(QStringLiteral("item")).size() : 0;
     _app->announcer()->announce(QStringLiteral("무대 앰프 응답 없음"), QStringLiteral("21:04부터"));
     QCOMPARE(SystemTrayProbe(_app->tray()).iconShown(), _desktop);
     if (!_desktop)
         return;
-    const QList<QJsonObject> items = _host->waitFor(QStringLiteral("item"));
-    QVERIFY(!items.isEmpty());
-    const QString service = items.constLast().value("service").toString();
+    const QList<QJsonObject> items = _host->waitFor(QStringLiteral("item"), before + 1);
+    QVERIFY(items.size() > before);
+    const QString service = items.at(before).value("service").toString();
+    QVERIFY(!service.isEmpty());
     WindowForward::bringForward(window);
     QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 10000);
     QVERIFY(!SystemTrayProbe(_app->tray()).iconShown());

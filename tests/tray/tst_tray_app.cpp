@@ -146,11 +146,12 @@ void TestTrayApp::startsWithItsWindow() {
     AppProcess app(AppProcess::Arguments{{QStringLiteral("--tray")}}, _env());
     QTRY_VERIFY_WITH_TIMEOUT(windowShown(app.process()), 20000);
     QCOMPARE(app.process().state(), QProcess::Running);
-    if (_host)
-        QVERIFY(_host->events(QStringLiteral("item")).isEmpty());
     app.process().terminate();
     QVERIFY(app.ended(20000));
     QCOMPARE(app.process().exitCode(), 0);
+    // Counted once it has ended, so that an icon put up late is seen too.
+    if (_host)
+        QVERIFY(_host->events(QStringLiteral("item")).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTrayApp)
