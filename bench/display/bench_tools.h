@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -14,8 +15,8 @@ namespace BenchTools {
 std::optional<QByteArray> run(const QProcessEnvironment &env, const QString &program,
                               const QStringList &arguments, int timeoutMs = 15000);
 
-// Polls check every 100 ms, with the event loop running, until it holds; false after
-// timeoutMs.
+// Polls check every 100 ms, with the event loop running, until it holds; false once
+// timeoutMs have passed, the time the checks themselves take included.
 template <typename Check> bool waitFor(Check check, int timeoutMs);
 
 // Runs the event loop for ms.
@@ -54,7 +55,10 @@ private:
 } // namespace BenchTools
 
 template <typename Check> bool BenchTools::waitFor(Check check, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 100) {
+    // The bound is time passed, the checks' own included (some run a program).
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(timeoutMs)) {
         if (check())
             return true;
         runFor(100);

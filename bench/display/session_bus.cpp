@@ -38,13 +38,14 @@ QString SessionBus::_waitForRegistry(const QProcessEnvironment &withBus) const {
         [&withBus] {
             const auto bus = BenchTools::run(
                 withBus, QStringLiteral("dbus-send"),
-                {QStringLiteral("--session"), QStringLiteral("--print-reply=literal"),
-                 QStringLiteral("--dest=org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                 QStringLiteral("org.a11y.Bus.GetAddress")});
+                {QStringLiteral("--session"), QStringLiteral("--reply-timeout=2000"),
+                 QStringLiteral("--print-reply=literal"), QStringLiteral("--dest=org.a11y.Bus"),
+                 QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus.GetAddress")});
             if (!bus || bus->trimmed().isEmpty())
                 return false;
             return BenchTools::run(withBus, QStringLiteral("dbus-send"),
                                    {QStringLiteral("--bus=") + QString::fromUtf8(bus->trimmed()),
+                                    QStringLiteral("--reply-timeout=2000"),
                                     QStringLiteral("--print-reply"),
                                     QStringLiteral("--dest=org.a11y.atspi.Registry"),
                                     QStringLiteral("/org/a11y/atspi/accessible/root"),

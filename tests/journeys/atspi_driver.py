@@ -219,7 +219,7 @@ class App:
     def _window_id(self):
         if self.window is None:
             ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
-                                 capture_output=True, text=True).stdout.split()
+                                 capture_output=True, text=True, timeout=30).stdout.split()
             if not ids:
                 raise JourneyFailure("no visible X window for the program")
             self.window = ids[0]
@@ -229,9 +229,9 @@ class App:
         """Presses keys as a person would, on the program's window; no pointer involved.
         Without a window manager nobody gives the window the keyboard: do it here."""
         window = self._window_id()
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=30)
         for name in names:
-            subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True)
+            subprocess.run(["xdotool", "key", "--clearmodifiers", name], check=True, timeout=30)
             time.sleep(0.08)
 
     def tab_to(self, control, backwards=False, most=30):
@@ -252,14 +252,15 @@ class App:
     def type_text(self, text):
         _map_keys(text)
         window = self._window_id()
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True)
-        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=30)
+        subprocess.run(["xdotool", "type", "--delay", "20", text], check=True, timeout=60)
 
     def click(self, obj):
         """A pointer click in the middle of obj, for the one thing AT-SPI cannot open here
         (a pop-up menu, which does not reach the tree without a window manager)."""
         x, y, w, h = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True,
+                       timeout=30)
 
     def choose_menu_item(self, name, seconds=10):
         """Opens the top bar's menu through its accessible action and moves through it
@@ -300,7 +301,7 @@ class App:
     def screenshot(self, path):
         window = self._window_id()
         geometry = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], capture_output=True,
-                                  text=True, check=True).stdout
+                                  text=True, check=True, timeout=30).stdout
         values = dict(line.split("=", 1) for line in geometry.split())
         crop = f"{values['WIDTH']}x{values['HEIGHT']}+{values['X']}+{values['Y']}"
         time.sleep(0.3)  # let the last repaint reach the server

@@ -453,7 +453,7 @@ def weekly_schedule(c):
 
 def program_version(c):
     """The version the program says it is ("qx7d 0.3.9")."""
-    said = subprocess.run([c.args.app, "--version"], capture_output=True, text=True, check=True).stdout
+    said = subprocess.run([c.args.app, "--version"], capture_output=True, text=True, check=True, timeout=60).stdout
     return said.split()[-1]
 
 
