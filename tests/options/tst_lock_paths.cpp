@@ -174,6 +174,28 @@ private slots:
         QVERIFY(_channel3NeverChanged() || arguments.contains("--force"));
     }
 
+    // Options that cannot be read: status says what it cannot show, and a channel asked
+    // for by name is not taken for a name nobody gave (nothing is sent either way).
+    void unreadableOptionsSaidSo() {
+        QFile broken(BridgeOptionsFile::location());
+        QVERIFY(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(broken.write("{\"bridges\":[{") > 0);
+        broken.close();
+        CtlRun run = ctl({"status", "앰프 랙"});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts),
+                 QStringList{"power on  active 05  use 05  230 V  1.50 A  345 W"});
+        QVERIFY2(run.err.contains("bridge-options.json cannot be read"), run.err.constData());
+        run = ctl({"use", "앰프 랙", "메인 앰프 L", "off"});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("no channel named 메인 앰프 L can be found: bridge-options.json "
+                                  "cannot be read"),
+                 run.err.constData());
+        run = ctl({"use", "앰프 랙", "9", "off"});
+        QCOMPARE(run.code, 2);
+        QCOMPARE(_orders(1), QStringList());
+    }
+
     // With --json a refusal is an object a script can read.
     void refusalInJson() {
         const CtlRun run = ctl({"power", "앰프 랙", "off", "--json"});

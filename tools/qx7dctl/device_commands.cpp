@@ -246,17 +246,21 @@ CtlCommand textQuery(QString name, QString usage,
                   });
 }
 
-const CtlRegistrar statusCommand(simple(QStringLiteral("status"), QStringLiteral("status TARGET"),
-                                        [](CtlContext c) -> QCoro::Task<int> {
-                                            const auto target = ctlOrderTarget(c.args[0]);
-                                            if (!target)
-                                                co_return CtlUsage;
-                                            const auto status = co_await target->link.status();
-                                            const auto options = co_await ctlOptionsOf(*target);
-                                            co_return printStatus(
-                                                target->link, status, c.json(), c.args[0],
-                                                options.value_or(BridgeOptions()));
-                                        }));
+const CtlRegistrar statusCommand(
+    simple(QStringLiteral("status"), QStringLiteral("status TARGET"),
+           [](CtlContext c) -> QCoro::Task<int> {
+               const auto target = ctlOrderTarget(c.args[0]);
+               if (!target)
+                   co_return CtlUsage;
+               const auto status = co_await target->link.status();
+               bool unreadable = false;
+               const auto options = co_await ctlOptionsOf(*target, &unreadable);
+               if (unreadable)
+                   ctlErr(QStringLiteral("qx7dctl: locks and channel names not "
+                                         "shown: bridge-options.json cannot be read"));
+               co_return printStatus(target->link, status, c.json(), c.args[0],
+                                     options.value_or(BridgeOptions()));
+           }));
 
 const CtlRegistrar powerCommand(CtlCommand{
     QStringLiteral("power"),
@@ -283,8 +287,18 @@ QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
         co_return ctlUsage(QStringLiteral("use TARGET CHANNEL takes on or off, not ") +
                                visibleText(state),
                            usageLine);
-    const BridgeOptions options = (co_await ctlOptionsOf(target)).value_or(BridgeOptions());
+    bool unreadable = false;
+    const BridgeOptions options =
+        (co_await ctlOptionsOf(target, &unreadable)).value_or(BridgeOptions());
     const int index = channelIndex(c.args[1], options);
+    // A name is looked for in the file; one that cannot be read names no channel.
+    bool number = false;
+    c.args[1].toInt(&number);
+    if (index == -1 && unreadable && !number) {
+        ctlErr(QStringLiteral("qx7dctl: no channel named ") + visibleText(c.args[1]) +
+               QStringLiteral(" can be found: bridge-options.json cannot be read"));
+        co_return CtlNoAnswer;
+    }
     if (index == -2)
         co_return ctlUsage(QStringLiteral("several channels are named ") + visibleText(c.args[1]),
                            usageLine);
