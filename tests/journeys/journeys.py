@@ -589,7 +589,11 @@ def names_lock_and_alert(c):
     c.check_names(allowed=("앰프 랙", "qx7d-amp"))
     c.picture("device-names-locks")
 
-    sent_before = len([cmd for _, cmd in Peers.commands(record) if cmd.startswith("SWf")])
+    def sent(prefix):
+        return len([cmd for _, cmd in Peers.commands(record) if cmd.startswith(prefix)])
+
+    sent_before = sent("SWf")
+    polls_before = sent("SRsZ")
     with Hearing(app) as hearing:
         channel3.press()
         app.wait_for(lambda: any(h.startswith("3번(무선 마이크 수신기) 채널은 잠겨 있어")
@@ -597,8 +601,10 @@ def names_lock_and_alert(c):
                      "the lock to say why nothing changes")
     if not channel3.checked():
         raise JourneyFailure("the locked channel's ring went out")
-    time.sleep(1.5)  # a poll and what an order would have sent
-    if len([cmd for _, cmd in Peers.commands(record) if cmd.startswith("SWf")]) != sent_before:
+    # Two of the screen's polls after the press: an order would have gone out by then.
+    app.wait_for(lambda: sent("SRsZ") >= polls_before + 2, "the screen to poll on after the press",
+                 seconds=30)
+    if sent("SWf") != sent_before:
         raise JourneyFailure(f"a channel order reached the locked channel: {Peers.commands(record)}")
 
     app.press_named("뒤로")
