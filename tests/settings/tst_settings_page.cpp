@@ -264,13 +264,20 @@ void TestSettingsPage::refusedWithTheReason() {
     type(edit(page, field), typed);
     QCOMPARE(numberField(page, field)->problem(), reason);
     QCOMPARE(edit(page, field)->accessibleDescription(), reason);
-    QTest::qWait(300);
     QCOMPARE(written.size(), 0);
     QCOMPARE(bytesOf(SettingsFile::location()), kOthers);
+    // Another field's value saved: the saves go one at a time and each takes every change
+    // made by then, so the file shows whether the refused value went with it.
+    type(edit(page, QStringLiteral("settingsWattsAbove")), QStringLiteral("4000"));
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QJsonObject expected = QJsonDocument::fromJson(kOthers).object().value("alerts").toObject();
+    expected.insert("wattsAbove", 4000);
+    QCOMPARE(fileObject().value("alerts").toObject(), expected);
+    QCOMPARE(numberField(page, field)->problem(), reason);
 
     type(edit(page, field), QStringLiteral("20"));
     QVERIFY(numberField(page, field)->problem().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 10000);
     QVERIFY(edit(page, field)->accessibleDescription().contains(QStringLiteral("–")));
 }
 
