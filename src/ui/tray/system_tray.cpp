@@ -8,10 +8,6 @@
 
 SystemTray::SystemTray(QWidget *window, QObject *parent) : QObject(parent), _window(window) {
     _window->installEventFilter(this);
-    // The application ending (its last window closed while staying off, "끝내기", an
-    // installer's --quit, the session's end) closes the window on the way: that close
-    // must not be turned into hiding.
-    qApp->installEventFilter(this);
 }
 
 SystemTray::~SystemTray() {
@@ -33,6 +29,13 @@ void SystemTray::setStayInTray(bool on) {
     // Hidden behind the icon, the window is no last window whose closing ends the
     // application; nor is a menu of the icon closing.
     QGuiApplication::setQuitOnLastWindowClosed(!keepsRunning());
+    // The application ending ("끝내기", an installer's --quit, the session's end) closes
+    // the window on the way: while a close would hide it, that close must not. Only then
+    // does every event of the application pass by here.
+    if (keepsRunning())
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
     _showIcon();
 }
 
