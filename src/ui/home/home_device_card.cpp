@@ -217,9 +217,11 @@ void HomeDeviceCard::paintEvent(QPaintEvent *) {
     p.setPen(_look.color);
     p.drawText(left, y + lineMetrics.ascent(), _look.text);
     if (_status) {
-        const qreal x = left + lineMetrics.horizontalAdvance(_look.text) + 10;
-        const qreal dotsTop = y + (lineMetrics.height() - dotSize) / 2.0;
-        ChannelDots::paint(p, QPointF(x, dotsTop), dotSize, _status->activeMask, _status->useMask);
+        // Where the tooltip of the dots is told too.
+        const QRect dots = dotsRect();
+        const qreal dotsTop = dots.top() + (dots.height() - dotSize) / 2.0;
+        ChannelDots::paint(p, QPointF(dots.left(), dotsTop), dotSize, _status->activeMask,
+                           _status->useMask);
     }
 }
 
