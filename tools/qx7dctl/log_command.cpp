@@ -1,6 +1,7 @@
 // qx7dctl log: the operations log, newest first, as the application's log screen
 // shows it.
 
+#include "base/clock.h"
 #include "console.h"
 #include "ctl_command.h"
 #include "oplog/operation_log.h"
@@ -20,14 +21,12 @@ const QString kUsage = QStringLiteral(
 
 QJsonObject toJson(const Operation &op) {
     if (op.isNote()) {
-        QJsonObject note{
-            {QStringLiteral("time"), op.order.time.toOffsetFromUtc(op.order.time.offsetFromUtc())
-                                         .toString(Qt::ISODateWithMs)},
-            {QStringLiteral("title"), op.order.title},
-            {QStringLiteral("address"), op.order.address},
-            {QStringLiteral("name"), op.order.name},
-            {QStringLiteral("note"), op.note},
-            {QStringLiteral("text"), op.line()}};
+        QJsonObject note{{QStringLiteral("time"), fileTimeText(op.order.time)},
+                         {QStringLiteral("title"), op.order.title},
+                         {QStringLiteral("address"), op.order.address},
+                         {QStringLiteral("name"), op.order.name},
+                         {QStringLiteral("note"), op.note},
+                         {QStringLiteral("text"), op.line()}};
         return note;
     }
     const QJsonObject order = QJsonDocument::fromJson(OperationLog::orderLine(op.order)).object();

@@ -7,10 +7,6 @@
 
 namespace {
 
-QString timeText(const QDateTime &time) {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 QDateTime timeOf(const QJsonValue &value) {
     return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
@@ -50,13 +46,13 @@ QByteArray AlertRecord::line() const {
         {QStringLiteral("alert"), Alert::kindKey(alert.kind)},
         {QStringLiteral("occurrence"), alert.occurrence},
         {QStringLiteral("state"), raised ? QStringLiteral("raised") : QStringLiteral("cleared")},
-        {QStringLiteral("time"), timeText(time)},
-        {QStringLiteral("since"), timeText(alert.since)},
+        {QStringLiteral("time"), fileTimeText(time)},
+        {QStringLiteral("since"), fileTimeText(alert.since)},
         {QStringLiteral("title"), alert.title},
         {QStringLiteral("address"), alert.address},
         {QStringLiteral("name"), alert.name}};
     if (alert.raised.isValid())
-        o.insert(QStringLiteral("raisedAt"), timeText(alert.raised));
+        o.insert(QStringLiteral("raisedAt"), fileTimeText(alert.raised));
     if (why)
         o.insert(QStringLiteral("why"), Alert::whyKey(*why));
     if (alert.reading)

@@ -21,3 +21,7 @@ QDateTime Clock::wallNow() {
     }
     return _zone ? utc.toTimeZone(*_zone) : utc.toLocalTime();
 }
+
+QString fileTimeText(const QDateTime &time) {
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
+}

@@ -26,3 +26,7 @@ private:
     static std::optional<std::pair<QDateTime, Duration>> _wallAt;
     static std::optional<QTimeZone> _zone;
 };
+
+// A wall time as the files write it: ISO 8601 with milliseconds and the offset spelled
+// out, for local, UTC and offset times alike.
+QString fileTimeText(const QDateTime &time);

@@ -23,11 +23,6 @@ constexpr auto kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 // older than this.
 constexpr std::chrono::milliseconds kStaleLock{3000};
 
-QString timeText(const QDateTime &time) {
-    // ISO 8601 with the offset spelled out, for local, UTC and offset times alike.
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 QString kindText(OperationOrder::Kind kind) {
     switch (kind) {
     case OperationOrder::Kind::PowerOn:
@@ -369,7 +364,7 @@ QString OperationLog::olderPath() const {
 
 QByteArray OperationLog::orderLine(const OperationOrder &order) {
     QJsonObject o{{QStringLiteral("id"), order.id},
-                  {QStringLiteral("time"), timeText(order.time)},
+                  {QStringLiteral("time"), fileTimeText(order.time)},
                   {QStringLiteral("title"), order.title},
                   {QStringLiteral("address"), order.address},
                   {QStringLiteral("name"), order.name},
@@ -393,7 +388,7 @@ QByteArray OperationLog::orderLine(const OperationOrder &order) {
 
 QByteArray OperationLog::outcomeLine(const OperationOutcome &outcome) {
     QJsonObject o{{QStringLiteral("ref"), outcome.ref},
-                  {QStringLiteral("time"), timeText(outcome.time)},
+                  {QStringLiteral("time"), fileTimeText(outcome.time)},
                   {QStringLiteral("outcome"), outcomeKindText(outcome.kind)}};
     if (outcome.relay)
         o.insert(QStringLiteral("path"),
@@ -594,7 +589,17 @@ QByteArray OperationLog::csv(const QList<Operation> &operations) {
                                    ? QStringLiteral("전원 순서")
                                    : QStringLiteral("qx7dctl");
         if (op.isNote()) {
-            row({timeText(o.time), o.title, o.address, o.name, op.note, {}, {}, {}, {}, {}, {}});
+            row({fileTimeText(o.time),
+                 o.title,
+                 o.address,
+                 o.name,
+                 op.note,
+                 {},
+                 {},
+                 {},
+                 {},
+                 {},
+                 {}});
             continue;
         }
         QString outcome = op.outcomeText();
@@ -603,7 +608,7 @@ QByteArray OperationLog::csv(const QList<Operation> &operations) {
                        QStringLiteral(" 채널 그대로");
         if (o.forced)
             outcome += QStringLiteral(" · 잠금 무시");
-        row({timeText(o.time), o.title, o.address, o.name, op.orderText(), outcome,
+        row({fileTimeText(o.time), o.title, o.address, o.name, op.orderText(), outcome,
              o.relay ? QStringLiteral("원격") : QStringLiteral("직접"), source,
              op.outcome ? number(op.outcome->volts) : QString(),
              op.outcome ? amps(op.outcome->centiAmps) : QString(), number(op.watts())});

@@ -1,5 +1,6 @@
 #include "options/lock_record.h"
 
+#include "base/clock.h"
 #include "oplog/operation_log.h"
 
 #include <QJsonArray>
@@ -11,8 +12,7 @@ QByteArray LockRecord::line() const {
                    what == What::Bridge ? QStringLiteral("bridge") : QStringLiteral("channels")},
                   {QStringLiteral("locked"), locked},
                   {QStringLiteral("lockedChannels"), OperationLog::channelNumbers(lockedChannels)},
-                  {QStringLiteral("time"),
-                   time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs)},
+                  {QStringLiteral("time"), fileTimeText(time)},
                   {QStringLiteral("title"), title},
                   {QStringLiteral("address"), address},
                   {QStringLiteral("name"), name},

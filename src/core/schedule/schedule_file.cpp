@@ -1,5 +1,6 @@
 #include "schedule/schedule_file.h"
 
+#include "base/clock.h"
 #include "registry/beside_registry.h"
 
 #include <QFileInfo>
@@ -32,9 +33,7 @@ QJsonObject entryObject(const ScheduleEntry &entry) {
     if (entry.skip.isValid())
         o.insert(QStringLiteral("skip"), entry.skip.text());
     if (entry.created.isValid())
-        o.insert(QStringLiteral("created"),
-                 entry.created.toOffsetFromUtc(entry.created.offsetFromUtc())
-                     .toString(Qt::ISODateWithMs));
+        o.insert(QStringLiteral("created"), fileTimeText(entry.created));
     return o;
 }
 

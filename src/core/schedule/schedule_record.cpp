@@ -1,5 +1,7 @@
 #include "schedule/schedule_record.h"
 
+#include "base/clock.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,17 +14,13 @@ const QString kResults[] = {QStringLiteral("started"), QStringLiteral("confirmed
                             QStringLiteral("failed"),  QStringLiteral("late"),
                             QStringLiteral("missed"),  QStringLiteral("skipped")};
 
-QString timeText(const QDateTime &time) {
-    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODateWithMs);
-}
-
 } // namespace
 
 QByteArray ScheduleRecord::line() const {
     QJsonObject o{{QStringLiteral("schedule"), entry},
                   {QStringLiteral("wall"), wall.text()},
-                  {QStringLiteral("due"), timeText(due)},
-                  {QStringLiteral("time"), timeText(time)},
+                  {QStringLiteral("due"), fileTimeText(due)},
+                  {QStringLiteral("time"), fileTimeText(time)},
                   {QStringLiteral("result"), kResults[int(result)]},
                   {QStringLiteral("action"), action}};
     if (!why.isEmpty())
@@ -160,7 +158,7 @@ QString ScheduleRecord::shellText() const {
         return QStringLiteral("failed");
     case Result::Late:
         return QStringLiteral("skipped: late (due %1, started %2)")
-            .arg(timeText(due), timeText(time));
+            .arg(fileTimeText(due), fileTimeText(time));
     case Result::Missed:
         return QStringLiteral("missed");
     case Result::Skipped:

@@ -1,5 +1,7 @@
 #include "transfer/transfer_file.h"
 
+#include "base/clock.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -55,13 +57,11 @@ const QList<TransferFile::Part> &TransferFile::besideParts() {
 }
 
 QByteArray TransferFile::encode(const Content &content) {
-    QJsonObject object{
-        {kFormat, formatName},
-        {kVersion, formatVersion},
-        {kProgram, content.program},
-        {kExported, content.exported.toOffsetFromUtc(content.exported.offsetFromUtc())
-                        .toString(Qt::ISODateWithMs)},
-        {kComputer, content.computer}};
+    QJsonObject object{{kFormat, formatName},
+                       {kVersion, formatVersion},
+                       {kProgram, content.program},
+                       {kExported, fileTimeText(content.exported)},
+                       {kComputer, content.computer}};
     QJsonArray devices;
     for (const SavedDevice &device : content.devices)
         devices.append(device.toJson());
