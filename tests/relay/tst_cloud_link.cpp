@@ -160,7 +160,8 @@ private slots:
         QVERIFY(!CloudLinkProbe::connected(link));
         QVERIFY(!CloudLinkProbe::hasSocket(link));
         QVERIFY(!CloudLinkProbe::opening(link));
-        QVERIFY(closedBroker.log().contains("not authorised"));
+        // The broker writes its log line after the refusal it sent, in its own time.
+        QTRY_VERIFY_WITH_TIMEOUT(closedBroker.log().contains("not authorised"), 10000);
     }
 
     void answersMatchedByCorrelationId() {
