@@ -212,12 +212,13 @@ void TestDevicePanel::lampsFade() {
     set(inputs, !on);
     f.feed(inputs);
 
-    // The clock stands still: a fade has not begun to move.
+    // The clock stands still: a fade has not begun to move, however busy the machine.
+    const HeldClock held;
     set(inputs, on);
     f.panel->setInputs(inputs);
     const QColor seen = at(f.look(), point);
     const QColor now = on ? lit : kUnlitLamp, before = on ? kUnlitLamp : lit;
-    QVERIFY2(near(seen, before, 12), qPrintable(describe(seen)));
+    QVERIFY2(near(seen, before, 2), qPrintable(describe(seen)));
     settle();
     QVERIFY(near(at(f.look(), point), now, 2));
 }

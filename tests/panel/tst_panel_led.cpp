@@ -102,6 +102,7 @@ void TestPanelLed::looks() {
 void TestPanelLed::fadesBetweenLooks() {
     const QColor green(0xFF2FD15A);
     PanelLed led(green);
+    const HeldClock held;
     led.setOn(true);
     ClockProbe::advance(60ms);
     const QColor half = sample(paint(led), kOuterFill);

@@ -238,6 +238,7 @@ void TestPanelPushButton::ringFadesIn120ms() {
     using namespace std::chrono_literals;
     Fixture f(true);
     const QPointF ring = f.centre() + QPointF(-11.5, 0);
+    const HeldClock held;
     f.button->setToggled(true);
     ClockProbe::advance(60ms);
     const QColor half = at(f.look(), ring);

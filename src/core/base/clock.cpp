@@ -1,10 +1,13 @@
 #include "base/clock.h"
 
 Clock::Duration Clock::_offset{0};
+std::optional<Clock::Duration> Clock::_heldAt;
 std::optional<std::pair<QDateTime, Clock::Duration>> Clock::_wallAt;
 std::optional<QTimeZone> Clock::_zone;
 
 Clock::Duration Clock::now() {
+    if (_heldAt)
+        return *_heldAt + _offset;
     const auto t = std::chrono::steady_clock::now().time_since_epoch();
     return std::chrono::duration_cast<Duration>(t) + _offset;
 }

@@ -22,6 +22,8 @@ private:
     friend class ClockProbe;
 
     static Duration _offset;
+    // Set by tests: the reading of the system's clock at which time stands still.
+    static std::optional<Duration> _heldAt;
     // Set by tests: the wall time at a reading of now(), and the zone it is told in.
     static std::optional<std::pair<QDateTime, Duration>> _wallAt;
     static std::optional<QTimeZone> _zone;
