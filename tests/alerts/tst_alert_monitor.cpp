@@ -133,8 +133,11 @@ private slots:
         QVERIFY(_log->log().makeFolder());
         _refresh = std::make_unique<BridgeRefresh>(_store);
         _ownLimits = {};
-        // The wall clock follows the monotonic one from a moment of the test's choosing.
+        // The wall clock follows the monotonic one from a moment of the test's choosing;
+        // both move only as the test moves them, so the polls' count is the same on a
+        // machine that takes a second over one.
         ClockProbe::setZone(kSeoul);
+        ClockProbe::hold();
         ClockProbe::setWall(QDateTime(QDate(2026, 12, 20), QTime(21, 0), kSeoul));
     }
     void cleanup() {
