@@ -266,15 +266,8 @@ struct Options {
     bool list = false;
 };
 
-void stopProcess(QProcess &p) {
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished(5000);
-    }
-}
+// The application writes its files on its way out: it has longer to end.
+constexpr int kProgramEndMs = 20000;
 
 // Runs one case once; the reason in error when it could not be measured.
 std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
@@ -361,7 +354,7 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
             30000);
         if (!shown) {
             error = QStringLiteral("the window did not appear");
-            stopProcess(program);
+            BenchTools::stop(program, kProgramEndMs);
             return std::nullopt;
         }
         display.tool(QStringLiteral("xdotool"),
@@ -381,19 +374,19 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
         60000);
     if (!polled) {
         error = QStringLiteral("the bridges were not all asked");
-        stopProcess(program);
+        BenchTools::stop(program, kProgramEndMs);
         return std::nullopt;
     }
     for (const Step &step : c.steps) {
         error = step(run);
         if (!error.isEmpty()) {
-            stopProcess(program);
+            BenchTools::stop(program, kProgramEndMs);
             return std::nullopt;
         }
     }
     if (c.tray && !tray.hasIcon()) {
         error = QStringLiteral("the application's icon is not in the tray");
-        stopProcess(program);
+        BenchTools::stop(program, kProgramEndMs);
         return std::nullopt;
     }
     BenchTools::runFor(qint64(options.settle * 1000));
@@ -411,12 +404,12 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
     result.load = BenchTools::loadAverage();
     if (cpu0 < 0 || cpu < 0) {
         error = QStringLiteral("the program's CPU time could not be read");
-        stopProcess(program);
+        BenchTools::stop(program, kProgramEndMs);
         return std::nullopt;
     }
     result.cpuPercent = cpu / wallMs * 100;
     result.seconds = wallMs / 1000;
-    stopProcess(program);
+    BenchTools::stop(program, kProgramEndMs);
 
     if (const auto entries = log.entries()) {
         const auto n =

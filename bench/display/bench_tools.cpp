@@ -38,6 +38,22 @@ void BenchTools::disown(qint64 pid) {
             slot = 0;
 }
 
+void BenchTools::stop(QProcess &p, int graceMs, Ask ask) {
+    if (p.state() == QProcess::NotRunning)
+        return;
+    const qint64 pid = p.processId();
+    if (ask == Ask::CloseInput)
+        p.closeWriteChannel();
+    else
+        p.terminate();
+    if (!p.waitForFinished(graceMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+    }
+    // Ended: its number may go to another process.
+    disown(pid);
+}
+
 void BenchTools::endOwnedOnSignal() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         std::signal(signal, endOwned);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,11 @@ std::optional<QByteArray> run(const QProcessEnvironment &env, const QString &pro
 // Polls check every 100 ms, with the event loop running, until it holds; false once
 // timeoutMs have passed, the time the checks themselves take included.
 template <typename Check> bool waitFor(Check check, int timeoutMs);
+
+// Ends a program this benchmark started: asks it to end (SIGTERM, or the end of its
+// input when it reads one), kills it once graceMs have passed, and no longer owns it.
+enum class Ask { Terminate, CloseInput };
+void stop(QProcess &p, int graceMs = 5000, Ask ask = Ask::Terminate);
 
 // Runs the event loop for ms.
 void runFor(qint64 ms);

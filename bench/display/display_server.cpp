@@ -4,28 +4,15 @@
 
 #include <QFile>
 
-namespace {
-
-void stop(std::unique_ptr<QProcess> &p) {
-    if (!p || p->state() == QProcess::NotRunning)
-        return;
-    BenchTools::disown(p->processId());
-    p->terminate();
-    if (!p->waitForFinished(5000)) {
-        p->kill();
-        p->waitForFinished(2000);
-    }
-}
-
-} // namespace
-
 DisplayServer::DisplayServer() {
     QFile::setPermissions(_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 DisplayServer::~DisplayServer() {
-    stop(_manager);
-    stop(_server);
+    if (_manager)
+        BenchTools::stop(*_manager);
+    if (_server)
+        BenchTools::stop(*_server);
 }
 
 QString DisplayServer::start() {

@@ -3,14 +3,8 @@
 #include "bench_tools.h"
 
 SessionBus::~SessionBus() {
-    if (!_session || _session->state() == QProcess::NotRunning)
-        return;
-    BenchTools::disown(_session->processId());
-    _session->terminate();
-    if (!_session->waitForFinished(5000)) {
-        _session->kill();
-        _session->waitForFinished(2000);
-    }
+    if (_session)
+        BenchTools::stop(*_session);
 }
 
 QString SessionBus::start(const QProcessEnvironment &env, Accessibility accessibility) {

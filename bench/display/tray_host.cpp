@@ -6,14 +6,9 @@
 #include <QJsonObject>
 
 TrayHost::~TrayHost() {
-    if (!_host || _host->state() == QProcess::NotRunning)
-        return;
-    BenchTools::disown(_host->processId());
-    _host->closeWriteChannel(); // the end of its input ends it
-    if (!_host->waitForFinished(5000)) {
-        _host->kill();
-        _host->waitForFinished(2000);
-    }
+    // The end of its input ends it.
+    if (_host)
+        BenchTools::stop(*_host, 5000, BenchTools::Ask::CloseInput);
 }
 
 QString TrayHost::start(const QProcessEnvironment &env) {
