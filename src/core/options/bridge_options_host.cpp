@@ -99,9 +99,8 @@ QCoro::Task<QString> BridgeOptionsHost::_edit(SavedDevicePtr device, Edit edit) 
     QPointer<BridgeOptionsHost> self(this);
     const QList<SavedDevicePtr> devices = _store->devices();
     // Shown at once.
-    BridgeOptionsFile::Content shown = _content;
-    shown.edit(device, devices, edit);
-    _setContent(std::move(shown));
+    _content.edit(device, devices, edit);
+    _matched.reset();
     emit changed();
     ++_writing;
     BridgeOptionsFile::Content written;
