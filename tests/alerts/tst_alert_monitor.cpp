@@ -78,6 +78,9 @@ class TestAlertMonitor : public QObject {
             device->nick = nick;
             devices.append(device);
         }
+        return _save(devices);
+    }
+    QList<SavedDevicePtr> _save(const QList<SavedDevicePtr> &devices) {
         if (!_app->writeStore(StoreFile::encode(devices)))
             return {};
         QCoro::waitFor(_store->load());
@@ -300,6 +303,61 @@ private slots:
         const QList<AlertRecord> logged = _logged();
         QCOMPARE(logged.size(), 2);
         QCOMPARE(logged.at(1).why, Why::Answered);
+    }
+
+    // A bridge at a steady 190 V whose every fifth status request is lost, polled by the
+    // home list every two seconds. A lost poll is no reading: it neither starts the hold
+    // again nor keeps the list from reading the bridge at its next poll, also when the
+    // bridge could be reached through a relay (which answers nothing here: a lost answer
+    // on the local network must not send the list to it for the next 20 s).
+    void aBridgeThatLosesPolls_data() {
+        QTest::addColumn<bool>("relayToo");
+        QTest::newRow("on the local network alone") << false;
+        QTest::newRow("also known to the relay") << true;
+    }
+
+    void aBridgeThatLosesPolls() {
+        QFETCH(bool, relayToo);
+        SimProcess sim;
+        QVERIFY(sim.start({"--volts", "190", "--drop-status", "5", "--name", "qx7d-hall", "--key",
+                           "0a1b2c3d4e5f"}));
+        auto saved = std::make_shared<SavedDevice>();
+        saved->ip = sim.address();
+        saved->nick = QStringLiteral("2층 앰프");
+        if (relayToo) {
+            saved->name = QStringLiteral("qx7d-hall");
+            saved->key = QStringLiteral("0a1b2c3d4e5f");
+        }
+        const SavedDevicePtr device = _save(QList<SavedDevicePtr>{saved}).value(0);
+        QVERIFY(device);
+        QCOMPARE(device->remoteReady(), relayToo);
+        _start();
+        QSignalSpy raised(_monitor.get(), &AlertMonitor::raised);
+        QSignalSpy cleared(_monitor.get(), &AlertMonitor::cleared);
+
+        QList<int> unread;
+        QList<int> raisedAt;
+        for (int i = 0; i < 40; ++i) {
+            const BridgeReading reading = QCoro::waitFor(_refresh->refresh(device));
+            QVERIFY(reading.answered);
+            QVERIFY(!reading.remote);
+            if (!reading.status)
+                unread.append(i);
+            _monitor->take(device, reading);
+            while (raisedAt.size() < raised.size())
+                raisedAt.append(i);
+            ClockProbe::advance(2s);
+        }
+        // The lost ones alone brought no status.
+        QCOMPARE(unread, (QList<int>{4, 9, 14, 19, 24, 29, 34, 39}));
+        // From the first reading at 21:00:00 to the one at 21:00:10, past the poll lost
+        // at 21:00:08.
+        QCOMPARE(raisedAt.value(0, -1), 5);
+        const Alert low = alertIn(raised, 0);
+        QCOMPARE(low.kind, Kind::VoltsLow);
+        QCOMPARE(low.text(), QStringLiteral("전압 낮음 · 190 V (200 V 미만)"));
+        QCOMPARE(low.since, QDateTime(QDate(2026, 12, 20), QTime(21, 0), kSeoul));
+        QCOMPARE(cleared.size(), 0);
     }
 
     // qx7dctl, started as the computer's scheduler starts it, records a late occurrence

@@ -79,7 +79,7 @@ void AlertMonitor::_take(const SavedDevicePtr &device, const std::optional<Devic
     };
     QList<Told> told;
     bool moved = false;
-    for (const LimitWatch::Change &change : bridge.limits.take(status, now, limits)) {
+    for (const LimitWatch::Change &change : bridge.limits.take(status, now, limits, pollGap)) {
         const qsizetype at = indexOf(change.kind);
         switch (change.what) {
         case LimitWatch::Change::What::Raised: {
