@@ -1,7 +1,8 @@
 // The application's alerts against simulated bridges whose readings move one poll at a
 // time, polled as the home list and the device screen poll them, with the clock moved
 // by the test: raised after the hold and not by a spike, cleared only past the margin,
-// told once, logged twice; a bridge unanswered after the set time; a scheduled run that
+// told once, logged twice; a bridge unanswered after the set time; a bridge that loses
+// polls, read through them and told as unsteady; a scheduled run that
 // qx7dctl records as another process; a step of the power sequence; a bridge leaving
 // the registry.
 
@@ -309,7 +310,8 @@ private slots:
     // home list every two seconds. A lost poll is no reading: it neither starts the hold
     // again nor keeps the list from reading the bridge at its next poll, also when the
     // bridge could be reached through a relay (which answers nothing here: a lost answer
-    // on the local network must not send the list to it for the next 20 s).
+    // on the local network must not send the list to it for the next 20 s). The third
+    // dropout makes it unsteady; a minute of polls all answered, steady again.
     void aBridgeThatLosesPolls_data() {
         QTest::addColumn<bool>("relayToo");
         QTest::newRow("on the local network alone") << false;
@@ -357,7 +359,36 @@ private slots:
         QCOMPARE(low.kind, Kind::VoltsLow);
         QCOMPARE(low.text(), QStringLiteral("전압 낮음 · 190 V (200 V 미만)"));
         QCOMPARE(low.since, QDateTime(QDate(2026, 12, 20), QTime(21, 0), kSeoul));
+        QCOMPARE(raisedAt.value(1, -1), 14);
+        const Alert unsteady = alertIn(raised, 1);
+        QCOMPARE(unsteady.kind, Kind::Unsteady);
+        QCOMPARE(unsteady.text(), QStringLiteral("응답 불안정 · 21:00부터 3번 끊김"));
+        QCOMPARE(unsteady.since, QDateTime(QDate(2026, 12, 20), QTime(21, 0, 8), kSeoul));
+        QCOMPARE(raised.size(), 2);
         QCOMPARE(cleared.size(), 0);
+        QCOMPARE(_monitor->alerts(device), (QList<Alert>{low, unsteady}));
+
+        // The same bridge, its link mended: steady after 30 polls in a row with a status.
+        const QString address = sim.address();
+        sim.stop();
+        QVERIFY(sim.start({"--volts", "190", "--listen", address, "--name", "qx7d-hall", "--key",
+                           "0a1b2c3d4e5f"}));
+        int clearedAt = -1;
+        for (int i = 0; i < 35; ++i) {
+            _monitor->take(device, QCoro::waitFor(_refresh->refresh(device)));
+            if (clearedAt < 0 && !cleared.isEmpty())
+                clearedAt = i;
+            ClockProbe::advance(2s);
+        }
+        QCOMPARE(clearedAt, 29);
+        QCOMPARE(cleared.size(), 1);
+        QCOMPARE(alertIn(cleared, 0).occurrence, unsteady.occurrence);
+        QCOMPARE(_monitor->alerts(device), QList<Alert>{low});
+        const QList<AlertRecord> logged = _logged();
+        QCOMPARE(logged.size(), 3);
+        QCOMPARE(logged.at(1).alert, unsteady);
+        QVERIFY(!logged.at(2).raised);
+        QCOMPARE(logged.at(2).why, Why::Steady);
     }
 
     // qx7dctl, started as the computer's scheduler starts it, records a late occurrence

@@ -114,6 +114,19 @@ void AlertMonitor::_take(const SavedDevicePtr &device, const std::optional<Devic
             _clear(device, at, Alert::Why::Answered, told);
         }
     }
+    const std::optional<int> dropouts = _settings.unsteadyDropouts;
+    if (const auto change = bridge.steadiness.take(status.has_value(), now, dropouts, pollGap)) {
+        if (change->raised) {
+            Alert alert;
+            alert.kind = Alert::Kind::Unsteady;
+            alert.reading = change->dropouts;
+            alert.limit = dropouts;
+            alert.since = wallAt(change->since, now);
+            _raise(alert, device, told);
+        } else if (const qsizetype at = indexOf(Alert::Kind::Unsteady); at >= 0) {
+            _clear(device, at, change->why, told);
+        }
+    }
     if (moved && told.isEmpty())
         emit changed(device);
     _tell(told);
