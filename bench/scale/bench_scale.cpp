@@ -1,8 +1,8 @@
 // The files beside the registry at scale: what qx7dctl takes, as a whole process, with
 // many bridges saved and many schedules.
 //
-//   bench_scale [--runs R] [--pause-days D] [COUNT...]      default: 3 runs, 365 days,
-//                                                           1000 10000
+//   bench_scale [--runs R] [--pause-days D] [--only status|import|list] [COUNT...]
+//                                          default: 3 runs, 365 days, all, 1000 10000
 //
 // For each COUNT:
 // - status: qx7dctl status of one bridge among COUNT saved, every one of them locked in
@@ -188,7 +188,8 @@ ChildRun scheduleList(int count, int runs, int pauseDays) {
         entry.id = QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0'));
         entry.days = 0x7F;
         entry.time = QTime(i / 60 % 24, i % 60);
-        entry.action.kind = i % 2 ? ScheduleAction::Kind::BridgeOff : ScheduleAction::Kind::BridgeOn;
+        entry.action.kind =
+            i % 2 ? ScheduleAction::Kind::BridgeOff : ScheduleAction::Kind::BridgeOn;
         entry.action.bridge = BridgeRef::of(devices.at(i));
         entry.created = now.addDays(-1);
         content.entries.append(entry);
@@ -205,6 +206,7 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int runs = 3;
     int pauseDays = 365;
+    QByteArray only;
     QList<int> counts;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
@@ -212,6 +214,8 @@ int main(int argc, char **argv) {
             runs = std::max(1, atoi(argv[++i]));
         else if (arg == "--pause-days" && i + 1 < argc)
             pauseDays = std::max(0, atoi(argv[++i]));
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
         else
             counts.append(std::max(1, arg.toInt()));
     }
@@ -225,21 +229,32 @@ int main(int argc, char **argv) {
     }
     std::printf("median of %d runs; time zone %s\n", runs,
                 QTimeZone::systemTimeZoneId().constData());
-    const ChildRun alone = status(1, runs, sim.address());
-    std::printf("%6d bridge:  qx7dctl status, locked: %.0f ms (exit %d)\n", 1, alone.wallMs,
-                alone.code);
-    std::fflush(stdout);
+    const auto wanted = [&only](const char *part) { return only.isEmpty() || only == part; };
+    if (wanted("status")) {
+        const ChildRun alone = status(1, runs, sim.address());
+        std::printf("%6d bridge:  qx7dctl status, locked: %.0f ms (exit %d)\n", 1, alone.wallMs,
+                    alone.code);
+        std::fflush(stdout);
+    }
     for (const int count : counts) {
-        const ChildRun among = status(count, runs, sim.address());
-        std::printf("%6d bridges: qx7dctl status of the last, every one locked: %.0f ms (exit %d)\n",
-                    count, among.wallMs, among.code);
-        std::fflush(stdout);
-        importFigures(count);
-        std::fflush(stdout);
-        const ChildRun list = scheduleList(count, runs, pauseDays);
-        std::printf("%6d entries: qx7dctl schedule list, paused for %d days: %.0f ms (exit %d)\n",
-                    count, pauseDays, list.wallMs, list.code);
-        std::fflush(stdout);
+        if (wanted("status")) {
+            const ChildRun among = status(count, runs, sim.address());
+            std::printf("%6d bridges: qx7dctl status of the last, every one locked: %.0f ms "
+                        "(exit %d)\n",
+                        count, among.wallMs, among.code);
+            std::fflush(stdout);
+        }
+        if (wanted("import")) {
+            importFigures(count);
+            std::fflush(stdout);
+        }
+        if (wanted("list")) {
+            const ChildRun list = scheduleList(count, runs, pauseDays);
+            std::printf("%6d entries: qx7dctl schedule list, paused for %d days: %.0f ms "
+                        "(exit %d)\n",
+                        count, pauseDays, list.wallMs, list.code);
+            std::fflush(stdout);
+        }
     }
     return 0;
 }
