@@ -13,8 +13,9 @@
 // - import: qx7dctl import --yes of a setup file of COUNT bridges (each locked, all of
 //   them in the power sequence) into an empty computer, then the same file again, which
 //   replaces every bridge.
-// - schedule list: COUNT daily entries, each switching a bridge, with every schedule
-//   paused through D days from now.
+// - schedule list: COUNT daily entries, each switching a bridge and each with its task
+//   (a systemd timer in the temporary folder), with every schedule paused through D days
+//   from now.
 //
 // Each figure is the median wall time of R runs (an import: of one run, since the second
 // differs from the first), with the exit status. Everything lives in a temporary APPDATA
@@ -197,6 +198,17 @@ ChildRun scheduleList(int count, int runs, int pauseDays) {
     content.pausedThrough = now.date().addDays(pauseDays);
     if (!writeFile(ScheduleFile::location(), ScheduleFile::encode(content)))
         return {};
+    // Each entry has its task, as after qx7dctl schedule sync: the list names them.
+    const QDir units(folder.dir.filePath(QStringLiteral("config/systemd/user")));
+    QDir().mkpath(units.path());
+    for (const ScheduleEntry &entry : content.entries) {
+        for (const char *suffix : {".timer", ".service"}) {
+            if (!writeFile(units.filePath(QStringLiteral("qx7d-schedule-") + entry.id +
+                                          QLatin1String(suffix)),
+                           "[Unit]\n"))
+                return {};
+        }
+    }
     return medianOf(runs, {"schedule", "list"});
 }
 
