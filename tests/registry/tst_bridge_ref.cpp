@@ -115,6 +115,20 @@ private slots:
         QCOMPARE(lookup.find(refOf("10.0.0.9/A")), 0);
         QCOMPARE(lookup.find(refOf("10.0.0.9/B")), -1);
     }
+
+    // A copy goes on from what was taken when it was made: what the other takes later
+    // is not taken for it (the files beside the registry are each matched with their
+    // own copy).
+    void aCopyTakesOnItsOwn() {
+        const QList<SavedDevicePtr> devices = savedOf({"10.0.0.1/A", "10.0.0.2/A"});
+        BridgeLookup first(devices);
+        const BridgeLookup copy = first;
+        QCOMPARE(first.take(refOf("10.0.0.1/A")), 0);
+        QCOMPARE(first.take(refOf("10.0.0.1/A")), 1);
+        QCOMPARE(first.find(refOf("10.0.0.1/A")), -1);
+        QCOMPARE(copy.find(refOf("10.0.0.1/A")), 0);
+        QCOMPARE(copy.find(refOf("10.0.0.9/A")), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBridgeRef)

@@ -37,19 +37,23 @@ BridgeLookup::BridgeLookup(QList<SavedDevicePtr> devices) : _devices(std::move(d
     }
 }
 
-qsizetype BridgeLookup::_firstFree(const Bucket *bucket) const {
-    if (!bucket)
-        return -1;
-    qsizetype &first = bucket->first;
-    while (first < bucket->at.size() && _taken.contains(_devices.at(bucket->at.at(first)).get()))
-        ++first;
-    return first < bucket->at.size() ? bucket->at.at(first) : -1;
-}
-
 template <typename Key>
 qsizetype BridgeLookup::_firstFree(const QHash<Key, Bucket> &index, const Key &key) const {
     const auto it = index.constFind(key);
-    return _firstFree(it == index.cend() ? nullptr : &*it);
+    if (it == index.cend())
+        return -1;
+    qsizetype first = it->first;
+    while (first < it->at.size() && _isTaken(it->at.at(first)))
+        ++first;
+    return first < it->at.size() ? it->at.at(first) : -1;
+}
+
+template <typename Key> void BridgeLookup::_passTaken(QHash<Key, Bucket> &index, const Key &key) {
+    const auto it = index.find(key);
+    if (it == index.end())
+        return;
+    while (it->first < it->at.size() && _isTaken(it->at.at(it->first)))
+        ++it->first;
 }
 
 qsizetype BridgeLookup::find(const BridgeRef &ref) const {
@@ -66,8 +70,15 @@ qsizetype BridgeLookup::find(const BridgeRef &ref) const {
 
 qsizetype BridgeLookup::take(const BridgeRef &ref) {
     const qsizetype at = find(ref);
-    if (at >= 0)
-        _taken.insert(_devices.at(at).get());
+    if (at < 0)
+        return at;
+    const SavedDevice &d = *_devices.at(at);
+    _taken.insert(&d);
+    // Every list that holds it starts after it and those taken before.
+    _passTaken(_byRef, BridgeRef::of(d));
+    if (!d.name.isEmpty())
+        _passTaken(_byName, d.name);
+    _passTaken(_byIp, d.ip);
     return at;
 }
 

@@ -50,11 +50,12 @@ private:
     // taken stays taken, so the ones passed over need not be looked at again).
     struct Bucket {
         QList<qsizetype> at;
-        mutable qsizetype first = 0;
+        qsizetype first = 0;
     };
-    qsizetype _firstFree(const Bucket *bucket) const;
+    bool _isTaken(qsizetype at) const { return _taken.contains(_devices.at(at).get()); }
     template <typename Key>
     qsizetype _firstFree(const QHash<Key, Bucket> &index, const Key &key) const;
+    template <typename Key> void _passTaken(QHash<Key, Bucket> &index, const Key &key);
 
     QList<SavedDevicePtr> _devices;
     // By address and name, by name (when it has one), by address.
