@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -130,12 +131,14 @@ QCoro::Task<int> list(bool json) {
     if (!tasks.problem.isEmpty())
         ctlErr(QStringLiteral("qx7dctl: ") + visibleText(tasks.problem));
     const ScheduleTasks::Difference difference = ScheduleTasks::compare(content, tasks.ids);
+    const QSet<QString> missing(difference.missing.cbegin(), difference.missing.cend());
+    const QSet<QString> registered(tasks.ids.cbegin(), tasks.ids.cend());
     const auto taskText = [&](const ScheduleEntry &entry) {
         if (!tasks.listed)
             return QStringLiteral("task unknown");
-        if (difference.missing.contains(entry.id))
+        if (missing.contains(entry.id))
             return QStringLiteral("task missing (qx7dctl schedule sync)");
-        return tasks.ids.contains(entry.id) ? QStringLiteral("task") : QStringLiteral("no task");
+        return registered.contains(entry.id) ? QStringLiteral("task") : QStringLiteral("no task");
     };
     if (json) {
         QJsonArray entries;
@@ -162,7 +165,7 @@ QCoro::Task<int> list(bool json) {
             if (last.contains(entry.id))
                 o.insert(QStringLiteral("last"), last.value(entry.id).shellText());
             if (tasks.listed)
-                o.insert(QStringLiteral("task"), tasks.ids.contains(entry.id));
+                o.insert(QStringLiteral("task"), registered.contains(entry.id));
             entries.append(o);
         }
         QJsonObject out{{QStringLiteral("entries"), entries}};
@@ -186,7 +189,7 @@ QCoro::Task<int> list(bool json) {
                                           : QStringLiteral("next -")};
         if (last.contains(entry.id))
             fields.append(QStringLiteral("last ") + last.value(entry.id).shellText());
-        if (entry.enabled || tasks.ids.contains(entry.id))
+        if (entry.enabled || registered.contains(entry.id))
             fields.append(taskText(entry));
         ctlOut(fields.join(u'\t'));
     }

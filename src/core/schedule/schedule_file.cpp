@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace {
 
@@ -120,12 +121,15 @@ ScheduleFile::Content ScheduleFile::decode(const QByteArray &bytes) {
     if (!document.isObject())
         return content;
     const QJsonObject o = document.object();
+    QSet<QString> ids;
     for (const QJsonValue &element : o.value(QStringLiteral("entries")).toArray()) {
         if (const std::optional<ScheduleEntry> entry = entryOf(element);
-            entry && !content.find(entry->id))
+            entry && !ids.contains(entry->id)) {
+            ids.insert(entry->id);
             content.entries.append(*entry);
-        else
+        } else {
             content.unread.append(element);
+        }
     }
     const QDate paused = QDate::fromString(o.value(QStringLiteral("pausedThrough")).toString(),
                                            QStringLiteral("yyyy-MM-dd"));
@@ -173,9 +177,10 @@ QCoro::Task<void> ScheduleFile::forgetBridge(SavedDevicePtr device, QList<SavedD
             }
         }
         // Each entry names its bridge on its own: several may switch the same one.
+        const BridgeLookup lookup(devices);
         QList<qsizetype> gone;
         for (qsizetype k = 0; k < refs.size(); ++k) {
-            if (matchBridges({refs.at(k)}, devices).value(0) == device)
+            if (devices.value(lookup.find(refs.at(k))) == device)
                 gone.append(at.at(k));
         }
         for (qsizetype k = gone.size() - 1; k >= 0; --k)
