@@ -16,6 +16,8 @@ const QString kResults[] = {QStringLiteral("started"), QStringLiteral("confirmed
 
 } // namespace
 
+std::function<void()> ScheduleRecord::_betweenFiles;
+
 QByteArray ScheduleRecord::line() const {
     QJsonObject o{{QStringLiteral("schedule"), entry},
                   {QStringLiteral("wall"), wall.text()},
@@ -74,6 +76,8 @@ QList<ScheduleRecord> ScheduleRecord::read(const OperationLog &log) {
             records.append(*record);
     };
     for (const QString &path : {log.olderPath(), log.path()}) {
+        if (path == log.path() && _betweenFiles)
+            _betweenFiles();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // What the operations log holds of an occurrence: one line when a run takes it
@@ -46,7 +47,9 @@ struct ScheduleRecord {
 
     QByteArray line() const;
     static std::optional<ScheduleRecord> parse(const QByteArray &line);
-    // Every record in the log's files, oldest first.
+    // Every record in the log's files, oldest first. A reader that decides by them (a
+    // run: was its occurrence taken?) holds the log meanwhile (OperationLog::hold), or a
+    // rotation between the two files could hide a line from it.
     static QList<ScheduleRecord> read(const OperationLog &log);
 
     // As the schedules screen tells it: "지난 실행: 확인됨", "실패: 2층 앰프 응답 없음",
@@ -54,4 +57,10 @@ struct ScheduleRecord {
     QString text() const;
     // As a shell shows it: "confirmed", "failed: no answer from 2층 앰프", ...
     QString shellText() const;
+
+private:
+    friend class ScheduleRecordProbe;
+    // Tests: called by read() between the older file and the current one, where another
+    // writer's rotation would fall.
+    static std::function<void()> _betweenFiles;
 };

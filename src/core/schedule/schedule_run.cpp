@@ -173,9 +173,20 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
         outcome.why = log->failure();
         co_return outcome;
     }
+    // Both files as one: a rotation between reading the older file and the current one
+    // would hide a claim that moved from the one to the other meanwhile.
+    QString unread;
+    std::unique_ptr<FileLock> reading = co_await log->log().hold(settings.logBound, &unread);
+    if (!reading) {
+        outcome.result = Result::NotRecorded;
+        outcome.why = unread;
+        co_return outcome;
+    }
+    const QList<ScheduleRecord> all = ScheduleRecord::read(log->log());
+    reading.reset();
     QSet<QString> recorded;
     QDateTime lastDue;
-    for (const ScheduleRecord &record : ScheduleRecord::read(log->log())) {
+    for (const ScheduleRecord &record : all) {
         if (record.entry != entry.id)
             continue;
         recorded.insert(record.occurrenceId());

@@ -17,9 +17,10 @@ class OrderService;
 // run) when the application may be closed:
 //
 // - never twice: under a lock shared by every process of the user, the log is read for
-//   the occurrence; one that any run has taken (or recorded as late, missed or skipped)
-//   is left alone. Otherwise its "started" line is written, and only once the log holds
-//   it does anything go out.
+//   the occurrence, with the log's own lock held so that no writer moves the file aside
+//   between its two files; one that any run has taken (or recorded as late, missed or
+//   skipped) is left alone. Otherwise its "started" line is written, and only once the
+//   log holds it does anything go out.
 // - never late: started later than its due time plus the entry's limit, it sends
 //   nothing and is recorded as late, with both times.
 // - after a sleep or a closed session only the latest occurrence may run; every earlier

@@ -1,0 +1,159 @@
+// A scheduled run in this process, against simulated bridges and the real files, where a
+// test must choose the moment: the clock (entries made while it was ahead, the lateness
+// limit) and what another writer does to the log while the run reads it.
+
+#include "../sequence/sequence_bridges.h"
+#include "clock_probe.h"
+#include "oplog/log_writer.h"
+#include "oplog/operation_log.h"
+#include "orders/order_service.h"
+#include "registry/saved_device.h"
+#include "registry/store_file.h"
+#include "schedule/schedule_file.h"
+#include "schedule/schedule_record.h"
+#include "schedule/schedule_run.h"
+#include "sequence/sequence_file.h"
+#include "temp_app_data.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+// Reaches the moment between the two files of the log as a run reads them.
+class ScheduleRecordProbe {
+public:
+    static void betweenFiles(std::function<void()> hook) {
+        ScheduleRecord::_betweenFiles = std::move(hook);
+    }
+};
+
+namespace {
+
+// The hook set for a scope: a test that fails part way takes it away too.
+struct BetweenFiles {
+    explicit BetweenFiles(std::function<void()> hook) {
+        ScheduleRecordProbe::betweenFiles(std::move(hook));
+    }
+    ~BetweenFiles() { ScheduleRecordProbe::betweenFiles({}); }
+    BetweenFiles(const BetweenFiles &) = delete;
+    BetweenFiles &operator=(const BetweenFiles &) = delete;
+};
+
+// The wall time minutes before now, to the minute.
+WallTime minutesAgo(int minutes) {
+    const QDateTime then = Clock::wallNow().addSecs(-60 * minutes);
+    return {then.date(), QTime(then.time().hour(), then.time().minute())};
+}
+
+ScheduleEntry daily(const QString &id, const WallTime &wall) {
+    ScheduleEntry entry;
+    entry.id = id;
+    entry.days = 0x7F;
+    entry.time = wall.time;
+    entry.created = Clock::wallNow().addSecs(-3600);
+    return entry;
+}
+
+// One run as the computer's scheduler starts it: every line in the log before anything
+// it records goes out.
+ScheduleRun::Outcome runNow(const QString &id, std::optional<WallTime> wall = std::nullopt) {
+    const auto writer = std::make_shared<LogWriter>(OperationLog());
+    const auto orders = std::make_shared<OrderService>(
+        writer, OrderService::Settings{.recordFirst = true, .recordBound = 10s});
+    return QCoro::waitFor(ScheduleRun::run(id, wall, ScheduleRun::Settings{}, orders));
+}
+
+[[maybe_unused]] QList<ScheduleRecord> records() {
+    return ScheduleRecord::read(OperationLog());
+}
+
+// An order of another program, as its line stands in the log.
+QByteArray otherOrder() {
+    OperationOrder order;
+    order.id = OperationLog::newId();
+    order.time = Clock::wallNow();
+    order.title = QStringLiteral("다른 기기");
+    order.address = QStringLiteral("127.0.0.1:9");
+    order.kind = OperationOrder::Kind::PowerOn;
+    order.source = OperationOrder::Source::Screen;
+    return OperationLog::orderLine(order);
+}
+
+} // namespace
+
+class TestScheduleRun : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempAppData> _appData;
+    std::unique_ptr<SequenceBridges> _bridges;
+
+    void _setUp(const QList<QStringList> &sims) {
+        _bridges = std::make_unique<SequenceBridges>();
+        QVERIFY(_bridges->start(sims));
+        QList<SavedDevicePtr> devices;
+        SequenceFile::Content sequence;
+        sequence.pause = 100ms;
+        for (int i = 0; i < int(sims.size()); ++i) {
+            auto d = std::make_shared<SavedDevice>();
+            d->ip = _bridges->address(i);
+            d->name = QStringLiteral("rack-%1").arg(i + 1);
+            devices.append(d);
+            sequence.bridges.append(BridgeRef::of(*d));
+        }
+        QVERIFY(_appData->writeStore(StoreFile::encode(devices)));
+        _write(SequenceFile::location(), SequenceFile::encode(sequence));
+        QVERIFY(OperationLog().makeFolder());
+    }
+
+    void _write(const QString &path, const QByteArray &bytes) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+
+    void _schedules(const ScheduleFile::Content &content) {
+        _write(ScheduleFile::location(), ScheduleFile::encode(content));
+    }
+
+    int _powerCommands() const { return int(_bridges->commandOrder().size()); }
+
+private slots:
+    void init() {
+        _appData = std::make_unique<TempAppData>();
+        QVERIFY(_appData->isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(_appData->path() + "/config"));
+    }
+    void cleanup() {
+        ClockProbe::reset();
+        _bridges.reset();
+        _appData.reset();
+    }
+
+    // Another program's line fills the log just as a second run of a confirmed occurrence
+    // has read the older file and not yet the current one: the rotation does not hide the
+    // first run's claim from it.
+    void aRotationWhileReadingHidesNoClaim() {
+        _setUp({{"--power", "off"}});
+        const WallTime due = minutesAgo(1);
+        _schedules({{daily("e1", due)}, std::nullopt, {}});
+        QCOMPARE(runNow("e1").result, ScheduleRun::Result::Confirmed);
+        QCOMPARE(_powerCommands(), 1);
+
+        // The other writer's log is full at one byte: its line moves the file aside.
+        const OperationLog full(OperationLog::location(), 1);
+        int between = 0;
+        const BetweenFiles hook([&] {
+            ++between;
+            QCoro::waitFor(full.append({otherOrder()}, 0ms));
+        });
+        const ScheduleRun::Outcome second = runNow("e1", due);
+        QVERIFY(between > 0);
+        QCOMPARE(second.result, ScheduleRun::Result::AlreadyDone);
+        QCOMPARE(_powerCommands(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestScheduleRun)
+#include "tst_schedule_run.moc"
