@@ -322,6 +322,70 @@ private slots:
         QCOMPARE(ctl({"schedule", "remove", id}).code, 1);
     }
 
+    // A hand edit leaves schedules.json unreadable: every command says so, none runs an
+    // entry or removes a task on its strength, and the first change keeps the file as it
+    // was beside the new one.
+    void anUnreadableFileIsKept() {
+        _setUp({{"--power", "off"}});
+        const WallTime due = minutesAgo(1);
+        _schedules({{daily("e1", due), daily("e2", due)}, std::nullopt, {}});
+        ctl({"schedule", "sync"});
+        const QString units = _appData->path() + "/config/systemd/user/qx7d-schedule-";
+        const auto hasTimer = [&units](const QString &id) {
+#ifdef Q_OS_WIN
+            Q_UNUSED(units);
+            Q_UNUSED(id);
+            return true;
+#else
+            return QFile::exists(units + id + ".timer");
+#endif
+        };
+        QVERIFY(hasTimer("e1") && hasTimer("e2"));
+        QFile file(ScheduleFile::location());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray edited = file.readAll();
+        file.close();
+        edited.replace("}]}", "},]}");
+        _write(ScheduleFile::location(), edited);
+
+        const Run list = ctl({"schedule", "list"});
+        QCOMPARE(list.code, 1);
+        QVERIFY2(list.err.contains("schedules.json cannot be read"), qPrintable(list.err));
+        QVERIFY2(!list.err.contains("no schedules"), qPrintable(list.err));
+        QCOMPARE(ctl({"schedule", "list", "--json"}).code, 1);
+
+        const Run run = ctl({"schedule", "run", "e1"});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("nothing ran: schedules.json cannot be read"),
+                 qPrintable(run.err));
+        QCOMPARE(_powerCommands(), 0);
+        QVERIFY(records().isEmpty());
+
+        const Run sync = ctl({"schedule", "sync"});
+        QCOMPARE(sync.code, 1);
+        QVERIFY2(sync.err.contains("schedules.json cannot be read"), qPrintable(sync.err));
+        QVERIFY(hasTimer("e1") && hasTimer("e2"));
+
+        const Run added = ctl({"schedule", "add", "--do", "on", "--days", "sun", "--at", "07:30"});
+        QCOMPARE(added.code, 0);
+        QVERIFY2(added.err.contains("kept as schedules.json.broken"), qPrintable(added.err));
+        QFile broken(ScheduleFile::location() + ".broken");
+        QVERIFY(broken.open(QIODevice::ReadOnly));
+        QCOMPARE(broken.readAll(), edited);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const ScheduleFile::Content now = ScheduleFile::decode(file.readAll());
+        QCOMPARE(now.entries.size(), 1);
+        QCOMPARE(now.entries[0].id, added.lines.value(0));
+        // The entries the kept file holds keep their tasks until it is sorted out.
+        QVERIFY(hasTimer("e1") && hasTimer("e2") && hasTimer(now.entries[0].id));
+        QCOMPARE(ctl({"schedule", "sync"}).err.contains("cannot be read"), false);
+        QVERIFY(hasTimer("e1") && hasTimer("e2"));
+        const Run gone = ctl({"schedule", "run", "e1"});
+        QCOMPARE(gone.code, 2);
+        QVERIFY2(gone.err.contains("schedules.json.broken"), qPrintable(gone.err));
+        QCOMPARE(_powerCommands(), 0);
+    }
+
     void addRefuses_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no action") << QStringList{"--days", "daily", "--at", "07:30"};

@@ -11,6 +11,7 @@
 #include "schedule/schedule_page.h"
 #include "schedule/schedule_record.h"
 #include "shell/modal_dialog.h"
+#include "shell/snackbar.h"
 #include "stack_window.h"
 #include "temp_app_data.h"
 
@@ -265,6 +266,54 @@ private slots:
         QCOMPARE(readFile().entries.size(), 2);
         QCOMPARE(banner->pendingId(), QStringLiteral("later"));
         QCOMPARE(banner->text(), QStringLiteral("전체 끄기까지 12시간 59분"));
+    }
+
+    // A hand edit leaves the file unreadable: the screen says so instead of showing no
+    // schedules, registering again removes no task, and a change keeps the file as it
+    // was beside the new one.
+    void anUnreadableFile() {
+        SchedulePage *page = _open({{sundayOn()}, std::nullopt, {}});
+        QVERIFY(page);
+        QCoro::waitFor(page->registerAgain());
+        const QString timer = _appData->path() + "/units/qx7d-schedule-e1.timer";
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(timer));
+#endif
+        QByteArray edited = ScheduleFile::encode({{sundayOn()}, std::nullopt, {}});
+        edited.replace("}]}", "},]}");
+        {
+            QFile file(ScheduleFile::location());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(edited);
+        }
+        QCoro::waitFor(page->reload());
+        QVERIFY2(page->problemText().contains(QStringLiteral("schedules.json")) &&
+                     page->problemText().contains(QStringLiteral("읽지 못했습니다")),
+                 qPrintable(page->problemText()));
+        QVERIFY(!page->findChild<QLabel *>("scheduleEmpty")->isVisible());
+        // The home screen's strip says so too, with nothing to cancel.
+        auto *banner = new ScheduleCountdown;
+        _window->stack->top()->addBanner(banner);
+        QCoro::waitFor(banner->reload());
+        QVERIFY2(banner->text().contains(QStringLiteral("읽지 못해 예약이 실행되지 않습니다")),
+                 qPrintable(banner->text()));
+        QVERIFY(!banner->findChild<QPushButton *>("scheduleCountdownCancel")->isVisible());
+        QCoro::waitFor(page->registerAgain());
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(timer));
+#endif
+        QCoro::waitFor(page->pauseThrough(QDate(2026, 12, 31)));
+        QFile broken(ScheduleFile::location() + QStringLiteral(".broken"));
+        QVERIFY(broken.open(QIODevice::ReadOnly));
+        QCOMPARE(broken.readAll(), edited);
+        QCOMPARE(readFile().pausedThrough, QDate(2026, 12, 31));
+        const Snackbar *bar = page->snackbar();
+        QVERIFY2(bar->isVisible() && bar->text().contains(QStringLiteral("schedules.json.broken")),
+                 qPrintable(bar->text()));
+        QVERIFY(!page->problemText().contains(QStringLiteral("읽지 못했습니다")));
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(timer));
+#endif
     }
 
     void remaining_data() {

@@ -14,6 +14,7 @@
 #include "target.h"
 #include "visible_text.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -120,8 +121,29 @@ QCoro::Task<void> syncTasks(QString gone = {}) {
                visibleText(problems.join(QStringLiteral("; "))));
 }
 
+// The file did not read: nothing in it is shown or used.
+void tellUnreadable() {
+    ctlErr(QStringLiteral("qx7dctl: %1 (%2): no entry runs and no task is changed while it "
+                          "does not read; fix it by hand, or the next change keeps it as %3.broken")
+               .arg(ScheduleFile::unreadableText(), ctlShownPath(ScheduleFile::location()),
+                    QFileInfo(ScheduleFile::location()).fileName()));
+}
+
+// A change replaced a file that did not read: where its copy went.
+void tellKept(const QString &kept) {
+    if (kept.isEmpty())
+        return;
+    ctlErr(QStringLiteral("qx7dctl: %1 did not read: it is kept as %2, and the new file starts "
+                          "from this change")
+               .arg(QFileInfo(ScheduleFile::location()).fileName(), QFileInfo(kept).fileName()));
+}
+
 QCoro::Task<int> list(bool json) {
     const ScheduleFile::Content content = co_await ScheduleFile::load();
+    if (content.unreadable) {
+        tellUnreadable();
+        co_return CtlNoAnswer;
+    }
     QHash<QString, ScheduleRecord> last;
     for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
         last.insert(record.entry, record);
@@ -271,11 +293,13 @@ QCoro::Task<int> add(CtlContext c) {
             content.entries.append(entry);
             return true;
         };
-    const QString why = co_await ScheduleFile::update(append);
+    QString kept;
+    const QString why = co_await ScheduleFile::update(append, &kept);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;
     }
+    tellKept(kept);
     if (c.json())
         ctlJson(QJsonObject{{QStringLiteral("id"), entry.id}});
     else
@@ -287,11 +311,13 @@ QCoro::Task<int> add(CtlContext c) {
 // remove, enable, disable and skip: one entry changed in the file.
 QCoro::Task<int> change(QString action, QString id) {
     bool found = false;
+    bool unreadable = false;
     bool nothingNext = false;
     const QDateTime now = Clock::wallNow();
     const std::function<bool(ScheduleFile::Content &)> edit = [&](ScheduleFile::Content &content) {
         ScheduleEntry *entry = content.find(id);
         found = entry;
+        unreadable = content.unreadable;
         if (!entry)
             return false;
         if (action == QLatin1String("remove")) {
@@ -308,6 +334,10 @@ QCoro::Task<int> change(QString action, QString id) {
         return true;
     };
     const QString why = co_await ScheduleFile::update(edit);
+    if (!found && unreadable) {
+        tellUnreadable();
+        co_return CtlNoAnswer;
+    }
     if (!found) {
         ctlErr(QStringLiteral("qx7dctl: no schedule entry ") + visibleText(id));
         co_return CtlNoAnswer;
@@ -354,11 +384,13 @@ QCoro::Task<int> pause(QString until) {
             content.pausedThrough = through;
             return true;
         };
-    const QString why = co_await ScheduleFile::update(setPause);
+    QString kept;
+    const QString why = co_await ScheduleFile::update(setPause, &kept);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;
     }
+    tellKept(kept);
     co_return CtlOk;
 }
 
@@ -414,6 +446,7 @@ QCoro::Task<int> run(CtlContext c, QString id) {
     case ScheduleRun::Result::NotDue:
     case ScheduleRun::Result::NoEntry:
     case ScheduleRun::Result::NotRecorded:
+    case ScheduleRun::Result::Unreadable:
         ctlErr(QStringLiteral("qx7dctl: nothing ran: ") + visibleText(outcome.why));
         co_return outcome.result == ScheduleRun::Result::NoEntry ? CtlUsage : CtlNoAnswer;
     }

@@ -10,6 +10,7 @@
 #include "sequence/power_sequence.h"
 #include "sequence/sequence_file.h"
 
+#include <QFileInfo>
 #include <QSet>
 
 using namespace std::chrono_literals;
@@ -133,9 +134,17 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                                                    std::shared_ptr<OrderService> orders) {
     Outcome outcome;
     const ScheduleFile::Content content = co_await ScheduleFile::load();
+    if (content.unreadable) {
+        outcome.result = Result::Unreadable;
+        outcome.why = ScheduleFile::unreadableText();
+        co_return outcome;
+    }
     const ScheduleEntry *found = content.find(entryId);
     if (!found) {
         outcome.why = QStringLiteral("no schedule entry ") + entryId;
+        if (const QString kept = ScheduleFile::keptCopyNaming(entryId); !kept.isEmpty())
+            outcome.why += QStringLiteral(" (%1, kept when the file did not read, holds it)")
+                               .arg(QFileInfo(kept).fileName());
         co_return outcome;
     }
     const ScheduleEntry entry = *found;

@@ -39,6 +39,7 @@ public:
         NotDue,      // the occurrence comes due later: nothing done, nothing recorded
         NoEntry,     // no entry with that id, or no such occurrence of it
         NotRecorded, // the log could not be written: nothing sent
+        Unreadable,  // the schedules' file does not read: nothing done, nothing recorded
     };
 
     struct Settings {
@@ -58,7 +59,8 @@ public:
         // NotRecorded), and the occurrences recorded as missed on the way, oldest first.
         std::optional<ScheduleRecord> record;
         QList<ScheduleRecord> missed;
-        // In English, for the shell: why nothing ran (NotRecorded, NoEntry).
+        // In English, for the shell: why nothing ran (NotDue, NoEntry, NotRecorded,
+        // Unreadable).
         QString why;
     };
 

@@ -400,6 +400,10 @@ QCoro::Task<QString> ScheduleTasks::remove(QString entryId) const {
 }
 
 QCoro::Task<QString> ScheduleTasks::sync(ScheduleFile::Content content) const {
+    // Nothing in it is known: no task is removed or changed on its strength.
+    if (content.unreadable)
+        co_return ScheduleFile::unreadableText() +
+            QStringLiteral(": the computer's scheduler is left as it is");
     QStringList problems;
     const Registered before = co_await registered();
     const bool systemd = _settings.kind == Kind::SystemdUser;
@@ -422,6 +426,10 @@ QCoro::Task<QString> ScheduleTasks::sync(ScheduleFile::Content content) const {
     }
     const Difference difference = compare(content, before.ids);
     for (const QString &id : difference.stray) {
+        // Its entry may be in a file that did not read and was kept: the task waits
+        // until that is sorted out.
+        if (!ScheduleFile::keptCopyNaming(id).isEmpty())
+            continue;
         const QString why = co_await remove(id);
         if (!why.isEmpty())
             problems.append(why);
