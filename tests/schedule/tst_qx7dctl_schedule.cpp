@@ -218,6 +218,53 @@ private slots:
         QCOMPARE(last.text(), QStringLiteral("실패: rack-2 응답 없음"));
     }
 
+    // Locked bridges are passed over and named: what the run prints, and its status,
+    // are what it recorded.
+    void lockedBridgesAreNamed_data() {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<QList<int>>("locked");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QList<int>>("switched");
+        QTest::newRow("one of two, on")
+            << "on" << QList<int>{1} << "confirmed; skipped as locked: rack-2" << QList<int>{0};
+        QTest::newRow("both, off")
+            << "off" << QList<int>{0, 1} << "confirmed; skipped as locked: rack-2, rack-1"
+            << QList<int>{};
+    }
+    void lockedBridgesAreNamed() {
+        QFETCH(QString, power);
+        QFETCH(QList<int>, locked);
+        QFETCH(QString, result);
+        QFETCH(QList<int>, switched);
+        const QString start = power == "on" ? "off" : "on";
+        _setUp({{"--power", start}, {"--power", start}});
+        QJsonArray bridges;
+        for (int i : locked)
+            bridges.append(QJsonObject{{"ip", _bridges->address(i)},
+                                       {"name", QStringLiteral("rack-%1").arg(i + 1)},
+                                       {"locked", true}});
+        _write(_appData->storeDir() + "/bridge-options.json",
+               QJsonDocument(QJsonObject{{"bridges", bridges}}).toJson(QJsonDocument::Compact));
+        const WallTime due = minutesAgo(1);
+        ScheduleEntry entry = daily("e1", due);
+        entry.action.kind =
+            power == "on" ? ScheduleAction::Kind::SequenceOn : ScheduleAction::Kind::SequenceOff;
+        entry.created = QDateTime::currentDateTime().addSecs(-3600);
+        _schedules({{entry}, std::nullopt, {}});
+        const QString id = "e1@" + due.text();
+
+        const Run run = ctl({"schedule", "run", "e1"});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.lines, QStringList{id + "\t" + result});
+        QCOMPARE(records().constLast().shellText(), result);
+        QCOMPARE(_bridges->commandOrder(), switched);
+        // The same in JSON, and in what a second start finds.
+        const Run again = ctl({"schedule", "run", "e1", "--due", due.text(), "--json"});
+        QCOMPARE(again.code, 5);
+        QCOMPARE(QJsonDocument::fromJson(again.lines.value(0).toUtf8())["result"].toString(),
+                 "already done (" + result + ")");
+    }
+
     // One bridge switched by its entry, through the order service.
     void switchesOneBridge() {
         _setUp({{"--power", "on"}, {"--power", "on"}});

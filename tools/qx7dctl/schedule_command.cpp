@@ -420,9 +420,11 @@ QCoro::Task<int> run(CtlContext c, QString id) {
     const QString occurrence = outcome.occurrence.isValid() ? outcome.occurrence.id() : id;
     QString word;
     int code = CtlNoAnswer;
+    // What is printed is what was recorded: a run of the sequence that passed locked
+    // bridges over names them.
     switch (outcome.result) {
     case ScheduleRun::Result::Confirmed:
-        word = QStringLiteral("confirmed");
+        word = outcome.record ? outcome.record->shellText() : QStringLiteral("confirmed");
         code = CtlOk;
         break;
     case ScheduleRun::Result::Failed:
@@ -450,6 +452,10 @@ QCoro::Task<int> run(CtlContext c, QString id) {
         ctlErr(QStringLiteral("qx7dctl: nothing ran: ") + visibleText(outcome.why));
         co_return outcome.result == ScheduleRun::Result::NoEntry ? CtlUsage : CtlNoAnswer;
     }
+    // The orders ran, but their outcome's line could not be written.
+    if (!outcome.why.isEmpty())
+        ctlErr(QStringLiteral("qx7dctl: the outcome could not be recorded: ") +
+               visibleText(outcome.why));
     if (json)
         ctlJson(QJsonObject{{QStringLiteral("occurrence"), occurrence},
                             {QStringLiteral("due"), momentText(outcome.occurrence.due)},
