@@ -31,6 +31,8 @@ public:
 
 namespace {
 
+const QTimeZone kSeoul("Asia/Seoul");
+
 // The hook set for a scope: a test that fails part way takes it away too.
 struct BetweenFiles {
     explicit BetweenFiles(std::function<void()> hook) {
@@ -65,8 +67,14 @@ ScheduleRun::Outcome runNow(const QString &id, std::optional<WallTime> wall = st
     return QCoro::waitFor(ScheduleRun::run(id, wall, ScheduleRun::Settings{}, orders));
 }
 
-[[maybe_unused]] QList<ScheduleRecord> records() {
+QList<ScheduleRecord> records() {
     return ScheduleRecord::read(OperationLog());
+}
+
+ScheduleFile::Content readFile() {
+    QFile file(ScheduleFile::location());
+    return file.open(QIODevice::ReadOnly) ? ScheduleFile::decode(file.readAll())
+                                          : ScheduleFile::Content{};
 }
 
 // An order of another program, as its line stands in the log.
@@ -129,6 +137,78 @@ private slots:
         ClockProbe::reset();
         _bridges.reset();
         _appData.reset();
+    }
+
+    // An entry made while the clock was ahead (or on a computer whose clock was) runs
+    // all the same once the clock is right: its creation time is taken as now.
+    void madeWhileTheClockWasAhead() {
+        _setUp({{"--power", "off"}});
+        ClockProbe::setZone(kSeoul);
+        const QDateTime now(QDate(2026, 12, 16), QTime(8, 0, 20), kSeoul);
+        ClockProbe::setWall(now);
+        ScheduleEntry entry = daily("e1", {now.date(), QTime(8, 0)});
+        entry.created = now.addDays(2);
+        _schedules({{entry}, std::nullopt, {}});
+
+        const ScheduleRun::Outcome run = runNow("e1");
+        QCOMPARE(run.result, ScheduleRun::Result::Confirmed);
+        QCOMPARE(run.missed.size(), 0);
+        QCOMPARE(_powerCommands(), 1);
+        // The file is corrected: the entry was made by now at the latest.
+        const QDateTime created = readFile().entries.value(0).created;
+        QVERIFY(created.isValid() && created <= Clock::wallNow());
+        // And the next day's occurrence runs too.
+        ClockProbe::setWall(now.addDays(1));
+        const ScheduleRun::Outcome next = runNow("e1");
+        QCOMPARE(next.result, ScheduleRun::Result::Confirmed);
+        QCOMPARE(next.occurrence.wall, (WallTime{now.date().addDays(1), QTime(8, 0)}));
+        QCOMPARE(next.missed.size(), 0);
+    }
+
+    // An occurrence due before the entry was made is not run, and the run says when it
+    // was made.
+    void dueBeforeTheEntryWasMade() {
+        _setUp({{"--power", "off"}});
+        ClockProbe::setZone(kSeoul);
+        const QDateTime now(QDate(2026, 12, 16), QTime(8, 5), kSeoul);
+        ClockProbe::setWall(now);
+        ScheduleEntry entry = daily("e1", {now.date(), QTime(8, 0)});
+        entry.created = now.addSecs(-60);
+        _schedules({{entry}, std::nullopt, {}});
+        const ScheduleRun::Outcome run = runNow("e1");
+        QCOMPARE(run.result, ScheduleRun::Result::NotDue);
+        QVERIFY2(run.why.contains("before the entry was made"), qPrintable(run.why));
+        QCOMPARE(_powerCommands(), 0);
+        QVERIFY(records().isEmpty());
+    }
+
+    // The lateness limit: 0 runs an occurrence only on time, that is when the scheduler
+    // starts it within a minute of its time.
+    void lateness_data() {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("secondsLate");
+        QTest::addColumn<bool>("runs");
+        QTest::newRow("0, started on time") << 0 << 20 << true;
+        QTest::newRow("0, a minute and a half late") << 0 << 90 << false;
+        QTest::newRow("1, started on time") << 1 << 20 << true;
+        QTest::newRow("15, fourteen minutes late") << 15 << 14 * 60 << true;
+        QTest::newRow("15, sixteen minutes late") << 15 << 16 * 60 << false;
+    }
+    void lateness() {
+        QFETCH(int, limit);
+        QFETCH(int, secondsLate);
+        QFETCH(bool, runs);
+        _setUp({{"--power", "off"}});
+        ClockProbe::setZone(kSeoul);
+        const QDateTime due(QDate(2026, 12, 16), QTime(8, 0), kSeoul);
+        ClockProbe::setWall(due.addSecs(secondsLate));
+        ScheduleEntry entry = daily("e1", {due.date(), due.time()});
+        entry.created = due.addDays(-1);
+        entry.lateLimit = std::chrono::minutes(limit);
+        _schedules({{entry}, std::nullopt, {}});
+        const ScheduleRun::Outcome run = runNow("e1");
+        QCOMPARE(run.result, runs ? ScheduleRun::Result::Confirmed : ScheduleRun::Result::Late);
+        QCOMPARE(_powerCommands(), runs ? 1 : 0);
     }
 
     // Another program's line fills the log just as a second run of a confirmed occurrence

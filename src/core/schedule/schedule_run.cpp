@@ -160,12 +160,36 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                  : QStringLiteral("entry %1 has not come due yet").arg(entryId);
         co_return outcome;
     }
-    // Due before the entry was made (or changed into what it is), or not due yet.
-    if (occurrence.due > now.addSecs(settings.early.count()) ||
-        (entry.created.isValid() && occurrence.due < entry.created)) {
+    if (occurrence.due > now.addSecs(settings.early.count())) {
         outcome.result = Result::NotDue;
         outcome.why =
             QStringLiteral("the occurrence comes due at ") + occurrence.due.toString(Qt::ISODate);
+        co_return outcome;
+    }
+    // A creation time after now was written by a clock that was ahead (this computer's,
+    // or that of the one the entry was imported from): it tells only that the entry was
+    // made by now, and is taken as now. The occurrence due now runs, none before it is
+    // missed, and the file says so from now on.
+    QDateTime created = entry.created;
+    const bool madeAhead = created.isValid() && created > now;
+    if (madeAhead) {
+        created = now;
+        const std::function<bool(ScheduleFile::Content &)> takeAsNow =
+            [&](ScheduleFile::Content &file) {
+                ScheduleEntry *e = file.find(entry.id);
+                if (!e || !(e->created > now))
+                    return false;
+                e->created = now;
+                return true;
+            };
+        co_await ScheduleFile::update(takeAsNow);
+    }
+    // Due before the entry was made (or changed into what it is).
+    if (!madeAhead && created.isValid() && occurrence.due < created) {
+        outcome.result = Result::NotDue;
+        outcome.why =
+            QStringLiteral("the occurrence came due at %1, before the entry was made (%2)")
+                .arg(occurrence.due.toString(Qt::ISODate), created.toString(Qt::ISODate));
         co_return outcome;
     }
 
@@ -212,8 +236,8 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
     // The occurrences that came due since the entry's last record (or since it was
     // made) and that no run took.
     QDateTime since = now.addDays(-kMissedDays);
-    if (entry.created.isValid() && entry.created > since)
-        since = entry.created;
+    if (created.isValid() && created > since)
+        since = created;
     if (lastDue.isValid() && lastDue > since)
         since = lastDue;
     for (const Occurrence &earlier : ScheduleTime::between(entry, since, occurrence.due)) {
@@ -258,7 +282,10 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
         break;
     }
 
-    if (now > occurrence.due.addSecs(std::chrono::seconds(entry.lateLimit).count())) {
+    // On time, whatever the limit, within the moment a scheduler takes to start a task.
+    const std::chrono::seconds lateAfter =
+        std::max<std::chrono::seconds>(entry.lateLimit, settings.onTime);
+    if (now > occurrence.due.addSecs(lateAfter.count())) {
         co_await ended(outcome, Result::Late,
                        recordOf(entry, occurrence, ScheduleRecord::Result::Late), log,
                        settings.logBound);

@@ -21,8 +21,9 @@ class OrderService;
 //   between its two files; one that any run has taken (or recorded as late, missed or
 //   skipped) is left alone. Otherwise its "started" line is written, and only once the
 //   log holds it does anything go out.
-// - never late: started later than its due time plus the entry's limit, it sends
-//   nothing and is recorded as late, with both times.
+// - never late: started later than its due time plus the entry's limit (at least a
+//   minute: a limit of 0 runs it only on time), it sends nothing and is recorded as
+//   late, with both times.
 // - after a sleep or a closed session only the latest occurrence may run; every earlier
 //   one since the entry's last record (or since it was made) that no run took is
 //   recorded as missed.
@@ -48,8 +49,11 @@ public:
         std::chrono::milliseconds lockBound{10000};
         std::chrono::milliseconds logBound{10000};
         // An occurrence may be started this much before it is due (a scheduler that
-        // fires a moment early).
+        // fires a moment early), and this much after it is on time whatever the entry's
+        // lateness limit (a scheduler that starts a task a moment late; a limit of 0
+        // means on time only).
         std::chrono::seconds early{60};
+        std::chrono::seconds onTime{60};
     };
 
     struct Outcome {
