@@ -12,6 +12,7 @@
 #include "sequence/sequence_file.h"
 #include "temp_app_data.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -321,6 +322,46 @@ private slots:
         QCOMPARE(_bridges->commandOrder(), (QList<int>{0, 1}));
         QCOMPARE(resultsOf(records()),
                  (QStringList{"e1@" + due.text() + " started", "e1@" + due.text() + " confirmed"}));
+    }
+
+    // A run killed after its occurrence was taken (a shutdown, the scheduler's time limit)
+    // leaves it ended without an outcome: shown so at once, recorded so by the next run,
+    // and never run again. While the run lives, it is not taken for gone.
+    void aKilledRunEndsWithoutAnOutcome() {
+        // The bridge carries the order out and never answers it: the run waits.
+        _setUp({{"--power", "off", "--silent", "SWPZ"}});
+        const WallTime due = minutesAgo(1);
+        ScheduleEntry entry = daily("e1", due);
+        entry.created = QDateTime::currentDateTime().addSecs(-3600);
+        _schedules({{entry}, std::nullopt, {}});
+        const QString id = "e1@" + due.text();
+        const auto lastOf = [](const Run &list) {
+            return list.lines.value(0).section(u'\t', 5, 5);
+        };
+
+        QProcess run;
+        run.start(QStringLiteral(QX7D_CTL_PATH), {"schedule", "run", "e1"});
+        QTRY_VERIFY_WITH_TIMEOUT(_bridges->count(0, "SWPZ") == 1, 20000);
+        const Run meanwhile = ctl({"schedule", "run", "e1", "--due", due.text()});
+        QCOMPARE(meanwhile.code, 5);
+        QCOMPARE(meanwhile.lines, QStringList{id + "\talready done (started)"});
+        QCOMPARE(lastOf(ctl({"schedule", "list"})), QStringLiteral("last started"));
+        run.kill();
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(resultsOf(records()), QStringList{id + " started"});
+
+        const QString unknown =
+            QStringLiteral("unknown: its run ended without recording an outcome");
+        QCOMPARE(lastOf(ctl({"schedule", "list"})), "last " + unknown);
+        const Run again = ctl({"schedule", "run", "e1", "--due", due.text()});
+        QCOMPARE(again.code, 5);
+        QCOMPARE(again.lines, QStringList{id + "\talready done (" + unknown + ")"});
+        QCOMPARE(ctl({"schedule", "run", "e1", "--due", due.text()}).code, 5);
+        QCOMPARE(resultsOf(records()), (QStringList{id + " started", id + " unknown:"}));
+        QCOMPARE(records().constLast().text(), QStringLiteral("결과 모름"));
+        QCOMPARE(_bridges->count(0, "SWPZ"), 1);
+        // Nothing of the run is left beside the schedules.
+        QCOMPARE(QDir(_appData->storeDir()).entryList({"schedules.json.running-*"}), QStringList{});
     }
 
     // What qx7dctl schedule add writes, and how the next occurrence moves with a skip.

@@ -2,6 +2,7 @@
 // outcome, an entry added, skipped once, switched off and deleted, every schedule paused,
 // and a task removed by hand registered again.
 
+#include "base/process_lease.h"
 #include "clock_probe.h"
 #include "oplog/operation_log.h"
 #include "registry/device_store.h"
@@ -10,6 +11,7 @@
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_page.h"
 #include "schedule/schedule_record.h"
+#include "schedule/schedule_run.h"
 #include "shell/modal_dialog.h"
 #include "shell/snackbar.h"
 #include "stack_window.h"
@@ -141,6 +143,50 @@ private slots:
         QVERIFY2(page->problemText().contains(QStringLiteral("사용자 서비스 관리자")),
                  qPrintable(page->problemText()));
 #endif
+    }
+
+    // An occurrence a run took and has no outcome: running while the run holds its
+    // lease, of unknown outcome once it no longer does (killed, the computer shut down),
+    // whatever is left of the lease's file.
+    void aRunWithoutItsOutcome_data() {
+        QTest::addColumn<QString>("lease"); // held, left (nobody holds it), gone, none
+        QTest::addColumn<int>("minutesAgo");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("under way") << "held" << 20 << QStringLiteral("실행 중");
+        QTest::newRow("killed, its file left") << "left" << 1 << QStringLiteral("결과 모름");
+        QTest::newRow("ended without writing it") << "gone" << 1 << QStringLiteral("결과 모름");
+        QTest::newRow("an older line, within a run's time")
+            << "none" << 20 << QStringLiteral("실행 중");
+        QTest::newRow("an older line, past a run's time")
+            << "none" << 40 << QStringLiteral("결과 모름");
+    }
+    void aRunWithoutItsOutcome() {
+        QFETCH(QString, lease);
+        QFETCH(int, minutesAgo);
+        QFETCH(QString, shown);
+        ScheduleRecord started;
+        started.entry = "e1";
+        started.wall = WallTime::parse("2026-12-16T07:30");
+        started.due = QDateTime(QDate(2026, 12, 16), QTime(7, 30), kSeoul);
+        started.time = Clock::wallNow().addSecs(-60 * minutesAgo);
+        started.result = ScheduleRecord::Result::Started;
+        started.action = "sequence-on";
+        if (lease != QLatin1String("none"))
+            started.run = QStringLiteral("3f0c");
+        ProcessLease held(ScheduleRun::leasePath(started.run));
+        if (lease == QLatin1String("held"))
+            QVERIFY(held.take());
+        if (lease == QLatin1String("left")) {
+            QFile file(held.path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QCoro::waitFor(OperationLog().append({started.line()}, std::chrono::seconds(5)))
+                    .written);
+        ScheduleEntry entry = sundayOn();
+        entry.days = 0x7F;
+        SchedulePage *page = _open({{entry}, std::nullopt, {}});
+        QVERIFY(page);
+        QCOMPARE(page->rowTexts("e1").value(2), shown);
     }
 
     // Added with the keyboard alone: Sunday ticked, the time and action as offered.

@@ -3,20 +3,25 @@
 // limit) and what another writer does to the log while the run reads it.
 
 #include "../sequence/sequence_bridges.h"
+#include "alerts/alert_monitor.h"
 #include "clock_probe.h"
 #include "oplog/log_writer.h"
 #include "oplog/operation_log.h"
 #include "orders/order_service.h"
+#include "registry/device_store.h"
 #include "registry/saved_device.h"
 #include "registry/store_file.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_record.h"
 #include "schedule/schedule_run.h"
+#include "schedule/schedule_run_watch.h"
 #include "sequence/sequence_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>
 #include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -128,6 +133,10 @@ class TestScheduleRun : public QObject {
     int _powerCommands() const { return int(_bridges->commandOrder().size()); }
 
 private slots:
+    void initTestCase() {
+        qRegisterMetaType<Alert>();
+        qRegisterMetaType<SavedDevicePtr>();
+    }
     void init() {
         _appData = std::make_unique<TempAppData>();
         QVERIFY(_appData->isValid());
@@ -209,6 +218,59 @@ private slots:
         const ScheduleRun::Outcome run = runNow("e1");
         QCOMPARE(run.result, runs ? ScheduleRun::Result::Confirmed : ScheduleRun::Result::Late);
         QCOMPARE(_powerCommands(), runs ? 1 : 0);
+    }
+
+    // qx7dctl runs an occurrence and is killed after taking it (the scheduler's time
+    // limit while the application runs; a shutdown that ended the application too, which
+    // then starts again): the application records it as ended without an outcome, once,
+    // and alerts.
+    void theApplicationTellsOfAKilledRun_data() {
+        QTest::addColumn<bool>("watchingBefore");
+        QTest::newRow("the application runs meanwhile") << true;
+        QTest::newRow("the application starts afterwards") << false;
+    }
+    void theApplicationTellsOfAKilledRun() {
+        QFETCH(bool, watchingBefore);
+        // The bridge carries the order out and never answers it: the run waits.
+        _setUp({{"--power", "off", "--silent", "SWPZ"}});
+        const WallTime due = minutesAgo(1);
+        _schedules({{daily("e1", due)}, std::nullopt, {}});
+        const auto store = std::make_shared<DeviceStore>();
+        QCoro::waitFor(store->load());
+        const auto log = std::make_shared<LogWriter>();
+        AlertMonitor alerts(store, log);
+        QSignalSpy raised(&alerts, &AlertMonitor::raised);
+        std::unique_ptr<ScheduleRunWatch> watch;
+        if (watchingBefore)
+            watch = std::make_unique<ScheduleRunWatch>(log);
+
+        QProcess run;
+        run.start(QStringLiteral(QX7D_CTL_PATH), {"schedule", "run", "e1"});
+        QTRY_VERIFY_WITH_TIMEOUT(_bridges->count(0, "SWPZ") == 1, 20000);
+        if (watch)
+            QTRY_COMPARE_WITH_TIMEOUT(watch->underWay(), 1, 10000);
+        run.kill();
+        QVERIFY(run.waitForFinished(10000));
+        if (!watch)
+            watch = std::make_unique<ScheduleRunWatch>(log);
+
+        QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 1, 30000);
+        const Alert alert = raised.at(0).at(0).value<Alert>();
+        QCOMPARE(Alert::kindKey(alert.kind), QStringLiteral("schedule-unknown"));
+        QCOMPARE(alert.text(), QStringLiteral("예약 실행 결과 모름 · ") +
+                                   due.time.toString(QStringLiteral("HH:mm")) +
+                                   QStringLiteral(" 전체 켜기"));
+        QCOMPARE(watch->underWay(), 0);
+        QVERIFY(QCoro::waitFor(log->flush(10s)));
+        QStringList results;
+        for (const ScheduleRecord &record : records())
+            results.append(record.shellText().section(u':', 0, 0));
+        QCOMPARE(results, (QStringList{"started", "unknown"}));
+        // A look again, or a later run, records nothing more.
+        QCoro::waitFor(watch->scan());
+        QCOMPARE(runNow("e1", due).result, ScheduleRun::Result::AlreadyDone);
+        QCOMPARE(records().size(), 2);
+        QCOMPARE(raised.size(), 1);
     }
 
     // Another program's line fills the log just as a second run of a confirmed occurrence

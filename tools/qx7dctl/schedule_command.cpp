@@ -146,10 +146,12 @@ QCoro::Task<int> list(bool json) {
         tellUnreadable();
         co_return CtlNoAnswer;
     }
-    QHash<QString, ScheduleRecord> last;
-    for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
-        last.insert(record.entry, record);
     const QDateTime now = Clock::wallNow();
+    // A run that is gone without its outcome shows as such before anyone records it.
+    QHash<QString, ScheduleRecord> last;
+    for (const ScheduleRecord &record :
+         ScheduleRun::shown(ScheduleRecord::read(OperationLog()), now))
+        last.insert(record.entry, record);
     const ScheduleTasks scheduler;
     const ScheduleTasks::Registered tasks = co_await scheduler.registered();
     if (!tasks.problem.isEmpty())

@@ -12,9 +12,10 @@
 #include <optional>
 
 // What the operations log holds of an occurrence: one line when a run takes it
-// (started), one when it has ended (its outcome), or one alone for an occurrence that
-// did not run (late, missed, skipped). The orders a run sends are logged as every
-// order is. Programs that read the log for orders pass these lines over.
+// (started, naming the file the run holds while it runs), one when it has ended (its
+// outcome, or "unknown" when the run ended without recording one), or one alone for an
+// occurrence that did not run (late, missed, skipped). The orders a run sends are logged
+// as every order is. Programs that read the log for orders pass these lines over.
 //
 //     {"schedule":"1a2b3c4d","wall":"2026-12-20T07:30",
 //      "due":"2026-12-20T07:30:00.000+09:00","time":"...","result":"failed",
@@ -27,6 +28,9 @@ struct ScheduleRecord {
         Late,      // started after its due time plus the limit: nothing sent
         Missed,    // a later occurrence came due before any run took this one
         Skipped,   // not run on purpose (why: skip-once, paused, disabled)
+        // The run that took it ended (killed, the computer shut down) before it recorded
+        // an outcome: what it switched is not known.
+        Unknown,
     };
 
     QString entry;
@@ -41,6 +45,9 @@ struct ScheduleRecord {
     // of the sequence confirmed with locked bridges passed over (bridges).
     QString why;
     QStringList bridges; // the bridges that failed, by title
+    // Started: the run's own name for the file it holds while it runs (ScheduleRun); empty
+    // in lines written before runs held one.
+    QString run;
 
     QString occurrenceId() const { return entry + u'@' + wall.text(); }
     bool ended() const { return result != Result::Started; }

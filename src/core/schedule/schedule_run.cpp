@@ -2,15 +2,19 @@
 
 #include "base/clock.h"
 #include "base/file_lock.h"
+#include "base/process_lease.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
 #include "schedule/schedule_file.h"
+#include "schedule/schedule_tasks.h"
 #include "schedule/schedule_time.h"
 #include "sequence/power_sequence.h"
 #include "sequence/sequence_file.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 using namespace std::chrono_literals;
@@ -206,17 +210,15 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
         outcome.why = log->failure();
         co_return outcome;
     }
-    // Both files as one: a rotation between reading the older file and the current one
-    // would hide a claim that moved from the one to the other meanwhile.
-    QString unread;
-    std::unique_ptr<FileLock> reading = co_await log->log().hold(settings.logBound, &unread);
-    if (!reading) {
+    // Runs that took an occurrence and are gone, of any entry, are recorded as ended
+    // without an outcome on the way.
+    const Records read = co_await endGone(log, settings.logBound);
+    if (!read.read) {
         outcome.result = Result::NotRecorded;
-        outcome.why = unread;
+        outcome.why = read.why;
         co_return outcome;
     }
-    const QList<ScheduleRecord> all = ScheduleRecord::read(log->log());
-    reading.reset();
+    const QList<ScheduleRecord> &all = read.all;
     QSet<QString> recorded;
     QDateTime lastDue;
     for (const ScheduleRecord &record : all) {
@@ -293,10 +295,15 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
     }
 
     // Taken: the line is in the log before anything goes out, and the lock goes only
-    // then, so a second run finds it.
-    co_await ended(outcome, Result::Confirmed,
-                   recordOf(entry, occurrence, ScheduleRecord::Result::Started), log,
-                   settings.logBound);
+    // then, so a second run finds it. The run holds its lease from before that line until
+    // after its outcome's: one whose lease nobody holds and that recorded no outcome has
+    // ended without one.
+    ScheduleRecord started = recordOf(entry, occurrence, ScheduleRecord::Result::Started);
+    const QString name = OperationLog::newId();
+    ProcessLease lease(leasePath(name));
+    if (lease.take())
+        started.run = name;
+    co_await ended(outcome, Result::Confirmed, started, log, settings.logBound);
     if (outcome.result == Result::NotRecorded)
         co_return outcome;
     lock.release();
@@ -316,7 +323,109 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                           : done.result == ScheduleRecord::Result::Skipped ? Result::Skipped
                                                                            : Result::Failed;
     co_await ended(outcome, result, last, log, settings.logBound);
+    lease.release();
     // The orders ran; an outcome line that could not be written does not undo them.
     outcome.result = result;
     co_return outcome;
+}
+
+QString ScheduleRun::leasePath(const QString &run) {
+    return ScheduleFile::location() + QStringLiteral(".running-") + run;
+}
+
+QList<ScheduleRecord> ScheduleRun::gone(const QList<ScheduleRecord> &records,
+                                        const QDateTime &now) {
+    QHash<QString, qsizetype> last;
+    QList<QString> order;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString id = records.at(i).occurrenceId();
+        if (!last.contains(id))
+            order.append(id);
+        last.insert(id, i);
+    }
+    QList<ScheduleRecord> found;
+    for (const QString &id : order) {
+        const ScheduleRecord &record = records.at(last.value(id));
+        if (record.ended())
+            continue;
+        // A line from before runs held a lease: a scheduler ends a run within its limit.
+        const bool isGone =
+            record.run.isEmpty()
+                ? record.time.isValid() &&
+                      record.time.addSecs(qint64(ScheduleTasks::runLimitMinutes) * 60) < now
+                : ProcessLease::stateOf(leasePath(record.run)) != ProcessLease::State::Held;
+        if (isGone)
+            found.append(record);
+    }
+    return found;
+}
+
+ScheduleRecord ScheduleRun::endedUnknown(const ScheduleRecord &started, const QDateTime &now) {
+    ScheduleRecord record = started;
+    record.time = now;
+    record.result = ScheduleRecord::Result::Unknown;
+    record.why.clear();
+    record.bridges.clear();
+    record.run.clear();
+    return record;
+}
+
+QList<ScheduleRecord> ScheduleRun::shown(QList<ScheduleRecord> records, const QDateTime &now) {
+    for (const ScheduleRecord &run : gone(records, now))
+        records.append(endedUnknown(run, now));
+    return records;
+}
+
+QCoro::Task<ScheduleRun::Records> ScheduleRun::read(OperationLog log,
+                                                    std::chrono::milliseconds bound) {
+    Records read;
+    for (int pass = 0; pass < 2; ++pass) {
+        // Both files as one: a rotation between reading the older file and the current
+        // one would hide a line that moved from the one to the other meanwhile.
+        std::unique_ptr<FileLock> held = co_await log.hold(bound, &read.why);
+        if (!held)
+            co_return read;
+        read.all = ScheduleRecord::read(log);
+        held.reset();
+        read.read = true;
+        read.gone = gone(read.all, Clock::wallNow());
+        // A run writes its outcome before it lets go of its lease: read once more, after
+        // the lease was found free, and an outcome written meanwhile is there.
+        if (read.gone.isEmpty())
+            break;
+    }
+    co_return read;
+}
+
+QCoro::Task<ScheduleRun::Records> ScheduleRun::endGone(std::shared_ptr<LogWriter> log,
+                                                       std::chrono::milliseconds bound) {
+    Records read = co_await ScheduleRun::read(log->log(), bound);
+    if (!read.read || read.gone.isEmpty())
+        co_return read;
+    const QDateTime now = Clock::wallNow();
+    for (const ScheduleRecord &run : std::as_const(read.gone)) {
+        const ScheduleRecord unknown = endedUnknown(run, now);
+        log->write(unknown.line());
+        read.all.append(unknown);
+    }
+    // In the log before the lease files go: a look in between would find them missing
+    // with no outcome recorded, which tells the same.
+    if (co_await log->flush(bound)) {
+        for (const ScheduleRecord &run : std::as_const(read.gone)) {
+            if (!run.run.isEmpty())
+                QFile::remove(leasePath(run.run));
+        }
+    }
+    co_return read;
+}
+
+QCoro::Task<QList<ScheduleRecord>> ScheduleRun::recordGone(std::shared_ptr<LogWriter> log,
+                                                           std::chrono::milliseconds bound) {
+    FileLock lock(lockPath(), kStaleLock);
+    if (co_await lock.acquire(bound) != FileLock::Outcome::Held)
+        co_return QList<ScheduleRecord>();
+    if (!co_await log->flush(bound))
+        co_return QList<ScheduleRecord>();
+    const Records read = co_await endGone(log, bound);
+    co_return read.gone;
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class LogWriter;
+class OperationLog;
 class OrderService;
 
 // One run of an occurrence, as the computer's scheduler starts it (qx7dctl schedule
@@ -28,7 +30,11 @@ class OrderService;
 //   one since the entry's last record (or since it was made) that no run took is
 //   recorded as missed.
 // - recorded by its outcome: the power sequence's run, or the bridge's order, settled
-//   by the order service; never as done when it was only sent.
+//   by the order service; never as done when it was only sent. A run holds a lease
+//   (ProcessLease) from before its "started" line until its outcome is in the log: a
+//   run killed meanwhile (the scheduler's time limit, a shutdown) is known to be gone
+//   by its lease, whatever process got its id since, and the next run (or the
+//   application, ScheduleRunWatch) records its occurrence as ended without an outcome.
 class ScheduleRun {
 public:
     enum class Result {
@@ -75,4 +81,33 @@ public:
 
     // The lock every run takes while it reads and records.
     static QString lockPath();
+
+    // The file a run holds while it runs (ProcessLease), as its "started" line names it.
+    static QString leasePath(const QString &run);
+    // The runs in records that took an occurrence and are gone: a "started" line with
+    // nothing after it, whose lease no process holds (a line from before runs held one:
+    // older than a scheduler lets a run take). Oldest first.
+    static QList<ScheduleRecord> gone(const QList<ScheduleRecord> &records, const QDateTime &now);
+    // The line that a gone run's occurrence ended without an outcome.
+    static ScheduleRecord endedUnknown(const ScheduleRecord &started, const QDateTime &now);
+    // The records as a screen or a shell shows them: each gone run as ended without an
+    // outcome, recorded so or not yet.
+    static QList<ScheduleRecord> shown(QList<ScheduleRecord> records, const QDateTime &now);
+
+    struct Records {
+        bool read = false;
+        QString why; // in English, when the log could not be held to be read
+        QList<ScheduleRecord> all;
+        QList<ScheduleRecord> gone;
+    };
+    // Every record in the log, read with the log held (OperationLog::hold), and the gone
+    // runs among them, read twice when there are any (see endGone()).
+    static QCoro::Task<Records> read(OperationLog log, std::chrono::milliseconds bound);
+    // Under the lock of the runs: reads the log and records each gone run as ended
+    // without an outcome (its lease file removed). The records as they are then.
+    static QCoro::Task<Records> endGone(std::shared_ptr<LogWriter> log,
+                                        std::chrono::milliseconds bound);
+    // Takes the lock of the runs and records the gone runs: those it recorded.
+    static QCoro::Task<QList<ScheduleRecord>> recordGone(std::shared_ptr<LogWriter> log,
+                                                         std::chrono::milliseconds bound);
 };

@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "registry/device_store.h"
 #include "schedule/schedule_add_dialog.h"
+#include "schedule/schedule_run.h"
 #include "schedule/schedule_time.h"
 #include "schedule/schedule_words.h"
 #include "shell/modal_dialog.h"
@@ -136,7 +137,9 @@ QCoro::Task<void> SchedulePage::reload() {
     _content = content;
     _registered = registered;
     _last.clear();
-    for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
+    // A run that is gone without its outcome shows as such before anyone records it.
+    for (const ScheduleRecord &record :
+         ScheduleRun::shown(ScheduleRecord::read(OperationLog()), Clock::wallNow()))
         _last.insert(record.entry, record);
     _loaded = true;
     _redraw();
@@ -296,7 +299,8 @@ QWidget *SchedulePage::_row(const ScheduleEntry &entry) {
     const bool failed = _last.contains(entry.id) &&
                         (_last.value(entry.id).result == ScheduleRecord::Result::Failed ||
                          _last.value(entry.id).result == ScheduleRecord::Result::Missed ||
-                         _last.value(entry.id).result == ScheduleRecord::Result::Late);
+                         _last.value(entry.id).result == ScheduleRecord::Result::Late ||
+                         _last.value(entry.id).result == ScheduleRecord::Result::Unknown);
     layout->addWidget(line(texts.value(2), failed ? r.error : r.onSurfaceVariant, card));
 
     auto *actions = new QHBoxLayout;
