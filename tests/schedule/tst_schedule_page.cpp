@@ -333,9 +333,8 @@ private slots:
             file.write(edited);
         }
         QCoro::waitFor(page->reload());
-        QVERIFY2(page->problemText().contains(QStringLiteral("schedules.json")) &&
-                     page->problemText().contains(QStringLiteral("읽지 못했습니다")),
-                 qPrintable(page->problemText()));
+        const QString unreadable = QStringLiteral("예약 파일(schedules.json)을 읽지 못했습니다");
+        QVERIFY2(page->problemText().contains(unreadable), qPrintable(page->problemText()));
         QVERIFY(!page->findChild<QLabel *>("scheduleEmpty")->isVisible());
         // The home screen's strip says so too, with nothing to cancel.
         auto *banner = new ScheduleCountdown;
@@ -356,7 +355,7 @@ private slots:
         const Snackbar *bar = page->snackbar();
         QVERIFY2(bar->isVisible() && bar->text().contains(QStringLiteral("schedules.json.broken")),
                  qPrintable(bar->text()));
-        QVERIFY(!page->problemText().contains(QStringLiteral("읽지 못했습니다")));
+        QVERIFY2(!page->problemText().contains(unreadable), qPrintable(page->problemText()));
 #ifndef Q_OS_WIN
         QVERIFY(QFile::exists(timer));
 #endif
