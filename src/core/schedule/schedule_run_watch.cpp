@@ -16,8 +16,8 @@ ScheduleRunWatch::ScheduleRunWatch(std::shared_ptr<LogWriter> log, QObject *pare
     connect(_watch.get(), &FileWatch::changed, this, &ScheduleRunWatch::_readTail);
     _timer.setInterval(lookEvery);
     connect(&_timer, &QTimer::timeout, this, [this] { look(); });
-    // From the event loop: the program's window comes first.
-    QTimer::singleShot(0, this, [this] { scan(); });
+    // A moment later: the program's window comes first.
+    QTimer::singleShot(scanAfter, this, [this] { scan(); });
 }
 
 ScheduleRunWatch::~ScheduleRunWatch() = default;

@@ -18,12 +18,13 @@ class LogWriter;
 // that took the application too) has its occurrence recorded as ended without an
 // outcome, so that the screens stop showing it as running and the alerts tell of it.
 //
-// Once, soon after it is made, the whole log is read for runs that are gone already.
+// Once, scanAfter after it is made, the whole log is read for runs that are gone already.
 // From then on the runs that start are learned from what is appended to the log, and
 // while one is under way its lease is looked at every lookEvery.
 class ScheduleRunWatch : public QObject {
     Q_OBJECT
 public:
+    static constexpr std::chrono::seconds scanAfter{1};
     static constexpr std::chrono::seconds lookEvery{5};
     // How long a look waits for the lock of the runs and for the log.
     static constexpr std::chrono::milliseconds bound{10000};
