@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -181,19 +182,27 @@ QString ScheduleFile::unreadableText() {
     return QFileInfo(location()).fileName() + QStringLiteral(" cannot be read");
 }
 
-QString ScheduleFile::keptCopyNaming(const QString &entryId) {
+QHash<QString, QString> ScheduleFile::keptEntries() {
     const QFileInfo file(location());
-    // The id as the file spells it, quotes and all.
-    QByteArray quoted = QJsonDocument(QJsonArray{entryId}).toJson(QJsonDocument::Compact);
-    quoted = quoted.mid(1, quoted.size() - 2);
-    QStringList copies = file.dir().entryList({file.fileName() + QStringLiteral(".broken*")},
-                                              QDir::Files, QDir::Name);
+    // Each "id" member wherever it stands: the copy does not read as JSON as a whole.
+    static const QRegularExpression kId(QStringLiteral(R"re("id"\s*:\s*("(?:[^"\\]|\\.)*"))re"));
+    QHash<QString, QString> kept;
+    const QStringList copies = file.dir().entryList({file.fileName() + QStringLiteral(".broken*")},
+                                                    QDir::Files, QDir::Name);
     for (const QString &name : copies) {
         QFile copy(file.dir().filePath(name));
-        if (copy.open(QIODevice::ReadOnly) && copy.readAll().contains(quoted))
-            return copy.fileName();
+        if (!copy.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(copy.readAll());
+        for (QRegularExpressionMatchIterator it = kId.globalMatch(text); it.hasNext();) {
+            const QJsonDocument id =
+                QJsonDocument::fromJson('[' + it.next().captured(1).toUtf8() + ']');
+            const QString entry = id.array().at(0).toString();
+            if (!entry.isEmpty() && !kept.contains(entry))
+                kept.insert(entry, copy.fileName());
+        }
     }
-    return {};
+    return kept;
 }
 
 namespace {

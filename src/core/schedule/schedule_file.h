@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -66,9 +67,9 @@ public:
 
     // "schedules.json cannot be read", for messages.
     static QString unreadableText();
-    // The copy kept of an unreadable file (schedules.json.broken, .broken.1, ...) that
-    // names the entry; empty when none does.
-    static QString keptCopyNaming(const QString &entryId);
+    // The entries that the copies kept of unreadable files (schedules.json.broken,
+    // .broken.1, ...) name, by id, each with the path of the first copy that names it.
+    static QHash<QString, QString> keptEntries();
 
     // The bridge is removed from the registry on purpose: the entries that switch it
     // leave the file.

@@ -146,7 +146,7 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
     const ScheduleEntry *found = content.find(entryId);
     if (!found) {
         outcome.why = QStringLiteral("no schedule entry ") + entryId;
-        if (const QString kept = ScheduleFile::keptCopyNaming(entryId); !kept.isEmpty())
+        if (const QString kept = ScheduleFile::keptEntries().value(entryId); !kept.isEmpty())
             outcome.why += QStringLiteral(" (%1, kept when the file did not read, holds it)")
                                .arg(QFileInfo(kept).fileName());
         co_return outcome;

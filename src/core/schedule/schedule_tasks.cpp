@@ -425,10 +425,12 @@ QCoro::Task<QString> ScheduleTasks::sync(ScheduleFile::Content content) const {
             started.append(entry.id);
     }
     const Difference difference = compare(content, before.ids);
+    // A stray's entry may be in a file that did not read and was kept: its task waits
+    // until that is sorted out.
+    const QHash<QString, QString> kept =
+        difference.stray.isEmpty() ? QHash<QString, QString>() : ScheduleFile::keptEntries();
     for (const QString &id : difference.stray) {
-        // Its entry may be in a file that did not read and was kept: the task waits
-        // until that is sorted out.
-        if (!ScheduleFile::keptCopyNaming(id).isEmpty())
+        if (kept.contains(id))
             continue;
         const QString why = co_await remove(id);
         if (!why.isEmpty())
