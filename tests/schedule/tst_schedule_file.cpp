@@ -84,15 +84,24 @@ private slots:
     // it, as it was, beside the file it writes.
     void keepsAFileThatDoesNotRead_data() {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("named"); // the entries the kept copy names
         QTest::newRow("a trailing comma")
             << QByteArray(R"({"entries":[{"action":"sequence-on","days":[7],"id":"a",)"
-                          R"("time":"07:30"},]})");
-        QTest::newRow("cut short") << QByteArray(R"({"entries":[{"action":"sequence-on",)");
-        QTest::newRow("an array") << QByteArray(R"([{"id":"a"}])");
-        QTest::newRow("entries that are no list") << QByteArray(R"({"entries":{"id":"a"}})");
+                          R"("time":"07:30"},]})")
+            << QStringList{"a"};
+        QTest::newRow("spaced out by hand")
+            << QByteArray("{\"entries\": [\n  {\"id\" : \"a1\", \"action\": \"sequence-on\"},\n"
+                          "  {\"id\": \"a2\"},\n]}")
+            << QStringList{"a1", "a2"};
+        QTest::newRow("cut short")
+            << QByteArray(R"({"entries":[{"action":"sequence-on",)") << QStringList{};
+        QTest::newRow("an array") << QByteArray(R"([{"id":"a"}])") << QStringList{"a"};
+        QTest::newRow("entries that are no list")
+            << QByteArray(R"({"entries":{"id":"a"}})") << QStringList{"a"};
     }
     void keepsAFileThatDoesNotRead() {
         QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, named);
         TempAppData appData;
         QVERIFY(QDir().mkpath(appData.storeDir()));
         const QString path = ScheduleFile::location();
@@ -119,6 +128,11 @@ private slots:
         QCOMPARE(QCoro::waitFor(ScheduleFile::update(append)), QString());
         QVERIFY(sawUnreadable);
         QCOMPARE(bytesOf(path + QStringLiteral(".broken")), bytes);
+        QStringList kept = ScheduleFile::keptEntries().keys();
+        kept.sort();
+        QCOMPARE(kept, named);
+        for (const QString &id : named)
+            QCOMPARE(ScheduleFile::keptEntries().value(id), path + QStringLiteral(".broken"));
         const ScheduleFile::Content now = QCoro::waitFor(ScheduleFile::load());
         QVERIFY(!now.unreadable);
         QCOMPARE(now.entries.size(), 1);
