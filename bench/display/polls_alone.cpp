@@ -1,6 +1,7 @@
 #include "polls_alone.h"
 
 #include "link/device_poll.h"
+#include "link/link_router.h"
 #include "registry/bridge_refresh.h"
 #include "registry/device_store.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 struct Polling {
     std::shared_ptr<DeviceStore> store = std::make_shared<DeviceStore>();
-    BridgeRefresh refresh{store};
+    std::shared_ptr<LinkRouter> router = LinkRouter::make();
+    BridgeRefresh refresh{store, router};
     bool running = false;
     qint64 count = 0;
 };
@@ -57,7 +59,7 @@ int PollsAlone::run(int argc, char **argv, Screen screen) {
         QObject::connect(&timer, &QTimer::timeout, &app, [polling] { homeBatch(polling); });
         homeBatch(polling);
     } else {
-        const Qx7d link = polling->store->devices().first()->link();
+        const Qx7d link = polling->store->devices().first()->link(polling->router);
         timer.setInterval(std::chrono::seconds(1));
         QObject::connect(&timer, &QTimer::timeout, &app,
                          [polling, link] { devicePoll(polling, link); });

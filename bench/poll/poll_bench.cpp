@@ -4,7 +4,7 @@
 //
 //   bench_poll [N...]        default: 1 50 200
 
-#include "link/qx7d.h"
+#include "link/link_router.h"
 #include "sim_process.h"
 
 #include <QCoreApplication>
@@ -40,10 +40,11 @@ int threadCount() {
 }
 
 QCoro::Task<int> pollAll(QStringList addresses) {
+    const std::shared_ptr<LinkRouter> router = LinkRouter::make();
     std::vector<QCoro::Task<std::optional<DeviceStatus>>> tasks;
     tasks.reserve(size_t(addresses.size()));
     for (const QString &address : addresses)
-        tasks.push_back(Qx7d(address).status());
+        tasks.push_back(router->link(address).status());
     int answered = 0;
     for (auto &task : tasks)
         answered += (co_await std::move(task)).has_value() ? 1 : 0;

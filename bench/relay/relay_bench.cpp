@@ -9,11 +9,10 @@
 // Only one of the two clients is connected at a time, so the broker never copies an
 // answer to a subscriber that is not measured.
 
-#include "cloud_link_probe.h"
 #include "latency_figures.h"
 #include "libmosquitto_client.h"
 #include "mosquitto_process.h"
-#include "relay/cloud_link.h"
+#include "relay/cloud_relay.h"
 #include "sim_process.h"
 
 #include <QCoreApplication>
@@ -56,9 +55,9 @@ struct Figures {
     int inFlightMatched = 0;
 };
 
-QCoro::Task<Figures> measureCloudLink() {
+QCoro::Task<Figures> measureCloudLink(CloudRelay *relay) {
     Figures figures;
-    CloudLink *link = CloudLink::of(kCloudId);
+    CloudLink *link = relay->link(kCloudId);
     for (int i = 0; i < kWarmUp; ++i)
         co_await link->ask(kCommand);
     const double cpuStart = processCpuMicros();
@@ -138,9 +137,10 @@ void addUp(Figures &total, const Figures &round) {
 }
 
 Figures measureOurs() {
-    Figures figures = QCoro::waitFor(measureCloudLink());
+    auto relay = std::make_unique<CloudRelay>();
+    Figures figures = QCoro::waitFor(measureCloudLink(relay.get()));
     // Closes the link, so that a libmosquitto client measured next is the only subscriber.
-    CloudLinkProbe::reset();
+    relay.reset();
     return figures;
 }
 

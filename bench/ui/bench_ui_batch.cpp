@@ -8,7 +8,7 @@
 #include "first_paint.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
-#include "link/qx7d.h"
+#include "link/link_router.h"
 #include "qx7d_app.h"
 #include "sim_process.h"
 
@@ -30,11 +30,12 @@ double cpuMs() {
 
 // What the refresh of each bridge starts with: the status request, all at once.
 QCoro::Task<int> bareBatch(QStringList addresses) {
+    const std::shared_ptr<LinkRouter> router = LinkRouter::make();
     std::vector<QCoro::Task<std::optional<QString>>> asks;
     AskOptions options;
     options.total = 3s;
     for (const QString &a : addresses)
-        asks.push_back(Qx7d(a).ask(QStringLiteral("SRsZ"), options));
+        asks.push_back(router->link(a).ask(QStringLiteral("SRsZ"), options));
     int answered = 0;
     for (auto &ask : asks)
         answered += DeviceStatus::parse(co_await ask).has_value() ? 1 : 0;

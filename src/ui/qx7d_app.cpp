@@ -6,6 +6,7 @@
 #include "device/device_page.h"
 #include "export_import/transfer_flow.h"
 #include "home/home_page.h"
+#include "link/link_router.h"
 #include "log/log_page.h"
 #include "oplog/log_writer.h"
 #include "options/bridge_options_host.h"
@@ -61,8 +62,9 @@ void Qx7dApp::setUp(QApplication &app) {
 }
 
 Qx7dApp::Qx7dApp(QObject *parent)
-    : QObject(parent), _store(std::make_shared<DeviceStore>()), _log(std::make_shared<LogWriter>()),
-      _orders(std::make_shared<OrderService>(_log)), _window(std::make_unique<QWidget>()) {
+    : QObject(parent), _store(std::make_shared<DeviceStore>()), _router(LinkRouter::make()),
+      _log(std::make_shared<LogWriter>()), _orders(std::make_shared<OrderService>(_log, _router)),
+      _window(std::make_unique<QWidget>()) {
     _log->log().makeFolder();
     // Shown as "전원 장치 관리 — QX7D": the platform adds the application's name.
     _window->setWindowTitle(QStringLiteral("전원 장치 관리"));
@@ -73,10 +75,10 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _screens = new ScreenStack(_window.get());
     layout->addWidget(_screens);
     _bridgeOptions = new BridgeOptionsHost(_store, _log, OperatorIdentity::current(), this);
-    _home = new HomePage(_store, _screens, std::chrono::seconds(2),
+    _home = new HomePage(_store, _router, _screens, std::chrono::seconds(2),
                          HomePage::FirstPoll::AfterFirstPaint);
     _screens->push(_home);
-    _home->setSetupScreenFactory([] { return new SetupPage(); });
+    _home->setSetupScreenFactory([router = _router] { return new SetupPage(router); });
     _home->setBridgeOptions(_bridgeOptions);
     // Told once while it lasts: no order reaches a saved bridge until the file reads.
     connect(_bridgeOptions, &BridgeOptionsHost::changed, this, [this] {
@@ -99,8 +101,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     new ScheduleRunWatch(_log, this);
     _home->setDeviceScreenFactory([orders = _orders, options = _bridgeOptions, alerts = _alerts](
                                       std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
-        return new DevicePage(std::move(store), std::move(device), nullptr, {}, orders, options,
-                              alerts);
+        return new DevicePage(std::move(store), std::move(device), orders->router(), nullptr, {},
+                              orders, options, alerts);
     });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
     // Told once: the orders still go out, and their lines wait in memory until the log

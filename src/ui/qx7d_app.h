@@ -10,6 +10,7 @@ class FileWatch;
 class Announcer;
 class DeviceStore;
 class HomePage;
+class LinkRouter;
 class LogWriter;
 class OrderService;
 class QApplication;
@@ -34,6 +35,8 @@ public:
     ScreenStack *screens() const { return _screens; }
     HomePage *home() const { return _home; }
     const std::shared_ptr<DeviceStore> &store() const { return _store; }
+    // The one way the application's requests reach the bridges, with its tables.
+    const std::shared_ptr<LinkRouter> &router() const { return _router; }
     // The power sequence and its run.
     SequenceHost *sequence() const { return _sequence; }
     // The one way orders travel, and the operations log they are written to.
@@ -59,6 +62,8 @@ private:
     // The registry of saved bridges, handed to every screen that shows one; it
     // outlives the window so that work still under way at exit has it.
     std::shared_ptr<DeviceStore> _store;
+    // Every request of the application's screens and services goes through it.
+    std::shared_ptr<LinkRouter> _router;
     // Orders outlive the screens that sent them, and their log lines wait here when the
     // log cannot take them at once.
     std::shared_ptr<LogWriter> _log;

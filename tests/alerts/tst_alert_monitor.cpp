@@ -10,9 +10,9 @@
 #include "alerts/alert_record.h"
 #include "clock_probe.h"
 #include "ctl_process.h"
+#include "link/link_router.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
-#include "qx7d_probe.h"
 #include "registry/device_store.h"
 #include "registry/store_file.h"
 #include "schedule/schedule_file.h"
@@ -65,6 +65,7 @@ class TestAlertMonitor : public QObject {
     std::unique_ptr<TempAppData> _app;
     std::shared_ptr<DeviceStore> _store;
     std::shared_ptr<LogWriter> _log;
+    std::shared_ptr<LinkRouter> _router;
     std::unique_ptr<BridgeRefresh> _refresh;
     std::unique_ptr<AlertMonitor> _monitor;
     // The bridge's own limits, read over the defaults.
@@ -101,7 +102,7 @@ class TestAlertMonitor : public QObject {
         if (source == QLatin1String("home")) {
             _monitor->take(device, QCoro::waitFor(_refresh->refresh(device)));
         } else {
-            _monitor->take(device, QCoro::waitFor(DevicePoll::run(device->link(), count)));
+            _monitor->take(device, QCoro::waitFor(DevicePoll::run(device->link(_router), count)));
         }
     }
 
@@ -131,11 +132,11 @@ private slots:
     void init() {
         _app = std::make_unique<TempAppData>();
         QVERIFY(_app->isValid());
-        Qx7dProbe::resetTables();
+        _router = LinkRouter::make();
         _store = std::make_shared<DeviceStore>();
         _log = std::make_shared<LogWriter>();
         QVERIFY(_log->log().makeFolder());
-        _refresh = std::make_unique<BridgeRefresh>(_store);
+        _refresh = std::make_unique<BridgeRefresh>(_store, _router);
         _ownLimits = {};
         // The wall clock follows the monotonic one from a moment of the test's choosing;
         // both move only as the test moves them, so the polls' count is the same on a
@@ -536,7 +537,7 @@ private slots:
         _start();
         QSignalSpy raised(_monitor.get(), &AlertMonitor::raised);
         QSignalSpy cleared(_monitor.get(), &AlertMonitor::cleared);
-        const auto orders = std::make_shared<OrderService>(_log);
+        const auto orders = std::make_shared<OrderService>(_log, _router);
         SequenceRun::Settings quick;
         quick.pause = 0ms;
         quick.pollInterval = 100ms;

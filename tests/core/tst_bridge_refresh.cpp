@@ -1,7 +1,5 @@
-#include "cloud_link_probe.h"
-#include "link/qx7d.h"
+#include "link/link_router.h"
 #include "mosquitto_process.h"
-#include "qx7d_probe.h"
 #include "registry/bridge_refresh.h"
 #include "registry/device_store.h"
 #include "sim_process.h"
@@ -17,12 +15,12 @@
 class TestBridgeRefresh : public QObject {
     Q_OBJECT
 
+    // Each test's own.
+    std::shared_ptr<LinkRouter> _router;
+
 private slots:
-    void init() {
-        Qx7dProbe::resetTables();
-        CloudLinkProbe::reset();
-    }
-    void cleanup() { CloudLinkProbe::reset(); }
+    void init() { _router = LinkRouter::make(); }
+    void cleanup() { _router.reset(); }
 
     void readsBridge_data();
     void readsBridge();
@@ -81,7 +79,7 @@ void TestBridgeRefresh::readsBridge() {
     if (!savedKey.isEmpty())
         QCoro::waitFor(store->setKey(d, savedKey));
 
-    const BridgeRefresh refresh(store);
+    const BridgeRefresh refresh(store, _router);
     const BridgeReading reading = QCoro::waitFor(refresh.refresh(d));
     QTEST(reading.status.has_value(), "status");
     QTEST(reading.answered, "answered");
@@ -102,7 +100,7 @@ void TestBridgeRefresh::failedKeyRequestIsNotRepeated() {
     QVERIFY(sim.start({"--no-key"}));
     auto store = std::make_shared<DeviceStore>();
     const SavedDevicePtr d = QCoro::waitFor(store->addOrUpdate(sim.address(), "B1", "2.1.0"));
-    const BridgeRefresh refresh(store);
+    const BridgeRefresh refresh(store, _router);
     QVERIFY(QCoro::waitFor(refresh.refresh(d)).answered);
     QVERIFY(refresh.keyAsked(d));
 
@@ -111,7 +109,7 @@ void TestBridgeRefresh::failedKeyRequestIsNotRepeated() {
     QVERIFY(sim.start({"--listen", d->ip, "--key", "0a1b2c3d4e5f"}));
     QVERIFY(QCoro::waitFor(refresh.refresh(d)).answered);
     QCOMPARE(d->key, QString());
-    const BridgeRefresh nextRun(store);
+    const BridgeRefresh nextRun(store, LinkRouter::make());
     QVERIFY(QCoro::waitFor(nextRun.refresh(d)).answered);
     QCOMPARE(d->key, QString("0a1b2c3d4e5f"));
 }
@@ -124,7 +122,7 @@ void TestBridgeRefresh::refreshOutlivesItsOwner() {
     QCoro::Task<BridgeReading> pending = [&] {
         auto store = std::make_shared<DeviceStore>();
         d = QCoro::waitFor(store->addOrUpdate(sim.address(), "B1", "2.1.0"));
-        const BridgeRefresh refresh(store);
+        const BridgeRefresh refresh(store, _router);
         return refresh.refresh(d); // refresh and store go out of scope here
     }();
     const BridgeReading reading = QCoro::waitFor(std::move(pending));
@@ -152,7 +150,7 @@ void TestBridgeRefresh::aLostAnswerOnTheLocalNetwork() {
     const SavedDevicePtr d = QCoro::waitFor(store->addOrUpdate(sim.address(), "B1", "2.1.0"));
     if (!key.isEmpty())
         QCoro::waitFor(store->setKey(d, key));
-    const BridgeRefresh refresh(store);
+    const BridgeRefresh refresh(store, _router);
     QCOMPARE(d->remoteReady(), !key.isEmpty());
 
     QStringList seen;
@@ -197,7 +195,7 @@ void TestBridgeRefresh::aBridgeReachedThroughTheRelayStaysThere() {
     auto store = std::make_shared<DeviceStore>();
     const SavedDevicePtr d = QCoro::waitFor(store->addOrUpdate(sim.address(), "B1", "2.1.0"));
     QCoro::waitFor(store->setKey(d, QStringLiteral("0a1b2c3d4e5f")));
-    const BridgeRefresh refresh(store);
+    const BridgeRefresh refresh(store, _router);
 
     for (int i = 0; i < 3; ++i) {
         const BridgeReading reading = QCoro::waitFor(refresh.refresh(d));

@@ -1,6 +1,6 @@
 #include "link/device_poll.h"
+#include "link/link_router.h"
 #include "link/qx7d.h"
-#include "qx7d_probe.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 
@@ -13,7 +13,6 @@ class TestDevicePoll : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Qx7dProbe::resetTables(); }
 
     void requestPattern_data();
     void requestPattern();
@@ -74,7 +73,8 @@ void TestDevicePoll::requestPattern() {
     SimProcess sim;
     QVERIFY(sim.start(log.arguments() + simArgs));
 
-    const DeviceReading reading = QCoro::waitFor(DevicePoll::run(Qx7d(sim.address()), pollCount));
+    const DeviceReading reading =
+        QCoro::waitFor(DevicePoll::run(LinkRouter::make()->link(sim.address()), pollCount));
     QTEST(log.commands(), "sent");
     QTEST(reading.status.has_value(), "status");
     QCOMPARE(reading.version, version == "-" ? std::nullopt : std::optional(version));

@@ -1,8 +1,8 @@
 // The device link's operations and its per-address tables, against the simulator.
 
 #include "clock_probe.h"
+#include "link/link_router.h"
 #include "link/qx7d.h"
-#include "qx7d_probe.h"
 #include "silent_listener.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
@@ -33,11 +33,12 @@ QCoro::Task<void> versionThenRecord(Qx7d link, std::chrono::milliseconds connect
 
 class TestQx7d : public QObject {
     Q_OBJECT
+
+    // Each test's own, with a short wait between two busy answers of a survey.
+    std::shared_ptr<LinkRouter> _router;
+
 private slots:
-    void init() {
-        Qx7dProbe::resetTables();
-        Qx7dProbe::setRoutersBusyWait(1ms);
-    }
+    void init() { _router = LinkRouter::make({.routersBusyWait = 1ms}); }
 
     void cleanup() { ClockProbe::reset(); }
 
@@ -45,7 +46,7 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--power"), QStringLiteral("off"),
                            QStringLiteral("--power-delay"), QStringLiteral("0")}));
-        const Qx7d link(sim.address());
+        const Qx7d link = _router->link(sim.address());
 
         auto status = wait(link.status());
         QVERIFY(status);
@@ -99,7 +100,7 @@ private slots:
             {QStringLiteral("--name"), QStringLiteral("QX7D-1A2B"), QStringLiteral("--version"),
              QStringLiteral("2.0.1"), QStringLiteral("--key"), QStringLiteral("0123456789ab"),
              QStringLiteral("--router"), QStringLiteral("\uC2A4\uD29C\uB514\uC624")}));
-        const Qx7d link(sim.address());
+        const Qx7d link = _router->link(sim.address());
         QCOMPARE(wait(link.version()), std::optional<QString>(QStringLiteral("2.0.1")));
         QCOMPARE(wait(link.name()), std::optional<QString>(QStringLiteral("QX7D-1A2B")));
         QCOMPARE(wait(link.key()), std::optional<QString>(QStringLiteral("0123456789ab")));
@@ -141,7 +142,7 @@ private slots:
         QFETCH(QString, value);
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--raw"), raw(command, answer)}));
-        const Qx7d link(sim.address());
+        const Qx7d link = _router->link(sim.address());
         std::optional<QString> result;
         if (command == QLatin1String("SR@VZ"))
             result = wait(link.version());
@@ -172,14 +173,15 @@ private slots:
         QVERIFY(sim.start(
             {QStringLiteral("--raw"),
              raw(Qx7d::saveRouterCommand(QStringLiteral("Lab"), QStringLiteral("pw")), answer)}));
-        QCOMPARE(wait(Qx7d(sim.address()).saveRouter(QStringLiteral("Lab"), QStringLiteral("pw"))),
+        QCOMPARE(wait(_router->link(sim.address())
+                          .saveRouter(QStringLiteral("Lab"), QStringLiteral("pw"))),
                  confirmed);
     }
 
     void saveRouterStoresThePair() {
         SimProcess sim;
         QVERIFY(sim.start());
-        const Qx7d link(sim.address());
+        const Qx7d link = _router->link(sim.address());
         QVERIFY(wait(link.saveRouter(QStringLiteral("\uACF5\uC5F0\uC7A5 5G"), QString())));
         QCOMPARE(wait(link.savedRouter()),
                  std::optional<QString>(QStringLiteral("\uACF5\uC5F0\uC7A5 5G")));
@@ -189,7 +191,7 @@ private slots:
     void noAnswerFromAClosedPort() {
         SimProcess sim;
         QVERIFY(sim.start());
-        const Qx7d link(sim.address());
+        const Qx7d link = _router->link(sim.address());
         sim.stop();
         QVERIFY(!wait(link.status()));
         QVERIFY(!wait(link.saveRouter(QStringLiteral("a"), QStringLiteral("b"))));
@@ -227,7 +229,7 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--survey-busy"), QString::number(busy),
                            QStringLiteral("--networks"), networks}));
-        const auto result = wait(Qx7d(sim.address()).routers());
+        const auto result = wait(_router->link(sim.address()).routers());
         QCOMPARE(result.has_value(), present);
         if (present)
             QCOMPARE(*result, names);
@@ -246,7 +248,7 @@ private slots:
         QFETCH(QByteArray, answer);
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--raw"), raw(QStringLiteral("SR@L0Z"), answer)}));
-        QVERIFY(!wait(Qx7d(sim.address()).routers()));
+        QVERIFY(!wait(_router->link(sim.address()).routers()));
     }
 
     // The number inside a later list answer is not compared with the index asked.
@@ -254,7 +256,7 @@ private slots:
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--raw"), raw(QStringLiteral("SR@L0Z"), "SW@L2,41Z"),
                            QStringLiteral("--raw"), raw(QStringLiteral("SR@L1Z"), "SW@L9,42Z")}));
-        QCOMPARE(wait(Qx7d(sim.address()).routers()),
+        QCOMPARE(wait(_router->link(sim.address()).routers()),
                  std::optional<QStringList>(QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     }
 
@@ -304,7 +306,7 @@ private slots:
             }
         });
         watch.start(5);
-        const auto names = wait(Qx7d(sim.address()).routers());
+        const auto names = wait(_router->link(sim.address()).routers());
         QVERIFY(jumped);
         QCOMPARE(names.has_value(), present);
         QCOMPARE(log.commands().size(), requests);
@@ -314,7 +316,7 @@ private slots:
     void saveRouterWaitsLonger() {
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--head-delay"), QStringLiteral("4600")}));
-        const Qx7d link(sim.address());
+        const Qx7d link = _router->link(sim.address());
         auto save = link.saveRouter(QStringLiteral("Lab"), QStringLiteral("pw"));
         auto rescan = link.rescan();
         QVERIFY(QCoro::waitFor(std::move(save)));
@@ -329,10 +331,10 @@ private slots:
         QVERIFY(silent.isValid());
         QStringList order;
         // Both start together; the one with the shorter bound must end first.
-        auto longer =
-            versionThenRecord(Qx7d(silent.address()), 1500ms, QStringLiteral("default"), &order);
-        auto shorter =
-            versionThenRecord(Qx7d(silent.address()), 200ms, QStringLiteral("short"), &order);
+        auto longer = versionThenRecord(_router->link(silent.address()), 1500ms,
+                                        QStringLiteral("default"), &order);
+        auto shorter = versionThenRecord(_router->link(silent.address()), 200ms,
+                                         QStringLiteral("short"), &order);
         QCoro::waitFor(std::move(longer));
         QCoro::waitFor(std::move(shorter));
         QCOMPARE(order, (QStringList{QStringLiteral("short"), QStringLiteral("default")}));
@@ -345,26 +347,26 @@ private slots:
         const quint16 port = sim.port();
         sim.stop();
 
-        const Qx7d link(address);
+        const Qx7d link = _router->link(address);
         QVERIFY(!link.viaCloud());
-        QVERIFY(!Qx7d::lastLocalFailure(address));
+        QVERIFY(!_router->lastLocalFailure(address));
         const auto before = Clock::now();
         QVERIFY(!wait(link.ask(QStringLiteral("SRsZ"))));
-        const auto failed = Qx7d::lastLocalFailure(address);
+        const auto failed = _router->lastLocalFailure(address);
         QVERIFY(failed && *failed >= before);
 
         // A 504 reaches the bridge: the failure is forgotten, the answer is none.
         QVERIFY(sim.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port),
                            QStringLiteral("--status-504"), QStringLiteral("all")}));
         QVERIFY(!wait(link.ask(QStringLiteral("SRsZ"))));
-        QVERIFY(!Qx7d::lastLocalFailure(address));
+        QVERIFY(!_router->lastLocalFailure(address));
     }
 
     void status404IsALocalFailure() {
         SimProcess sim;
         QVERIFY(sim.start({QStringLiteral("--status-404")}));
-        QVERIFY(!wait(Qx7d(sim.address()).status()));
-        QVERIFY(Qx7d::lastLocalFailure(sim.address()));
+        QVERIFY(!wait(_router->link(sim.address()).status()));
+        QVERIFY(_router->lastLocalFailure(sim.address()));
     }
 
     void linksOfOneAddressShareTheTables() {
@@ -373,22 +375,38 @@ private slots:
         const QString address = sim.address();
         const quint16 port = sim.port();
         sim.stop();
-        QVERIFY(!wait(Qx7d(address).version()));
-        QVERIFY(Qx7d::lastLocalFailure(address));
+        QVERIFY(!wait(_router->link(address).version()));
+        QVERIFY(_router->lastLocalFailure(address));
 
         QVERIFY(sim.start({QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)}));
         // A link with a cloud identity, asked locally only, clears the entry for all.
-        QVERIFY(wait(Qx7d(address, QStringLiteral("n-0123456789ab")).key()));
-        QVERIFY(!Qx7d::lastLocalFailure(address));
+        QVERIFY(wait(_router->link(address, QStringLiteral("n-0123456789ab")).key()));
+        QVERIFY(!_router->lastLocalFailure(address));
         // Keys are the address texts as given, not normalised.
-        QVERIFY(!Qx7d::lastLocalFailure(QStringLiteral("localhost:%1").arg(port)));
+        QVERIFY(!_router->lastLocalFailure(QStringLiteral("localhost:%1").arg(port)));
+    }
+
+    // What one program's router learns of an address is its own: another program's (a
+    // test's next router) starts from nothing.
+    void routersKeepTheirOwnTables() {
+        SimProcess sim;
+        QVERIFY(sim.start({QStringLiteral("--status-404")}));
+        QVERIFY(!wait(_router->link(sim.address()).status()));
+        QVERIFY(_router->lastLocalFailure(sim.address()));
+        const std::shared_ptr<LinkRouter> other = LinkRouter::make();
+        QVERIFY(!other->lastLocalFailure(sim.address()));
+        QVERIFY(!wait(other->link(sim.address()).status()));
+        QVERIFY(other->lastLocalFailure(sim.address()));
     }
 
     void temporaryLinkMayBeDropped() {
         SimProcess sim;
         QVERIFY(sim.start());
-        auto task = Qx7d(sim.address()).status(); // the link is gone before the answer
+        auto task = _router->link(sim.address()).status(); // the link is gone before the answer
         QVERIFY(QCoro::waitFor(std::move(task)).has_value());
+        // So may the router that made it: the exchange holds it until the answer.
+        auto alone = LinkRouter::make()->link(sim.address()).status();
+        QVERIFY(QCoro::waitFor(std::move(alone)).has_value());
     }
 };
 

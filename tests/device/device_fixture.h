@@ -4,6 +4,7 @@
 #include "device/device_detail_row.h"
 #include "device/device_page.h"
 #include "device_page_probe.h"
+#include "link/link_router.h"
 #include "link/qx7d.h"
 #include "oplog/log_writer.h"
 #include "options/bridge_options_host.h"
@@ -11,7 +12,6 @@
 #include "panel/panel_push_button.h"
 #include "panel/panel_transition.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "registry/device_store.h"
 #include "screenshot_file.h"
 #include "shell/modal_dialog.h"
@@ -59,7 +59,6 @@ inline DevicePageTimes manualTimes() {
 class DeviceFixture {
 public:
     DeviceFixture() {
-        Qx7dProbe::resetTables();
         ClockProbe::reset();
         window = std::make_unique<QWidget>();
         window->resize(440, 900);
@@ -93,7 +92,7 @@ public:
     // start-up poll.
     DevicePage *open(const SavedDevicePtr &device, DevicePageTimes times = manualTimes(),
                      bool waitFirstPoll = true) {
-        page = new DevicePage(store, device, nullptr, times, nullptr, options.get());
+        page = new DevicePage(store, device, router, nullptr, times, nullptr, options.get());
         stack->push(page);
         if (waitFirstPoll)
             idle();
@@ -191,6 +190,8 @@ public:
     }
 
     TempAppData appData;
+    // The fixture's own, as a program has one.
+    std::shared_ptr<LinkRouter> router = LinkRouter::make();
     std::shared_ptr<DeviceStore> store = std::make_shared<DeviceStore>();
     std::unique_ptr<BridgeOptionsHost> options;
     std::unique_ptr<QWidget> window;

@@ -44,7 +44,9 @@ class TestDeviceClosing : public QObject {
 
     // Waits until the bridge has answered every request it received so far: a request
     // of the test's own, sent after them, comes back after them.
-    void waitForTheBridge() { QVERIFY(QCoro::waitFor(Qx7d(f->address).status()).has_value()); }
+    void waitForTheBridge() {
+        QVERIFY(QCoro::waitFor(f->router->link(f->address).status()).has_value());
+    }
 
 private slots:
     void initTestCase() { Qx7dApp::setUp(*qApp); }

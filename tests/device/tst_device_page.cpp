@@ -5,7 +5,6 @@
 #include "clock_probe.h"
 #include "device_fixture.h"
 #include "panel/seg_row.h"
-#include "qx7d_probe.h"
 #include "setup/setup_page.h"
 #include "setup_page_probe.h"
 #include "shell/snackbar.h"
@@ -525,7 +524,8 @@ private slots:
     // its "첫 화면으로" closes both.
     void changeNetworkOpensTheSetupScreen() {
         SetupPage::rescanPause = 10ms;
-        Qx7dProbe::setRoutersBusyWait(10ms);
+        // The screen's router, as the setup screen opened from it takes it over.
+        f->router = LinkRouter::make({.routersBusyWait = 10ms});
         QVERIFY(f->startSim({"--router", "QX7D-Home"}));
         DevicePage *page = f->open(f->save(f->address));
         ListRow *row = f->probe().details()->changeNetworkRow();

@@ -22,12 +22,12 @@ class TestDeviceRelay : public QObject {
     MosquittoProcess _broker;
     std::unique_ptr<DeviceFixture> f;
 
-    // The saved bridge, reached once through the relay so that the process-wide table
-    // says its latest answer came that way.
+    // The saved bridge, reached once through the relay so that the router's table says
+    // its latest answer came that way.
     SavedDevicePtr reachedThroughTheRelay() {
         const SavedDevicePtr d = f->save(f->address, kName);
         QCoro::waitFor(f->store->setKey(d, kKey));
-        const Qx7d link = d->link();
+        const Qx7d link = d->link(f->router);
         // The bridge's relay side may still be connecting to the broker.
         const bool reached = QTest::qWaitFor(
             [&link] { return QCoro::waitFor(link.status()).has_value() && link.viaCloud(); },
@@ -43,17 +43,13 @@ private slots:
     }
 
     void init() {
-        CloudLinkProbe::reset();
         f = std::make_unique<DeviceFixture>();
         QVERIFY(f->startSim({"--name", kName, "--key", kKey, "--no-http", "--use", "0f", "--relay",
                              QStringLiteral("127.0.0.1:%1").arg(_broker.port()), "--relay-cert",
                              _broker.certificatePath()}));
     }
 
-    void cleanup() {
-        f.reset();
-        CloudLinkProbe::reset();
-    }
+    void cleanup() { f.reset(); }
 
     // The start-up poll only flips relaySkip; the first refresh comes with the first
     // tick, then every second tick. A tick dropped while a poll runs flips nothing, and

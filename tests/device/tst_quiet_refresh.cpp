@@ -100,6 +100,7 @@ class TestQuietRefresh : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TempAppData> _appData;
+    std::shared_ptr<LinkRouter> _router;
     std::unique_ptr<ScreenStack> _stack;
     QPointer<HomePage> _home;
     std::vector<std::unique_ptr<SimProcess>> _sims;
@@ -108,9 +109,10 @@ class TestQuietRefresh : public QObject {
     // equipment", "silent": nothing listens), its first batch done and painted.
     QList<HomeDeviceCard *> homeOver(const QStringList &states) {
         _appData = std::make_unique<TempAppData>();
+        _router = LinkRouter::make();
         _stack = std::make_unique<ScreenStack>();
         _stack->resize(440, 780);
-        _home = new HomePage(std::make_shared<DeviceStore>(), _stack.get(), 1h);
+        _home = new HomePage(std::make_shared<DeviceStore>(), _router, _stack.get(), 1h);
         _stack->push(_home);
         _stack->show();
         if (!QTest::qWaitForWindowExposed(_stack.get()) ||
@@ -165,7 +167,7 @@ private slots:
         const QList<HomeDeviceCard *> cards = homeOver({"on", "on", "on"});
         QCOMPARE(cards.size(), 3);
         PaintRecord record(_stack.get());
-        QVERIFY(QCoro::waitFor(Qx7d(_sims[1]->address()).setUse(0x03)));
+        QVERIFY(QCoro::waitFor(_router->link(_sims[1]->address()).setUse(0x03)));
         QCoro::waitFor(_home->poll());
         QTRY_VERIFY(record.paints.value(cards[1]) > 0);
         QCOMPARE(record.paints.value(cards[0]), 0);
@@ -225,7 +227,7 @@ private slots:
         blinkOver();
 
         PaintRecord record(f.window.get());
-        QVERIFY(QCoro::waitFor(Qx7d(f.address).setUse(0x03)));
+        QVERIFY(QCoro::waitFor(f.router->link(f.address).setUse(0x03)));
         f.tick();
         blinkOver();
         DevicePanel *panel = f.panel();
@@ -274,7 +276,7 @@ private slots:
         if (change == "step")
             ClockProbe::advance(times.chartMove);
         else if (change == "watts")
-            QVERIFY(QCoro::waitFor(Qx7d(f.address).power(false)));
+            QVERIFY(QCoro::waitFor(f.router->link(f.address).power(false)));
         else if (change == "gap")
             f.sim.stop();
         f.tick();
@@ -340,7 +342,7 @@ private slots:
         QTRY_VERIFY(f.window->isMinimized());
         PanelPushButton *two = f.panel()->channelButton(1);
         QVERIFY(!two->toggled());
-        QVERIFY(QCoro::waitFor(Qx7d(f.address).setUse(0x03)));
+        QVERIFY(QCoro::waitFor(f.router->link(f.address).setUse(0x03)));
         f.tick();
         QVERIFY(f.page->state().lastStatus);
         QVERIFY(!f.page->state().dataBlink);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "home/home_page.h"
+#include "link/link_router.h"
 #include "registry/device_store.h"
 #include "scan/lan_scan_settings.h"
 #include "shell/modal_dialog.h"
@@ -27,7 +28,8 @@ struct FindFixture {
     bool make(std::chrono::milliseconds pollInterval = std::chrono::hours(1)) {
         stack = std::make_unique<ScreenStack>();
         stack->resize(440, 780);
-        home = new HomePage(std::make_shared<DeviceStore>(), stack.get(), pollInterval);
+        home = new HomePage(std::make_shared<DeviceStore>(), LinkRouter::make(), stack.get(),
+                            pollInterval);
         stack->push(home);
         stack->show();
         return QTest::qWaitForWindowExposed(stack.get()) &&

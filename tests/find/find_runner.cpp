@@ -22,6 +22,7 @@
 #include "fixture_namespace.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
+#include "link/link_router.h"
 #include "qx7d_app.h"
 #include "registry/device_store.h"
 #include "scan/lan_scan_settings.h"
@@ -213,7 +214,7 @@ int main(int argc, char **argv) {
     Qx7dApp::setUp(app);
     ScreenStack stack;
     stack.resize(440, 780);
-    auto *home = new HomePage(std::make_shared<DeviceStore>(), &stack,
+    auto *home = new HomePage(std::make_shared<DeviceStore>(), LinkRouter::make(), &stack,
                               std::chrono::milliseconds(parser.value(pollMs).toInt()));
     stack.push(home);
     stack.show();

@@ -6,7 +6,6 @@
 #include "home_page_probe.h"
 #include "link/qx7d.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 #include "snackbar_probe.h"
@@ -57,7 +56,6 @@ private slots:
     }
 
     void init() {
-        Qx7dProbe::resetTables();
         _f = std::make_unique<FindFixture>();
         QVERIFY(_f->make());
     }

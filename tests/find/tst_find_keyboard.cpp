@@ -7,7 +7,6 @@
 #include "home_page_probe.h"
 #include "link/qx7d.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "shell/top_bar.h"
 #include "sim_process.h"
 
@@ -66,7 +65,6 @@ private slots:
     }
 
     void init() {
-        Qx7dProbe::resetTables();
         scanOnLoopback({loopbackNetwork() + ".1"}, _port);
         _f = std::make_unique<FindFixture>();
         QVERIFY(_f->make());

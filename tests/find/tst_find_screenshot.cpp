@@ -7,7 +7,6 @@
 #include "home/home_page.h"
 #include "link/qx7d.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "screenshot_file.h"
 #include "sim_process.h"
 
@@ -29,7 +28,6 @@ private slots:
         Qx7dApp::setUp(*qApp);
         qputenv("QX7D_RELAY_HOST", "127.0.0.1");
         qputenv("QX7D_RELAY_PORT", "9");
-        Qx7dProbe::resetTables();
     }
 
     void cleanupTestCase() { scanOnLoopback(); }

@@ -2,10 +2,10 @@
 // settled by the one table of rules, its verdict and path recorded. Against simulated
 // bridges on loopback, with the clock moved by the test.
 #include "clock_probe.h"
+#include "link/link_router.h"
 #include "oplog/log_writer.h"
 #include "oplog/operation_log.h"
 #include "orders/order_service.h"
-#include "qx7d_probe.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 #include "temp_app_data.h"
@@ -41,15 +41,20 @@ class TestOrderService : public QObject {
 
     std::unique_ptr<TempAppData> _app;
     std::shared_ptr<LogWriter> _log;
+    std::shared_ptr<LinkRouter> _router;
     std::unique_ptr<OrderService> _orders;
 
     static OrderTarget target(const SimProcess &bridge) {
-        return OrderTarget{QStringLiteral("2층 앰프"), bridge.address(), QStringLiteral("qx7d-2f"),
-                           Qx7d(bridge.address()),     nullptr,          {}};
+        return OrderTarget{QStringLiteral("2층 앰프"),
+                           bridge.address(),
+                           QStringLiteral("qx7d-2f"),
+                           std::nullopt,
+                           nullptr,
+                           {}};
     }
     // What the bridge reports now, as a screen's poll reads it.
-    static std::optional<DeviceStatus> statusOf(const SimProcess &bridge) {
-        return QCoro::waitFor(Qx7d(bridge.address()).status());
+    std::optional<DeviceStatus> statusOf(const SimProcess &bridge) {
+        return QCoro::waitFor(_router->link(bridge.address()).status());
     }
     QList<Operation> logged() {
         QCoro::waitFor(_log->flush(5s));
@@ -62,7 +67,8 @@ private slots:
         QVERIFY(_app->isValid());
         _log = std::make_shared<LogWriter>();
         QVERIFY(_log->log().makeFolder());
-        _orders = std::make_unique<OrderService>(_log, OrderService::Settings{},
+        _router = LinkRouter::make();
+        _orders = std::make_unique<OrderService>(_log, _router, OrderService::Settings{},
                                                  OperatorIdentity{"booth", "HALL-PC"});
     }
     void cleanup() {
@@ -70,7 +76,7 @@ private slots:
         _log.reset();
         _app.reset();
         ClockProbe::reset();
-        Qx7dProbe::resetTables();
+        _router.reset();
     }
 
     // What settles an order, by sender, for one bridge's behaviour. Senders that poll for
@@ -130,7 +136,7 @@ private slots:
         // The answer comes 2 s after the order was taken: the log is read in between.
         QVERIFY(
             sim.start(requests.arguments() + QStringList{"--power", "on", "--head-delay", "2000"}));
-        OrderService strict(_log, {.recordFirst = true, .recordBound = 5s},
+        OrderService strict(_log, _router, {.recordFirst = true, .recordBound = 5s},
                             OperatorIdentity{"booth", "HALL-PC"});
         const auto placed = strict.place(target(sim), Order::power(false), Source::Ctl);
         QTRY_VERIFY_WITH_TIMEOUT(requests.commands().contains("SWFZ"), 20000);
@@ -202,7 +208,7 @@ private slots:
         SimRequestLog requests;
         SimProcess sim;
         QVERIFY(sim.start(requests.arguments()));
-        OrderService strict(_log, {.recordFirst = true, .recordBound = 500ms});
+        OrderService strict(_log, _router, {.recordFirst = true, .recordBound = 500ms});
         QVERIFY(QDir(_app->storeDir()).removeRecursively());
         const auto placed = strict.place(target(sim), Order::power(true), Source::Ctl);
         QCOMPARE(QCoro::waitFor(placed->settle()), State::NotSent);

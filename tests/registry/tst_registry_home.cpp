@@ -7,7 +7,6 @@
 #include "home/home_page.h"
 #include "home_page_probe.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "registry/device_store.h"
 #include "registry/store_file.h"
 #include "sim_process.h"
@@ -65,7 +64,6 @@ private slots:
         qputenv("QX7D_RELAY_HOST", "127.0.0.1");
         qputenv("QX7D_RELAY_PORT", QByteArray::number(unusedPort()));
     }
-    void init() { Qx7dProbe::resetTables(); }
     void addedInTheShellWhileABridgeComesOnline();
     void shellChangesReachTheHomeList();
     void firstBridgeOfANewUserAddedInTheShell();

@@ -3,7 +3,7 @@
 
 #include "cloud_link_probe.h"
 #include "mosquitto_process.h"
-#include "relay/cloud_link.h"
+#include "relay/cloud_relay.h"
 #include "relay_test_bridge.h"
 
 #include <QCoroTask>
@@ -54,6 +54,17 @@ class TestCloudLink : public QObject {
     QTemporaryDir _dir;
     int _identity = 0;
 
+    // The relay of the test: a link per identity, all with the same limits.
+    std::unique_ptr<CloudRelay> _relay;
+
+    // Changes one limit of every link of the test, from its next request on.
+    void setLimit(std::chrono::milliseconds CloudLink::Limits::*which,
+                  std::chrono::milliseconds value) {
+        CloudLink::Limits limits = _relay->limits();
+        limits.*which = value;
+        _relay->setLimits(limits);
+    }
+
     // A fresh identity per test, so that earlier connections never answer.
     QString nextIdentity() { return QStringLiteral("box%1-0a1b2c").arg(++_identity); }
 
@@ -67,15 +78,15 @@ private slots:
     }
 
     void init() {
-        CloudLinkProbe::reset();
-        CloudLinkProbe::limits().request = 10s;
+        _relay = std::make_unique<CloudRelay>();
+        setLimit(&CloudLink::Limits::request, 10s);
         qputenv("QX7D_RELAY_PORT", QByteArray::number(_broker.port()));
         useCertificate(_broker.certificatePath());
         if (!_broker.isRunning())
             QVERIFY(_broker.start());
     }
 
-    void cleanup() { CloudLinkProbe::reset(); }
+    void cleanup() { _relay.reset(); }
 
     void b64_data() {
         QTest::addColumn<QString>("text");
@@ -136,7 +147,7 @@ private slots:
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
-        CloudLink *link = CloudLink::of(id);
+        CloudLink *link = _relay->link(id);
         const CloudAnswer answer = wait(link->ask(QStringLiteral("RsZ")));
         QCOMPARE(answer.ok, ok);
         QCOMPARE(answer.text, ok ? std::optional<QString>("SWRsZ") : std::nullopt);
@@ -150,9 +161,9 @@ private slots:
         QVERIFY(closedBroker.start(/*allowAnonymous=*/false));
         qputenv("QX7D_RELAY_PORT", QByteArray::number(closedBroker.port()));
         useCertificate(closedBroker.certificatePath());
-        CloudLinkProbe::limits().handshake = 60s; // a refusal ends the attempt at once
+        setLimit(&CloudLink::Limits::handshake, 60s); // a refusal ends the attempt at once
 
-        CloudLink *link = CloudLink::of(nextIdentity());
+        CloudLink *link = _relay->link(nextIdentity());
         auto first = link->ask(QStringLiteral("SRsZ"));
         auto second = link->ask(QStringLiteral("SRsZ"));
         QCOMPARE(wait(std::move(first)), CloudAnswer{});
@@ -169,8 +180,8 @@ private slots:
         RelayTestBridge bridge(echo);
         bridge.answerInReverseAfter = 3;
         QVERIFY(bridge.open(_broker.port(), id));
-        CloudLink *link = CloudLink::of(id);
-        QCOMPARE(CloudLink::of(id), link);
+        CloudLink *link = _relay->link(id);
+        QCOMPARE(_relay->link(id), link);
         QCOMPARE(CloudLinkProbe::idPrefix(link).size(), 2);
 
         // Made together on an idle link: one connection, consecutive ids; the answers
@@ -195,8 +206,8 @@ private slots:
         RelayTestBridge bridgeTwo([](const QString &) { return QStringLiteral("two"); });
         QVERIFY(bridgeOne.open(_broker.port(), one));
         QVERIFY(bridgeTwo.open(_broker.port(), two));
-        CloudLink *linkOne = CloudLink::of(one);
-        CloudLink *linkTwo = CloudLink::of(two);
+        CloudLink *linkOne = _relay->link(one);
+        CloudLink *linkTwo = _relay->link(two);
         QVERIFY(linkOne != linkTwo);
         QCOMPARE(wait(linkOne->ask("x")), (CloudAnswer{true, "SWx"}));
         QCOMPARE(wait(linkOne->ask("y")), (CloudAnswer{true, "SWy"}));
@@ -210,22 +221,22 @@ private slots:
         const QString id = nextIdentity();
         RelayTestBridge bridge([](const QString &) { return QString(); });
         QVERIFY(bridge.open(_broker.port(), id));
-        QCOMPARE(wait(CloudLink::of(id)->ask("SRsZ")), (CloudAnswer{true, std::nullopt}));
+        QCOMPARE(wait(_relay->link(id)->ask("SRsZ")), (CloudAnswer{true, std::nullopt}));
     }
 
     void answerWithOtherIdIgnored() {
-        CloudLinkProbe::limits().request = 300ms;
+        setLimit(&CloudLink::Limits::request, 300ms);
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         bridge.answerId = QStringLiteral("zz9zz");
         QVERIFY(bridge.open(_broker.port(), id));
-        CloudLink *link = CloudLink::of(id);
+        CloudLink *link = _relay->link(id);
         QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{});
         QCOMPARE(CloudLinkProbe::pendingCount(link), 0);
         QVERIFY(CloudLinkProbe::connected(link));
 
         // The answer to the timed-out request, arriving late, finds nothing.
-        CloudLinkProbe::limits().request = 10s;
+        setLimit(&CloudLink::Limits::request, 10s);
         bridge.answerId.reset();
         bridge.publishAnswer(CloudLinkProbe::idPrefix(link) + "0|late");
         QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
@@ -233,11 +244,11 @@ private slots:
     }
 
     void requestLimit() {
-        CloudLinkProbe::limits().request = 200ms;
+        setLimit(&CloudLink::Limits::request, 200ms);
         const QString id = nextIdentity();
         RelayTestBridge silent([](const QString &) { return std::nullopt; });
         QVERIFY(silent.open(_broker.port(), id));
-        CloudLink *link = CloudLink::of(id);
+        CloudLink *link = _relay->link(id);
         QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{});
         // The bridge lives in this process: on a loaded machine the broker's delivery
         // may reach it only after the request has given up.
@@ -251,18 +262,18 @@ private slots:
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
-        CloudLink *link = CloudLink::of(id);
+        CloudLink *link = _relay->link(id);
         QCOMPARE(wait(link->ask(QStringLiteral("SW@W한Z"))), CloudAnswer{});
         QCOMPARE(CloudLinkProbe::pendingCount(link), 0);
         QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
     }
 
     void brokerStoppedMidRequest() {
-        CloudLinkProbe::limits().request = 60s; // only the lost connection can end the request
+        setLimit(&CloudLink::Limits::request, 60s); // only the lost connection can end the request
         const QString id = nextIdentity();
         RelayTestBridge silent([](const QString &) { return std::nullopt; });
         QVERIFY(silent.open(_broker.port(), id));
-        CloudLink *link = CloudLink::of(id);
+        CloudLink *link = _relay->link(id);
         const QString prefix = CloudLinkProbe::idPrefix(link);
 
         auto request = link->ask("SRsZ");
@@ -294,7 +305,7 @@ private slots:
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
-        CloudLink *link = CloudLink::of(id);
+        CloudLink *link = _relay->link(id);
         QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "SWSRsZ"}));
 
         QPointer<QSslSocket> old = CloudLinkProbe::socket(link);
@@ -311,11 +322,11 @@ private slots:
     }
 
     void pingKeepsConnection() {
-        CloudLinkProbe::limits().ping = 50ms;
+        setLimit(&CloudLink::Limits::ping, 50ms);
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
-        CloudLink *link = CloudLink::of(id);
+        CloudLink *link = _relay->link(id);
         QCOMPARE(wait(link->ask("a")), (CloudAnswer{true, "SWa"}));
         QTRY_VERIFY(_broker.log().count(QStringLiteral("Received PINGREQ from app-")) >= 3);
         QVERIFY(CloudLinkProbe::connected(link));
@@ -323,13 +334,13 @@ private slots:
     }
 
     void resetWhileWaitingFailsTheRequest() {
-        CloudLinkProbe::limits().request = 60s;
+        setLimit(&CloudLink::Limits::request, 60s);
         const QString id = nextIdentity();
         RelayTestBridge silent([](const QString &) { return std::nullopt; });
         QVERIFY(silent.open(_broker.port(), id));
-        auto request = CloudLink::of(id)->ask("SRsZ");
+        auto request = _relay->link(id)->ask("SRsZ");
         QTRY_COMPARE(silent.received.size(), 1);
-        CloudLinkProbe::reset();
+        _relay.reset(); // its links go with it
         QCOMPARE(wait(std::move(request)), CloudAnswer{});
     }
 };

@@ -5,7 +5,7 @@
 
 #include "cloud_link_probe.h"
 #include "mosquitto_process.h"
-#include "relay/cloud_link.h"
+#include "relay/cloud_relay.h"
 #include "relay_fault_server.h"
 
 #include <QCoroTask>
@@ -33,6 +33,17 @@ class TestCloudLinkFaults : public QObject {
     std::unique_ptr<RelayFaultServer> _server;
     int _identity = 0;
 
+    // The relay of the test: a link per identity, all with the same limits.
+    std::unique_ptr<CloudRelay> _relay;
+
+    // Changes one limit of every link of the test, from its next request on.
+    void setLimit(std::chrono::milliseconds CloudLink::Limits::*which,
+                  std::chrono::milliseconds value) {
+        CloudLink::Limits limits = _relay->limits();
+        limits.*which = value;
+        _relay->setLimits(limits);
+    }
+
     QString nextIdentity() { return QStringLiteral("fault%1-0a1b2c").arg(++_identity); }
 
     // Nothing of a failed attempt is left behind.
@@ -51,7 +62,7 @@ private slots:
     }
 
     void init() {
-        CloudLinkProbe::reset();
+        _relay = std::make_unique<CloudRelay>();
         _server =
             std::make_unique<RelayFaultServer>(_dir.filePath("cert.pem"), _dir.filePath("key.pem"));
         QVERIFY(_server->start());
@@ -59,7 +70,7 @@ private slots:
     }
 
     void cleanup() {
-        CloudLinkProbe::reset();
+        _relay.reset();
         _server.reset();
     }
 
@@ -78,13 +89,13 @@ private slots:
         QFETCH(Mode, mode);
         QFETCH(int, subscribes);
         _server->mode = mode;
-        CloudLinkProbe::limits().connect = 60s;
-        CloudLinkProbe::limits().tls = mode == Mode::StallHandshake ? 300ms : 60s;
-        CloudLinkProbe::limits().handshake = mode == Mode::NoSuback ? 1s : 60s;
+        setLimit(&CloudLink::Limits::connect, 60s);
+        setLimit(&CloudLink::Limits::tls, mode == Mode::StallHandshake ? 300ms : 60s);
+        setLimit(&CloudLink::Limits::handshake, mode == Mode::NoSuback ? 1s : 60s);
         // Requests that were published after a broken open would end after this.
-        CloudLinkProbe::limits().request = 5s;
+        setLimit(&CloudLink::Limits::request, 5s);
 
-        CloudLink *link = CloudLink::of(nextIdentity());
+        CloudLink *link = _relay->link(nextIdentity());
         auto first = link->ask("SRsZ");
         auto second = link->ask("SRsZ");
         QVERIFY(CloudLinkProbe::opening(link));
@@ -104,8 +115,8 @@ private slots:
 
     void subackFailureCodeStillOpens() {
         _server->mode = Mode::SubackFailureCode;
-        CloudLink *link = CloudLink::of(nextIdentity());
-        CloudLinkProbe::limits().request = 200ms;
+        CloudLink *link = _relay->link(nextIdentity());
+        setLimit(&CloudLink::Limits::request, 200ms);
         QCOMPARE(wait(link->ask("SRsZ")), CloudAnswer{}); // this relay answers nothing
         QVERIFY(CloudLinkProbe::connected(link));
         QVERIFY(CloudLinkProbe::hasSocket(link));
@@ -113,7 +124,7 @@ private slots:
 
     void requestsTogetherShareOneConnection() {
         _server->mode = Mode::Normal;
-        CloudLink *link = CloudLink::of(nextIdentity());
+        CloudLink *link = _relay->link(nextIdentity());
         QCOMPARE(CloudLinkProbe::seq(link), 0);
         auto first = link->ask("A");
         auto second = link->ask("B");
@@ -128,7 +139,7 @@ private slots:
 
     void reconnectUsesNewClientId() {
         _server->mode = Mode::Normal;
-        CloudLink *link = CloudLink::of(nextIdentity());
+        CloudLink *link = _relay->link(nextIdentity());
         QVERIFY(wait(link->ask("A")).ok);
         CloudLinkProbe::drop(link);
         QVERIFY(wait(link->ask("B")).ok);

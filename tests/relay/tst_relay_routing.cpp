@@ -3,12 +3,11 @@
 // mosquitto over TLS and a test bridge on the relay side.
 
 #include "clock_probe.h"
-#include "cloud_link_probe.h"
+#include "link/link_router.h"
 #include "link/qx7d.h"
 #include "mosquitto_process.h"
 #include "not_found_server.h"
-#include "qx7d_probe.h"
-#include "relay/cloud_link.h"
+#include "relay/cloud_relay.h"
 #include "relay_test_bridge.h"
 #include "sim_process.h"
 
@@ -27,6 +26,13 @@ std::optional<QString> echo(const QString &command) {
     return QStringLiteral("SW") + command;
 }
 
+// A router of the real paths whose relay requests wait this long for their answer.
+std::shared_ptr<LinkRouter> routerWaiting(std::chrono::milliseconds request) {
+    CloudLink::Limits limits;
+    limits.request = request;
+    return LinkRouter::make(nullptr, std::make_unique<CloudRelay>(limits));
+}
+
 } // namespace
 
 class TestRelayRouting : public QObject {
@@ -34,6 +40,7 @@ class TestRelayRouting : public QObject {
 
     MosquittoProcess _broker;
     int _identity = 0;
+    std::shared_ptr<LinkRouter> _router;
 
     QString nextIdentity() { return QStringLiteral("route%1-0a1b2c").arg(++_identity); }
 
@@ -44,14 +51,12 @@ private slots:
     }
 
     void init() {
-        Qx7dProbe::resetTables();
-        CloudLinkProbe::reset();
         ClockProbe::reset();
-        CloudLinkProbe::limits().request = 3s;
+        _router = routerWaiting(3s);
     }
 
     void cleanup() {
-        CloudLinkProbe::reset();
+        _router.reset();
         ClockProbe::reset();
     }
 
@@ -61,14 +66,14 @@ private slots:
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
-        const Qx7d link(sim.address(), id);
+        const Qx7d link = _router->link(sim.address(), id);
 
         const auto answer = ask(link, "SR@VZ");
         QVERIFY(answer);
         QVERIFY(answer->startsWith("SW@V"));
         QVERIFY(!link.viaCloud());
         QVERIFY(bridge.received.isEmpty());
-        QVERIFY(!Qx7d::lastLocalFailure(link.ip));
+        QVERIFY(!_router->lastLocalFailure(link.ip));
     }
 
     // A failure recorded by a link without a cloud identity sends a link with one
@@ -93,13 +98,13 @@ private slots:
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
 
-        QCOMPARE(ask(Qx7d(off.address()), "SR@VZ"), std::nullopt);
+        QCOMPARE(ask(_router->link(off.address()), "SR@VZ"), std::nullopt);
         QCOMPARE(off.requests, 1);
-        const auto failedAt = Qx7d::lastLocalFailure(off.address());
+        const auto failedAt = _router->lastLocalFailure(off.address());
         QVERIFY(failedAt);
 
         ClockProbe::advance(Clock::Duration(advanceMicros));
-        const Qx7d link(off.address(), id);
+        const Qx7d link = _router->link(off.address(), id);
         auto first = link.ask("SRsZ");
         auto second = link.ask("SR@NZ");
         QCOMPARE(QCoro::waitFor(std::move(first)), std::optional<QString>("SWSRsZ"));
@@ -107,18 +112,18 @@ private slots:
         QVERIFY(link.viaCloud());
         QCOMPARE(bridge.received.size(), 2);
         if (probes == 0)
-            QCOMPARE(Qx7d::lastLocalFailure(off.address()), failedAt);
+            QCOMPARE(_router->lastLocalFailure(off.address()), failedAt);
         else
-            QVERIFY(*Qx7d::lastLocalFailure(off.address()) >= *failedAt + 20s);
+            QVERIFY(*_router->lastLocalFailure(off.address()) >= *failedAt + 20s);
         QTRY_COMPARE(off.requests, 1 + probes);
 
         // A local-only call tries the network even now, refreshes the failure time
         // and leaves the relay alone.
-        const auto before = *Qx7d::lastLocalFailure(off.address());
+        const auto before = *_router->lastLocalFailure(off.address());
         ClockProbe::advance(1s);
         QCOMPARE(ask(link, "SRsZ", {.localOnly = true}), std::nullopt);
         QCOMPARE(off.requests, 1 + probes + 1);
-        QVERIFY(*Qx7d::lastLocalFailure(off.address()) > before);
+        QVERIFY(*_router->lastLocalFailure(off.address()) > before);
         QCOMPARE(bridge.received.size(), 2);
     }
 
@@ -130,23 +135,23 @@ private slots:
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
-        const Qx7d link(ip, id);
+        const Qx7d link = _router->link(ip, id);
 
         QCOMPARE(ask(link, "SRsZ"), std::optional<QString>("SWSRsZ")); // nothing listens yet
         QVERIFY(link.viaCloud());
-        QVERIFY(Qx7d::lastLocalFailure(ip));
+        QVERIFY(_router->lastLocalFailure(ip));
 
         SimProcess sim;
         QVERIFY(sim.start({"--listen", ip, "--status-504", "all"}));
         ClockProbe::advance(20s);
         QCOMPARE(ask(link, "SRsZ"), std::optional<QString>("SWSRsZ"));
-        QTRY_VERIFY(!Qx7d::lastLocalFailure(ip));
+        QTRY_VERIFY(!_router->lastLocalFailure(ip));
         QVERIFY(link.viaCloud()); // the probe never touches it
         QCOMPARE(bridge.received.size(), 2);
 
         QCOMPARE(ask(link, "SRsZ"), std::nullopt);
         QVERIFY(!link.viaCloud());
-        QVERIFY(!Qx7d::lastLocalFailure(ip));
+        QVERIFY(!_router->lastLocalFailure(ip));
         QCOMPARE(bridge.received.size(), 2);
     }
 
@@ -162,7 +167,7 @@ private slots:
         QFETCH(QString, bridgeAnswer);
         QFETCH(std::optional<QString>, answer);
         QFETCH(bool, viaCloud);
-        CloudLinkProbe::limits().request = bridgeAnswer == "-" ? 300ms : 10s;
+        _router = routerWaiting(bridgeAnswer == "-" ? 300ms : 10s);
         NotFoundServer off;
         QVERIFY(off.start());
         const QString id = nextIdentity();
@@ -172,13 +177,13 @@ private slots:
             return bridgeAnswer;
         });
         QVERIFY(bridge.open(_broker.port(), id));
-        const Qx7d link(off.address(), id);
+        const Qx7d link = _router->link(off.address(), id);
 
         QCOMPARE(ask(link, "SRsZ"), answer);
         QCOMPARE(link.viaCloud(), viaCloud);
         QCOMPARE(off.requests, 1);
         QCOMPARE(bridge.received.size(), 1);
-        QVERIFY(Qx7d::lastLocalFailure(off.address()));
+        QVERIFY(_router->lastLocalFailure(off.address()));
     }
 
     void linkWithoutCloudIdentityNeverAsksTheRelay() {
@@ -187,8 +192,8 @@ private slots:
         const QString id = nextIdentity();
         RelayTestBridge bridge(echo);
         QVERIFY(bridge.open(_broker.port(), id));
-        QCOMPARE(ask(Qx7d(off.address()), "SRsZ"), std::nullopt);
-        QCOMPARE(ask(Qx7d(off.address(), id), "SRsZ", {.localOnly = true}), std::nullopt);
+        QCOMPARE(ask(_router->link(off.address()), "SRsZ"), std::nullopt);
+        QCOMPARE(ask(_router->link(off.address(), id), "SRsZ", {.localOnly = true}), std::nullopt);
         QCOMPARE(off.requests, 2);
         QVERIFY(bridge.received.isEmpty());
     }

@@ -1,11 +1,10 @@
 // The simulator's relay side: simulated bridges reached through a real mosquitto
 // over TLS, as the application reaches them.
 
-#include "cloud_link_probe.h"
+#include "link/link_router.h"
 #include "link/qx7d.h"
 #include "mosquitto_process.h"
-#include "qx7d_probe.h"
-#include "relay/cloud_link.h"
+#include "relay/cloud_relay.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 
@@ -28,6 +27,17 @@ class TestSimRelay : public QObject {
     Q_OBJECT
 
     MosquittoProcess _broker;
+    // The test's router, and its relay.
+    std::shared_ptr<LinkRouter> _router;
+    CloudRelay *_relay = nullptr;
+
+    // Changes one limit of every relay link of the test, from its next request on.
+    void setLimit(std::chrono::milliseconds CloudLink::Limits::*which,
+                  std::chrono::milliseconds value) {
+        CloudLink::Limits limits = _relay->limits();
+        limits.*which = value;
+        _relay->setLimits(limits);
+    }
 
     QStringList relayArguments() const {
         return {"--relay",      QStringLiteral("127.0.0.1:%1").arg(_broker.port()),
@@ -43,24 +53,29 @@ private slots:
     }
 
     void init() {
-        Qx7dProbe::resetTables();
-        CloudLinkProbe::reset();
-        CloudLinkProbe::limits().request = 10s;
+        CloudLink::Limits limits;
+        limits.request = 10s;
+        auto relay = std::make_unique<CloudRelay>(limits);
+        _relay = relay.get();
+        _router = LinkRouter::make(nullptr, std::move(relay));
     }
 
-    void cleanup() { CloudLinkProbe::reset(); }
+    void cleanup() {
+        _relay = nullptr;
+        _router.reset();
+    }
 
     void bridgeReachedOnlyThroughTheRelay() {
         SimProcess sim;
         QVERIFY(sim.start(relayArguments() +
                           QStringList{"--no-http", "--power", "on", "--power-delay", "0"}));
-        const Qx7d link(sim.address(), cloudId);
+        const Qx7d link = _router->link(sim.address(), cloudId);
 
         auto status = wait(link.status());
         QVERIFY(status);
         QCOMPARE(status->powerState, PowerState::On);
         QVERIFY(link.viaCloud());
-        QVERIFY(Qx7d::lastLocalFailure(link.ip));
+        QVERIFY(_router->lastLocalFailure(link.ip));
 
         status = wait(link.power(false));
         QVERIFY(status);
@@ -82,10 +97,10 @@ private slots:
         QFETCH(QString, command);
         SimProcess sim;
         QVERIFY(sim.start(relayArguments()));
-        const auto local = wait(Qx7d(sim.address()).ask(command));
+        const auto local = wait(_router->link(sim.address()).ask(command));
         if (!local) // the bridge has no answer (HTTP 504); over the relay it sends none
-            CloudLinkProbe::limits().request = 500ms;
-        const CloudAnswer relayed = wait(CloudLink::of(cloudId)->ask(command));
+            setLimit(&CloudLink::Limits::request, 500ms);
+        const CloudAnswer relayed = wait(_relay->link(cloudId)->ask(command));
         QCOMPARE(relayed.ok, local.has_value());
         QCOMPARE(relayed.text, local);
     }
@@ -102,10 +117,10 @@ private slots:
         QFETCH(QStringList, fault);
         QFETCH(bool, answered);
         if (!answered)
-            CloudLinkProbe::limits().request = 500ms;
+            setLimit(&CloudLink::Limits::request, 500ms);
         SimProcess sim;
         QVERIFY(sim.start(relayArguments() + QStringList{"--no-http"} + fault));
-        const Qx7d link(sim.address(), cloudId);
+        const Qx7d link = _router->link(sim.address(), cloudId);
         QCOMPARE(wait(link.status()).has_value(), answered);
         QCOMPARE(link.viaCloud(), answered);
     }
@@ -116,10 +131,10 @@ private slots:
         SimRequestLog log;
         SimProcess sim;
         QVERIFY(sim.start(relayArguments() + log.arguments() + QStringList{"--silent", "SW@FZ"}));
-        QVERIFY(wait(Qx7d(sim.address()).status()));
-        QVERIFY(wait(CloudLink::of(cloudId)->ask(QStringLiteral("SR@NZ"))).ok);
-        CloudLinkProbe::limits().request = 500ms;
-        QVERIFY(!wait(CloudLink::of(cloudId)->ask(QStringLiteral("SW@FZ"))).ok);
+        QVERIFY(wait(_router->link(sim.address()).status()));
+        QVERIFY(wait(_relay->link(cloudId)->ask(QStringLiteral("SR@NZ"))).ok);
+        setLimit(&CloudLink::Limits::request, 500ms);
+        QVERIFY(!wait(_relay->link(cloudId)->ask(QStringLiteral("SW@FZ"))).ok);
 
         const auto entries = log.entries();
         QVERIFY(entries);

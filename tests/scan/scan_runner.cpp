@@ -12,6 +12,7 @@
 // otherwise.
 
 #include "fixture_namespace.h"
+#include "link/link_router.h"
 #include "scan/lan_scan.h"
 #include "scan/lan_scan_settings.h"
 
@@ -57,9 +58,10 @@ QCoro::Task<void> run(bool localsOnly) {
         QJsonArray progress;
         QElapsedTimer clock;
         clock.start();
-        const ScanResult result = co_await findDevices([&progress](int done, int total) {
-            progress.append(QJsonArray{done, total});
-        });
+        const ScanResult result =
+            co_await findDevices(LinkRouter::make(), [&progress](int done, int total) {
+                progress.append(QJsonArray{done, total});
+            });
         print(toJson(result, progress, clock.elapsed()));
     }
     QCoreApplication::quit();

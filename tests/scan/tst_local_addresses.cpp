@@ -1,6 +1,7 @@
 // The computer's own addresses and the candidate list, with the interface list and
 // the resolvers replaced: nothing here leaves loopback.
 
+#include "link/link_router.h"
 #include "scan/lan_scan.h"
 #include "scan/lan_scan_settings.h"
 #include "sim_process.h"
@@ -222,9 +223,10 @@ void TestLocalAddresses::fallbackTakesTheConnectionsOwnAddress() {
 
 void TestLocalAddresses::noAddressMeansNoProbe() {
     QList<QPair<int, int>> calls;
-    const ScanResult result = QCoro::waitFor(findDevices([&calls](int done, int total) {
-        calls.append({done, total});
-    }));
+    const ScanResult result =
+        QCoro::waitFor(findDevices(LinkRouter::make(), [&calls](int done, int total) {
+            calls.append({done, total});
+        }));
     QCOMPARE(result.locals, QStringList{});
     QCOMPARE(result.probed, 0);
     QCOMPARE(result.found, QList<FoundDevice>{});
@@ -394,9 +396,10 @@ void TestLocalAddresses::scanOnLoopbackFindsBridgesAtTheirPort() {
     settings.probePort = port;
 
     QList<QPair<int, int>> calls;
-    const ScanResult result = QCoro::waitFor(findDevices([&calls](int done, int total) {
-        calls.append({done, total});
-    }));
+    const ScanResult result =
+        QCoro::waitFor(findDevices(LinkRouter::make(), [&calls](int done, int total) {
+            calls.append({done, total});
+        }));
     const QString at = u':' + QString::number(port);
     QCOMPARE(result.locals, QStringList{"127.61.0.1"});
     QCOMPARE(result.probed, 253);

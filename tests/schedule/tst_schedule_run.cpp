@@ -5,6 +5,7 @@
 #include "../sequence/sequence_bridges.h"
 #include "alerts/alert_monitor.h"
 #include "clock_probe.h"
+#include "link/link_router.h"
 #include "oplog/log_writer.h"
 #include "oplog/operation_log.h"
 #include "orders/order_service.h"
@@ -68,7 +69,8 @@ ScheduleEntry daily(const QString &id, const WallTime &wall) {
 ScheduleRun::Outcome runNow(const QString &id, std::optional<WallTime> wall = std::nullopt) {
     const auto writer = std::make_shared<LogWriter>(OperationLog());
     const auto orders = std::make_shared<OrderService>(
-        writer, OrderService::Settings{.recordFirst = true, .recordBound = 10s});
+        writer, LinkRouter::make(),
+        OrderService::Settings{.recordFirst = true, .recordBound = 10s});
     return QCoro::waitFor(ScheduleRun::run(id, wall, ScheduleRun::Settings{}, orders));
 }
 

@@ -8,7 +8,6 @@
 #include "home_page_probe.h"
 #include "link/qx7d.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "registry/store_file.h"
 #include "screenshot_file.h"
 #include "sequence/sequence_file.h"
@@ -179,7 +178,6 @@ private slots:
     }
 
     void init() {
-        Qx7dProbe::resetTables();
         _appData = std::make_unique<TempAppData>();
         QVERIFY(_appData->isValid());
         _announced.clear();

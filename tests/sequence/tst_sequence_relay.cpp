@@ -2,13 +2,13 @@
 // bridge whose HTTP side is off: the second is switched through a real mosquitto over
 // TLS, as the application reaches it.
 
-#include "cloud_link_probe.h"
-#include "link/qx7d.h"
+#include "link/link_router.h"
 #include "mosquitto_process.h"
+#include "oplog/log_writer.h"
 #include "oplog/operation_log.h"
-#include "qx7d_probe.h"
+#include "orders/order_service.h"
 #include "registry/saved_device.h"
-#include "relay/cloud_link.h"
+#include "relay/cloud_relay.h"
 #include "sequence/sequence_run.h"
 #include "sequence_bridges.h"
 #include "temp_app_data.h"
@@ -23,6 +23,7 @@ class TestSequenceRelay : public QObject {
 
     MosquittoProcess _broker;
     std::unique_ptr<TempAppData> _appData; // the operations log goes there
+    std::shared_ptr<LinkRouter> _router;
 
 private slots:
     void initTestCase() {
@@ -32,13 +33,13 @@ private slots:
 
     void init() {
         _appData = std::make_unique<TempAppData>();
-        Qx7dProbe::resetTables();
-        CloudLinkProbe::reset();
         // Generous on a busy machine; the run's own step limit is longer still.
-        CloudLinkProbe::limits().request = 10s;
+        CloudLink::Limits limits;
+        limits.request = 10s;
+        _router = LinkRouter::make(nullptr, std::make_unique<CloudRelay>(limits));
     }
     void cleanup() {
-        CloudLinkProbe::reset();
+        _router.reset();
         // Before the next test's: each restores the APPDATA it found.
         _appData.reset();
     }
@@ -71,7 +72,8 @@ private slots:
         settings.pause = 100ms;
         settings.stepLimit = 20s;
         settings.pollInterval = 100ms;
-        SequenceRun run(sequence, on, settings);
+        SequenceRun run(sequence, on, settings,
+                        std::make_shared<OrderService>(std::make_shared<LogWriter>(), _router));
         QVERIFY(QTest::qWaitFor([&] { return run.hasEnded(); }, 60000));
         QVERIFY(run.allConfirmed());
         QCOMPARE(run.steps().at(0).state, State::Confirmed);

@@ -5,7 +5,6 @@
 #include "link/qx7d.h"
 #include "oplog/operation_log.h"
 #include "options/bridge_options_file.h"
-#include "qx7d_probe.h"
 #include "registry/saved_device.h"
 #include "sequence/sequence_run.h"
 #include "sequence_bridges.h"
@@ -65,8 +64,8 @@ class TestSequenceRun : public QObject {
 
 private slots:
     void init() {
+        // Each run without an order service of its own makes its router.
         _appData = std::make_unique<TempAppData>();
-        Qx7dProbe::resetTables();
     }
     void cleanup() {
         ClockProbe::reset();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/qx7d.h"
+#include "link/link_router.h"
 #include "qx7d_app.h"
 #include "setup/network_picker.h"
 #include "setup_page_probe.h"
@@ -92,7 +92,7 @@ public:
         // listens.
         const QString accessPoint = ip ? QStringLiteral("127.0.0.1:%1").arg(unusedPort()) : address;
         qputenv("QX7D_SETUP_ADDRESS", accessPoint.toUtf8());
-        page = new SetupPage(std::move(ip));
+        page = new SetupPage(router, std::move(ip));
         stack->push(page);
         return page;
     }
@@ -129,6 +129,8 @@ public:
 
     bool visible(QWidget *w) const { return w && w->isVisibleTo(page); }
 
+    // The fixture's own, with a short wait between two busy answers of a survey.
+    std::shared_ptr<LinkRouter> router = LinkRouter::make({.routersBusyWait = 10ms});
     std::unique_ptr<QWidget> window;
     ScreenStack *stack;
     QPointer<SetupPage> page;

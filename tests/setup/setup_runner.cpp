@@ -12,6 +12,7 @@
 // It refuses to run anywhere but in a namespace made by the tests, so that nothing it
 // does can reach 192.168.36.1 on a real network.
 
+#include "link/link_router.h"
 #include "link/setup_settings.h"
 #include "qx7d_app.h"
 #include "setup/network_picker.h"
@@ -82,7 +83,7 @@ int run(const QString &network, const QString &password) {
     auto *stack = new ScreenStack(&window);
     stack->resize(window.size());
     stack->push(new Screen(QStringLiteral("QX7D")));
-    auto *page = new SetupPage();
+    auto *page = new SetupPage(LinkRouter::make());
     stack->push(page);
     window.show();
     const SetupPageProbe probe(page);

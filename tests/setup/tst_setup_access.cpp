@@ -2,7 +2,6 @@
 // and every control reached and pressed through Qt's accessibility interfaces, as a
 // screen reader does. Also how long network names are shown.
 
-#include "qx7d_probe.h"
 #include "setup_fixture.h"
 
 #include <QAbstractItemView>
@@ -61,15 +60,9 @@ class TestSetupAccess : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        Qx7dApp::setUp(*qApp);
-        Qx7dProbe::setRoutersBusyWait(10ms);
-    }
+    void initTestCase() { Qx7dApp::setUp(*qApp); }
 
-    void init() {
-        Qx7dProbe::resetTables();
-        f = std::make_unique<SetupFixture>();
-    }
+    void init() { f = std::make_unique<SetupFixture>(); }
 
     void cleanup() { f.reset(); }
 

@@ -1,7 +1,6 @@
 // What a save checks before anything is sent, and exactly what reaches the bridge: the
 // limits count bytes of UTF-8, the name is trimmed, the password is sent as typed.
 
-#include "qx7d_probe.h"
 #include "setup_fixture.h"
 #include "widgets/message_card.h"
 
@@ -32,13 +31,9 @@ class TestSetupChecks : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        Qx7dApp::setUp(*qApp);
-        Qx7dProbe::setRoutersBusyWait(10ms);
-    }
+    void initTestCase() { Qx7dApp::setUp(*qApp); }
 
     void init() {
-        Qx7dProbe::resetTables();
         f = std::make_unique<SetupFixture>();
         QVERIFY(f->startSim({"--survey-busy", "0"}));
     }
@@ -144,7 +139,7 @@ private slots:
         // One request, and nothing else.
         QCOMPARE(f->log.commands().mid(before), QStringList{saveCommand(sentName, password)});
         // The bridge stored the name as sent.
-        QCOMPARE(QCoro::waitFor(Qx7d(f->address).savedRouter()), sentName);
+        QCOMPARE(QCoro::waitFor(f->router->link(f->address).savedRouter()), sentName);
     }
 };
 

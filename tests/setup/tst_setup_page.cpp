@@ -4,7 +4,6 @@
 #include "home/home_empty_view.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
-#include "qx7d_probe.h"
 #include "setup_fixture.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/message_card.h"
@@ -75,14 +74,10 @@ class TestSetupPage : public QObject {
 private slots:
     void initTestCase() {
         Qx7dApp::setUp(*qApp);
-        Qx7dProbe::setRoutersBusyWait(10ms);
         SetupPage::rescanPause = 150ms;
     }
 
-    void init() {
-        Qx7dProbe::resetTables();
-        f = std::make_unique<SetupFixture>();
-    }
+    void init() { f = std::make_unique<SetupFixture>(); }
 
     void cleanup() { f.reset(); }
 

@@ -2,7 +2,6 @@
 // files under the build folder (screenshots/): the instructions, the form with a list,
 // a failure and the stored state.
 
-#include "qx7d_probe.h"
 #include "screenshot_file.h"
 #include "setup_fixture.h"
 
@@ -21,13 +20,9 @@ class TestSetupScreenshot : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        Qx7dApp::setUp(*qApp);
-        Qx7dProbe::setRoutersBusyWait(10ms);
-    }
+    void initTestCase() { Qx7dApp::setUp(*qApp); }
 
     void init() {
-        Qx7dProbe::resetTables();
         f = std::make_unique<SetupFixture>();
         QVERIFY(
             f->startSim({"--network", "우리집 Wi-Fi 2.4G", "--network", "Office 2.4G", "--network",

@@ -5,6 +5,7 @@
 #include "link/answer_patterns.h"
 #include "link/device_status.h"
 #include "link/hex_text.h"
+#include "link/link_router.h"
 #include "link/local_exchange.h"
 #include "link/qx7d.h"
 #include "sim_process.h"
@@ -424,7 +425,7 @@ void TestQx7dSim::networkLists() {
     if (names.isEmpty())
         QCOMPARE(first.captured(2), QString());
     // The whole list as the device link reads it.
-    const auto listed = QCoro::waitFor(Qx7d(sim.address()).routers());
+    const auto listed = QCoro::waitFor(LinkRouter::make()->link(sim.address()).routers());
     QVERIFY(listed);
     QCOMPARE(*listed, names);
 }

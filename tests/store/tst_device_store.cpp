@@ -1,4 +1,5 @@
 #include "device_list_text.h"
+#include "link/link_router.h"
 #include "registry/device_store.h"
 #include "registry/store_file.h"
 #include "temp_app_data.h"
@@ -686,7 +687,7 @@ void TestDeviceStore::derivedValues() {
     const SavedDevicePtr d = devicesFromText(device).at(0);
     QCOMPARE(d->title(), title);
     QCOMPARE(d->remoteReady(), remoteReady);
-    const Qx7d link = d->link();
+    const Qx7d link = d->link(LinkRouter::make());
     QCOMPARE(link.ip, d->ip);
     QCOMPARE(link.cloudId.has_value(), !cloudId.isEmpty());
     if (link.cloudId)

@@ -2,12 +2,8 @@
 
 #include "relay/cloud_link.h"
 
-#include <QHash>
-#include <utility>
-
-// What tests read of a relay link and how they set its limits: its socket and
-// connection state, its correlation ids, and a drop on demand; and, for every link,
-// the time limits and a way to start from no link at all.
+// What tests read of a relay link: its socket and connection state, its correlation ids,
+// and a drop on demand.
 class CloudLinkProbe {
 public:
     static QSslSocket *socket(const CloudLink *link) { return link->_socket; }
@@ -19,13 +15,5 @@ public:
     static QString idPrefix(const CloudLink *link) { return link->_idPrefix; }
     static qsizetype pendingCount(const CloudLink *link) {
         return qsizetype(link->_pending.size());
-    }
-
-    static CloudLink::Limits &limits() { return CloudLink::_limits; }
-    // Deletes every link, failing whatever waits on them, and restores the limits.
-    static void reset() {
-        const auto links = std::exchange(CloudLink::_links, {});
-        qDeleteAll(links);
-        CloudLink::_limits = {};
     }
 };

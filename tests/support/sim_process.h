@@ -9,7 +9,7 @@
 //
 //   SimProcess sim;
 //   QVERIFY(sim.start({"--power", "on"}));       // listens on 127.0.0.1, a free port
-//   Qx7d link(sim.address());                   // "127.0.0.1:PORT"
+//   Qx7d link = router->link(sim.address());    // "127.0.0.1:PORT"
 //
 // start() passes "--listen 127.0.0.1:0" unless the arguments carry their own
 // --listen, waits until the simulator has printed its "ready" line, and records

@@ -9,11 +9,11 @@
 #include "home/home_device_card.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
+#include "link/link_router.h"
 #include "oplog/log_writer.h"
 #include "options/bridge_options_file.h"
 #include "options/bridge_options_host.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "registry/device_store.h"
 #include "screenshot_file.h"
 #include "shell/screen.h"
@@ -52,7 +52,7 @@ class TestHomeAlerts : public QObject {
         auto *stack = new ScreenStack(_window.get());
         stack->resize(_window->size());
         // Polled by the test alone.
-        _home = new HomePage(_store, nullptr, 1h);
+        _home = new HomePage(_store, LinkRouter::make(), nullptr, 1h);
         stack->push(_home);
         _options = std::make_unique<BridgeOptionsHost>(_store);
         QCoro::waitFor(_options->load());
@@ -79,7 +79,6 @@ class TestHomeAlerts : public QObject {
 private slots:
     void initTestCase() { Qx7dApp::setUp(*qApp); }
     void init() {
-        Qx7dProbe::resetTables();
         _app = std::make_unique<TempAppData>();
         _store = std::make_shared<DeviceStore>();
         QCoro::waitFor(_store->load());

@@ -2,11 +2,11 @@
 #include "home/home_empty_view.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
+#include "link/link_router.h"
 #include "link/qx7d.h"
 #include "mosquitto_process.h"
 #include "peer_program.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "registry/device_store.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen_stack.h"
@@ -91,7 +91,8 @@ class TestHomePage : public QObject {
     HomePage *makeHome(std::chrono::milliseconds interval = 1h) {
         _stack = std::make_unique<ScreenStack>();
         _stack->resize(440, 780);
-        _home = new HomePage(std::make_shared<DeviceStore>(), _stack.get(), interval);
+        _home = new HomePage(std::make_shared<DeviceStore>(), LinkRouter::make(), _stack.get(),
+                             interval);
         _stack->push(_home);
         _stack->show();
         return _home;
@@ -128,7 +129,6 @@ private slots:
     void init() {
         _appData = std::make_unique<QTemporaryDir>();
         qputenv("APPDATA", _appData->path().toUtf8());
-        Qx7dProbe::resetTables();
     }
 
     void cleanup() {

@@ -1,7 +1,6 @@
 #include "home/home_page.h"
 #include "link/qx7d.h"
 #include "qx7d_app.h"
-#include "qx7d_probe.h"
 #include "screenshot_file.h"
 #include "shell/modal_dialog.h"
 #include "sim_process.h"
@@ -32,7 +31,6 @@ private slots:
         // locally, its relay attempt stays on loopback, on the discard port.
         qputenv("QX7D_RELAY_HOST", "127.0.0.1");
         qputenv("QX7D_RELAY_PORT", "9");
-        Qx7dProbe::resetTables();
     }
 
     void emptyHome() {

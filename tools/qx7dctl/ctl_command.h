@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/qx7d.h"
+#include "link/link_router.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -9,13 +9,16 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 // What one qx7dctl command gets: its positional arguments (the command name
-// removed) and the options found anywhere on the line.
+// removed), the options found anywhere on the line, and the router every request of the
+// run goes through.
 struct CtlContext {
     QStringList args;
-    QSet<QString> flags;            // "--json", "--add", ...
-    QHash<QString, QString> values; // options with a value: "--pause" -> "2"
+    QSet<QString> flags;                // "--json", "--add", ...
+    QHash<QString, QString> values;     // options with a value: "--pause" -> "2"
+    std::shared_ptr<LinkRouter> router; // the run's one router, made by main()
     bool json() const { return flags.contains(QStringLiteral("--json")); }
 };
 

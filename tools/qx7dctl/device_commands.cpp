@@ -116,7 +116,7 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
     const OperationLog log;
     log.makeFolder();
     const auto writer = std::make_shared<LogWriter>(log);
-    OrderService service(writer, {.recordFirst = true, .recordBound = kLogBound});
+    OrderService service(writer, c.router, {.recordFirst = true, .recordBound = kLogBound});
     const std::shared_ptr<PlacedOrder> placed =
         service.place(target, order, OperationOrder::Source::Ctl);
     const PlacedOrder::State state = co_await placed->settle();
@@ -147,8 +147,8 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
     const std::optional<DeviceStatus> &shown =
         placed->confirmedBy() ? placed->confirmedBy() : placed->lastStatus();
     const std::optional<BridgeOptions> options = co_await ctlOptionsOf(target);
-    int code =
-        printStatus(target.link, shown, c.json(), c.args[0], options.value_or(BridgeOptions()));
+    int code = printStatus(target.link(c.router), shown, c.json(), c.args[0],
+                           options.value_or(BridgeOptions()));
     if (code == CtlOk && state != PlacedOrder::State::Confirmed)
         code = noAnswer(c.args[0], QStringLiteral("not confirmed"));
     if (!logged) {
@@ -238,7 +238,7 @@ CtlCommand textQuery(QString name, QString usage,
     const QString member = name;
     return simple(std::move(name), std::move(usage),
                   [member, query](CtlContext c) -> QCoro::Task<int> {
-                      const auto link = ctlLink(c.args[0]);
+                      const auto link = ctlLink(c.router, c.args[0]);
                       if (!link)
                           co_return CtlUsage;
                       const auto text = co_await ((*link).*query)();
@@ -246,21 +246,21 @@ CtlCommand textQuery(QString name, QString usage,
                   });
 }
 
-const CtlRegistrar statusCommand(
-    simple(QStringLiteral("status"), QStringLiteral("status TARGET"),
-           [](CtlContext c) -> QCoro::Task<int> {
-               const auto target = ctlOrderTarget(c.args[0]);
-               if (!target)
-                   co_return CtlUsage;
-               const auto status = co_await target->link.status();
-               bool unreadable = false;
-               const auto options = co_await ctlOptionsOf(*target, &unreadable);
-               if (unreadable)
-                   ctlErr(QStringLiteral("qx7dctl: locks and channel names not "
-                                         "shown: bridge-options.json cannot be read"));
-               co_return printStatus(target->link, status, c.json(), c.args[0],
-                                     options.value_or(BridgeOptions()));
-           }));
+const CtlRegistrar statusCommand(simple(
+    QStringLiteral("status"), QStringLiteral("status TARGET"),
+    [](CtlContext c) -> QCoro::Task<int> {
+        const auto target = ctlOrderTarget(c.args[0]);
+        if (!target)
+            co_return CtlUsage;
+        const Qx7d link = target->link(c.router);
+        const auto status = co_await link.status();
+        bool unreadable = false;
+        const auto options = co_await ctlOptionsOf(*target, &unreadable);
+        if (unreadable)
+            ctlErr(QStringLiteral("qx7dctl: locks and channel names not "
+                                  "shown: bridge-options.json cannot be read"));
+        co_return printStatus(link, status, c.json(), c.args[0], options.value_or(BridgeOptions()));
+    }));
 
 const CtlRegistrar powerCommand(CtlCommand{
     QStringLiteral("power"),
@@ -306,7 +306,8 @@ QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
         co_return ctlUsage(QStringLiteral("no channel 1 to 8 or channel name ") +
                                visibleText(c.args[1]),
                            usageLine);
-    const auto status = co_await target.link.status();
+    const Qx7d link = target.link(c.router);
+    const auto status = co_await link.status();
     if (!status)
         co_return noAnswer(c.args[0]);
     const qint64 bit = qint64(1) << index;
@@ -343,7 +344,7 @@ const CtlRegistrar useCommand(CtlCommand{
 const CtlRegistrar versionCommand(simple(QStringLiteral("version"),
                                          QStringLiteral("version TARGET"),
                                          [](CtlContext c) -> QCoro::Task<int> {
-                                             const auto link = ctlLink(c.args[0]);
+                                             const auto link = ctlLink(c.router, c.args[0]);
                                              if (!link)
                                                  co_return CtlUsage;
                                              const auto text = co_await link->version();
@@ -361,7 +362,7 @@ const CtlRegistrar
 
 const CtlRegistrar wifiCommand(simple(
     QStringLiteral("wifi"), QStringLiteral("wifi TARGET"), [](CtlContext c) -> QCoro::Task<int> {
-        const auto link = ctlLink(c.args[0]);
+        const auto link = ctlLink(c.router, c.args[0]);
         if (!link)
             co_return CtlUsage;
         const auto info = co_await link->wifi();
@@ -383,7 +384,7 @@ const CtlRegistrar
     routersCommand(simple(QStringLiteral("routers"),
                           QStringLiteral("routers TARGET        the networks the bridge sees"),
                           [](CtlContext c) -> QCoro::Task<int> {
-                              const auto link = ctlLink(c.args[0]);
+                              const auto link = ctlLink(c.router, c.args[0]);
                               if (!link)
                                   co_return CtlUsage;
                               const auto names = co_await link->routers();
@@ -402,7 +403,7 @@ const CtlRegistrar
     rescanCommand(simple(QStringLiteral("rescan"),
                          QStringLiteral("rescan TARGET         start a new network survey"),
                          [](CtlContext c) -> QCoro::Task<int> {
-                             const auto link = ctlLink(c.args[0]);
+                             const auto link = ctlLink(c.router, c.args[0]);
                              if (!link)
                                  co_return CtlUsage;
                              const bool ok = co_await link->rescan();
@@ -428,7 +429,7 @@ const CtlRegistrar saveRouterCommand(CtlCommand{
         const auto password = readPassword(c.args[1], &error);
         if (!password)
             co_return ctlUsage(error, usageLine);
-        const auto link = ctlLink(c.args[0]);
+        const auto link = ctlLink(c.router, c.args[0]);
         if (!link)
             co_return CtlUsage;
         const bool ok = co_await link->saveRouter(c.args[1], *password);

@@ -112,6 +112,8 @@ QCoro::Task<int> runCommand(QStringList arguments) {
         co_return ctlUsage(QStringLiteral("too many arguments for ") + name, command->usage);
 
     context.args = positional;
+    // One router for the run: what one request learns of an address holds for the next.
+    context.router = LinkRouter::make();
     co_return co_await command->run(context);
 }
 

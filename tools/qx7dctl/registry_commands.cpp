@@ -68,7 +68,7 @@ const CtlRegistrar addCommand(CtlCommand{
                    visibleText(address));
             co_return CtlUsage;
         }
-        const Qx7d link(address);
+        const Qx7d link = c.router->link(address);
         const std::optional<QString> version = co_await link.version();
         if (!version) {
             ctlErr(QStringLiteral("qx7dctl: no QX7D answers at ") + address);

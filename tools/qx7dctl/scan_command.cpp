@@ -55,7 +55,7 @@ QCoro::Task<int> scan(CtlContext c) {
     ScanProgress progress;
     if (CtlConsole::terminalControls())
         progress = drawProgress;
-    const ScanResult result = co_await findDevices(progress);
+    const ScanResult result = co_await findDevices(c.router, progress);
 
     bool saved = true;
     if (c.flags.contains(QStringLiteral("--add")))

@@ -410,7 +410,7 @@ QCoro::Task<int> run(CtlContext c, QString id) {
     log.makeFolder();
     const auto writer = std::make_shared<LogWriter>(log);
     const auto orders = std::make_shared<OrderService>(
-        writer, OrderService::Settings{.recordFirst = true, .recordBound = kLogBound});
+        writer, c.router, OrderService::Settings{.recordFirst = true, .recordBound = kLogBound});
     const ScheduleRun::Outcome outcome =
         co_await ScheduleRun::run(id, wall, ScheduleRun::Settings{}, orders);
     const bool json = c.json();

@@ -222,7 +222,7 @@ QCoro::Task<int> runSequence(CtlContext c) {
     log.makeFolder();
     const auto writer = std::make_shared<LogWriter>(log);
     const auto orders = std::make_shared<OrderService>(
-        writer, OrderService::Settings{.recordFirst = true, .recordBound = kLogBound});
+        writer, c.router, OrderService::Settings{.recordFirst = true, .recordBound = kLogBound});
     SequenceRun run(sequence.bridges, on, settings, orders);
     const bool json = c.json();
     QObject::connect(&run, &SequenceRun::stepChanged, &run, [&run, json](int index) {

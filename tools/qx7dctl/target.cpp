@@ -194,9 +194,9 @@ QCoro::Task<std::optional<BridgeOptions>> ctlOptionsOf(OrderTarget target, bool 
     co_return *options;
 }
 
-std::optional<Qx7d> ctlLink(const QString &target) {
+std::optional<Qx7d> ctlLink(const std::shared_ptr<LinkRouter> &router, const QString &target) {
     const std::optional<OrderTarget> found = ctlOrderTarget(target);
     if (!found)
         return std::nullopt;
-    return found->link;
+    return found->link(router);
 }

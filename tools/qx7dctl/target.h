@@ -50,7 +50,7 @@ std::optional<OrderTarget> ctlOrderTarget(const QString &target);
 QCoro::Task<std::optional<BridgeOptions>> ctlOptionsOf(OrderTarget target,
                                                        bool *unreadable = nullptr);
 
-// The link for TARGET: a saved bridge's own link (with its cloud identity when it is
+// The link for TARGET through router: a saved bridge's own link (with its cloud identity when it is
 // remote-ready), or the address as typed. None, with the message written, when TARGET
 // is ambiguous or neither a saved bridge nor an address: a usage error.
-std::optional<Qx7d> ctlLink(const QString &target);
+std::optional<Qx7d> ctlLink(const std::shared_ptr<LinkRouter> &router, const QString &target);

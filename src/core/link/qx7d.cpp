@@ -2,17 +2,12 @@
 
 #include "link/answer_parser.h"
 #include "link/hex_text.h"
-#include "link/local_exchange.h"
-#include "relay/cloud_link.h"
+#include "link/link_router.h"
 
 #include <QCoroTimer>
 #include <QTimer>
 
 using namespace std::chrono_literals;
-
-QHash<QString, Clock::Duration> Qx7d::_localFailed;
-QHash<QString, bool> Qx7d::_viaCloud;
-std::chrono::milliseconds Qx7d::_routersBusyWait = Qx7d::routersBusyWait;
 
 namespace {
 
@@ -94,77 +89,16 @@ QCoro::Task<std::optional<QStringList>> askRouters(Qx7d link, std::chrono::milli
 
 } // namespace
 
-Qx7d::Qx7d(QString ip, std::optional<QString> cloudId)
-    : ip(std::move(ip)), cloudId(std::move(cloudId)) {}
+Qx7d::Qx7d(std::shared_ptr<LinkRouter> router, QString ip, std::optional<QString> cloudId)
+    : ip(std::move(ip)), cloudId(std::move(cloudId)), _router(std::move(router)) {}
 
 QCoro::Task<std::optional<QString>> Qx7d::ask(QString command, AskOptions options) const {
-    if (cloudId && !options.localOnly)
-        return _askRouted(std::move(command), options);
-    return _localPath(ip, std::move(command), options);
-}
-
-QCoro::Task<LocalReply> Qx7d::_localStep(QString ip, QString command, AskOptions options) {
-    const LocalReply reply =
-        co_await LocalExchange::run(ip, command, options.connect, options.total);
-    if (reply.reached) {
-        _localFailed.remove(ip);
-        _viaCloud[ip] = false;
-    } else {
-        _localFailed[ip] = Clock::now();
-    }
-    co_return reply;
-}
-
-QCoro::Task<std::optional<QString>> Qx7d::_localPath(QString ip, QString command,
-                                                     AskOptions options) {
-    co_return (co_await _localStep(std::move(ip), std::move(command), options)).answer;
-}
-
-QCoro::Task<std::optional<QString>> Qx7d::_askRouted(QString command, AskOptions options) const {
-    return _routed(*this, std::move(command), options);
-}
-
-QCoro::Task<std::optional<QString>> Qx7d::_routed(Qx7d link, QString command, AskOptions options) {
-    const QString ip = link.ip;
-    const auto last = lastLocalFailure(ip);
-    if (!last) {
-        const LocalReply reply = co_await _localStep(ip, command, options);
-        if (reply.reached)
-            co_return reply.answer;
-    } else if (Clock::now() - *last >= localRetryAfter) {
-        // The new time keeps every other call of the next 20 s from probing too.
-        _localFailed[ip] = Clock::now();
-        _probe(link, options); // runs on its own; nobody waits for it
-    }
-
-    const CloudAnswer answer = co_await CloudLink::of(*link.cloudId)->ask(command);
-    if (answer.ok)
-        _viaCloud[ip] = true;
-    co_return answer.text;
-}
-
-QCoro::Task<void> Qx7d::_probe(Qx7d link, AskOptions options) {
-    const LocalReply reply =
-        co_await link._askLocal(QStringLiteral("SR@VZ"), options.connect, options.total);
-    if (reply.reached)
-        _localFailed.remove(link.ip);
-}
-
-QCoro::Task<LocalReply> Qx7d::_askLocal(QString command, std::chrono::milliseconds connect,
-                                        std::chrono::milliseconds total) const {
-    // The exchange takes its arguments by value: this link may be gone before it ends.
-    return LocalExchange::run(ip, std::move(command), connect, total);
+    // The router holds itself until the exchange has ended; this link may go at once.
+    return _router->ask(ip, cloudId, std::move(command), options);
 }
 
 bool Qx7d::viaCloud() const {
-    return _viaCloud.value(ip, false);
-}
-
-std::optional<Clock::Duration> Qx7d::lastLocalFailure(const QString &ip) {
-    const auto it = _localFailed.constFind(ip);
-    if (it == _localFailed.constEnd())
-        return std::nullopt;
-    return *it;
+    return _router->viaCloud(ip);
 }
 
 QString Qx7d::useCommand(qint64 mask) {
@@ -218,5 +152,5 @@ QCoro::Task<bool> Qx7d::rescan() const {
 }
 
 QCoro::Task<std::optional<QStringList>> Qx7d::routers() const {
-    return askRouters(*this, _routersBusyWait);
+    return askRouters(*this, _router->settings().routersBusyWait);
 }

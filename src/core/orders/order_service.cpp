@@ -5,19 +5,24 @@
 #include "registry/saved_device.h"
 
 OrderTarget OrderTarget::of(const SavedDevicePtr &device, QList<SavedDevicePtr> registry) {
-    return OrderTarget{device->title(), device->ip, device->name,
-                       device->link(),  device,     std::move(registry)};
+    return OrderTarget{device->title(),   device->ip, device->name,
+                       device->cloudId(), device,     std::move(registry)};
 }
 
 OrderTarget OrderTarget::at(const QString &address) {
-    return OrderTarget{QStringLiteral("QX7D"), address, QString(), Qx7d(address), nullptr, {}};
+    return OrderTarget{QStringLiteral("QX7D"), address, QString(), std::nullopt, nullptr, {}};
 }
 
-OrderService::OrderService(std::shared_ptr<LogWriter> log)
-    : OrderService(std::move(log), Settings()) {}
+Qx7d OrderTarget::link(const std::shared_ptr<LinkRouter> &router) const {
+    return Qx7d(router, address, cloudId);
+}
 
-OrderService::OrderService(std::shared_ptr<LogWriter> log, Settings settings, OperatorIdentity who)
-    : _log(std::move(log)), _settings(settings), _who(std::move(who)) {}
+OrderService::OrderService(std::shared_ptr<LogWriter> log, std::shared_ptr<LinkRouter> router)
+    : OrderService(std::move(log), std::move(router), Settings()) {}
+
+OrderService::OrderService(std::shared_ptr<LogWriter> log, std::shared_ptr<LinkRouter> router,
+                           Settings settings, OperatorIdentity who)
+    : _log(std::move(log)), _router(std::move(router)), _settings(settings), _who(std::move(who)) {}
 
 std::shared_ptr<PlacedOrder> OrderService::place(const OrderTarget &target, const Order &order,
                                                  OperationOrder::Source sender) {
@@ -42,7 +47,7 @@ std::shared_ptr<PlacedOrder> OrderService::place(const OrderTarget &target, cons
     record.user = _who.user;
     record.host = _who.host;
     std::shared_ptr<PlacedOrder> placed(
-        new PlacedOrder(order, rules, std::move(record), target.link, _log));
+        new PlacedOrder(order, rules, std::move(record), target.link(_router), _log));
     placed->_device = target.device;
     placed->_registry = target.registry;
     placed->_start(_settings.recordFirst, _settings.recordBound);

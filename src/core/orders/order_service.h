@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/operator_identity.h"
-#include "link/qx7d.h"
+#include "link/link_router.h"
 #include "orders/order.h"
 #include "orders/order_rules.h"
 #include "orders/placed_order.h"
@@ -11,17 +11,19 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 
 class LogWriter;
 
 // The bridge an order goes to, as resolved when it is placed: what the log names it by,
-// and its link. Never looked up again, so a rename meanwhile cannot make the log name
-// another bridge.
+// and how it is reached. Never looked up again, so a rename meanwhile cannot make the log
+// name another bridge.
 struct OrderTarget {
     QString title;
     QString address;
     QString name;
-    Qx7d link;
+    // The saved bridge's cloud identity when it has one.
+    std::optional<QString> cloudId;
     // The saved bridge, whose options (locks, channel names) the order keeps; none for an
     // address that no saved bridge has.
     SavedDevicePtr device;
@@ -32,13 +34,17 @@ struct OrderTarget {
     static OrderTarget of(const SavedDevicePtr &device, QList<SavedDevicePtr> registry = {});
     // An address that no saved bridge has.
     static OrderTarget at(const QString &address);
+
+    // Its link through router.
+    Qx7d link(const std::shared_ptr<LinkRouter> &router) const;
 };
 
 // The one way an order travels: every sender (the device screen, the power sequence,
 // qx7dctl) places its orders here, and each placed order is judged by the bridge's locks
 // as they are at that moment (OrderLocks), records itself, goes out through the bridge's
 // link and settles by the one table of rules (OrderRules). An order a lock refuses is
-// recorded with its refusal and never sent.
+// recorded with its refusal and never sent. Orders reach their bridges through the
+// program's router.
 class OrderService {
 public:
     struct Settings {
@@ -49,11 +55,12 @@ public:
         std::chrono::milliseconds recordBound{10000};
     };
 
-    explicit OrderService(std::shared_ptr<LogWriter> log);
-    OrderService(std::shared_ptr<LogWriter> log, Settings settings,
-                 OperatorIdentity who = OperatorIdentity::current());
+    OrderService(std::shared_ptr<LogWriter> log, std::shared_ptr<LinkRouter> router);
+    OrderService(std::shared_ptr<LogWriter> log, std::shared_ptr<LinkRouter> router,
+                 Settings settings, OperatorIdentity who = OperatorIdentity::current());
 
     const std::shared_ptr<LogWriter> &log() const { return _log; }
+    const std::shared_ptr<LinkRouter> &router() const { return _router; }
 
     // Records the order and sends it, by the table's rules for that sender, or by the
     // rules given.
@@ -64,6 +71,7 @@ public:
 
 private:
     std::shared_ptr<LogWriter> _log;
+    std::shared_ptr<LinkRouter> _router;
     Settings _settings;
     OperatorIdentity _who;
 };

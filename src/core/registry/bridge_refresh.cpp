@@ -1,13 +1,14 @@
 #include "registry/bridge_refresh.h"
 
 #include "link/answer_parser.h"
-#include "link/qx7d.h"
+#include "link/link_router.h"
 
 using namespace std::chrono_literals;
 
-BridgeRefresh::BridgeRefresh(std::shared_ptr<DeviceStore> store)
+BridgeRefresh::BridgeRefresh(std::shared_ptr<DeviceStore> store, std::shared_ptr<LinkRouter> router)
     : _shared(std::make_shared<Shared>()) {
     _shared->store = std::move(store);
+    _shared->router = std::move(router);
 }
 
 bool BridgeRefresh::keyAsked(const SavedDevicePtr &device) const {
@@ -20,12 +21,13 @@ QCoro::Task<BridgeReading> BridgeRefresh::refresh(SavedDevicePtr device) const {
 
 QCoro::Task<std::optional<QString>> BridgeRefresh::_ask(Qx7d link, QString command,
                                                         AskOptions options) {
-    if (link.cloudId && !link.viaCloud() && Qx7d::lastLocalFailure(link.ip)) {
+    const LinkRouter &router = *link.router();
+    if (link.cloudId && !link.viaCloud() && router.lastLocalFailure(link.ip)) {
         AskOptions local = options;
         local.localOnly = true;
         const std::optional<QString> answer = co_await link.ask(command, local);
         // Reached (an answer, or a 504 that removed the failure): the relay is not asked.
-        if (answer || !Qx7d::lastLocalFailure(link.ip))
+        if (answer || !router.lastLocalFailure(link.ip))
             co_return answer;
     }
     co_return co_await link.ask(command, options);
@@ -33,7 +35,7 @@ QCoro::Task<std::optional<QString>> BridgeRefresh::_ask(Qx7d link, QString comma
 
 QCoro::Task<BridgeReading> BridgeRefresh::_refresh(std::shared_ptr<Shared> shared,
                                                    SavedDevicePtr d) {
-    const Qx7d link = d->link();
+    const Qx7d link = d->link(shared->router);
     AskOptions options;
     options.total = 3s;
     BridgeReading reading;
@@ -46,7 +48,7 @@ QCoro::Task<BridgeReading> BridgeRefresh::_refresh(std::shared_ptr<Shared> share
     // A bridge reached over the local network tells its cloud key, so that it can later
     // be reached through the relay. The request goes to the address alone: the key is
     // never read through the relay.
-    const Qx7d local(d->ip);
+    const Qx7d local = shared->router->link(d->ip);
     if (reading.answered && !local.viaCloud() && d->key.isEmpty() && !d->name.isEmpty() &&
         !shared->keyAsked.contains(d)) {
         shared->keyAsked.insert(d);

@@ -29,11 +29,11 @@ struct BridgeReading {
 // relay does not answer for it. The relay is asked only when the local attempt fails
 // too, and once it has answered the link's rule holds as it stands.
 //
-// Copies share the store and the set of bridges asked for their key, and a refresh
+// Copies share the store, the router and the set of bridges asked for their key, and a refresh
 // under way holds them too, so its owner may go away before it ends.
 class BridgeRefresh {
 public:
-    explicit BridgeRefresh(std::shared_ptr<DeviceStore> store);
+    BridgeRefresh(std::shared_ptr<DeviceStore> store, std::shared_ptr<LinkRouter> router);
 
     QCoro::Task<BridgeReading> refresh(SavedDevicePtr device) const;
 
@@ -44,6 +44,7 @@ public:
 private:
     struct Shared {
         std::shared_ptr<DeviceStore> store;
+        std::shared_ptr<LinkRouter> router;
         std::unordered_set<SavedDevicePtr> keyAsked; // only grows
     };
     static QCoro::Task<BridgeReading> _refresh(std::shared_ptr<Shared> shared,

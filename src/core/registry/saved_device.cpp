@@ -32,10 +32,14 @@ bool SavedDevice::remoteReady() const {
     return !name.isEmpty() && !key.isEmpty();
 }
 
-Qx7d SavedDevice::link() const {
+std::optional<QString> SavedDevice::cloudId() const {
     if (remoteReady())
-        return Qx7d(ip, name + QLatin1Char('-') + key);
-    return Qx7d(ip);
+        return name + QLatin1Char('-') + key;
+    return std::nullopt;
+}
+
+Qx7d SavedDevice::link(const std::shared_ptr<LinkRouter> &router) const {
+    return Qx7d(router, ip, cloudId());
 }
 
 const QStringList &SavedDevice::jsonKeys() {

@@ -21,8 +21,10 @@ struct SavedDevice {
     QString title() const;
     // Both a name and a cloud key are known.
     bool remoteReady() const;
-    // A new link to the bridge; with the cloud identity name + "-" + key when remoteReady.
-    Qx7d link() const;
+    // name + "-" + key when remoteReady.
+    std::optional<QString> cloudId() const;
+    // A new link to the bridge through router, with its cloud identity when it has one.
+    Qx7d link(const std::shared_ptr<LinkRouter> &router) const;
 
     // The member names of the stored form, in the order the file holds them.
     static const QStringList &jsonKeys();

@@ -13,9 +13,6 @@
 
 using namespace std::chrono_literals;
 
-QHash<QString, CloudLink *> CloudLink::_links;
-CloudLink::Limits CloudLink::_limits;
-
 namespace {
 
 // Correlation ids repeat after this many requests on one link (36^4).
@@ -23,8 +20,8 @@ constexpr qint64 idRange = 1679616;
 
 } // namespace
 
-CloudLink::CloudLink(QString cloudId)
-    : _cloudId(std::move(cloudId)),
+CloudLink::CloudLink(QString cloudId, const Limits &limits)
+    : _cloudId(std::move(cloudId)), _limits(limits),
       _idPrefix(QString::number(QRandomGenerator::global()->bounded(36 * 36), 36)
                     .rightJustified(2, u'0')) {}
 
@@ -32,13 +29,6 @@ CloudLink::~CloudLink() {
     _drop();
     if (_opening)
         std::exchange(_opening, std::nullopt)->fail();
-}
-
-CloudLink *CloudLink::of(const QString &cloudId) {
-    CloudLink *&link = _links[cloudId];
-    if (!link)
-        link = new CloudLink(cloudId);
-    return link;
 }
 
 QString CloudLink::pemBase64(const QString &text) {

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -19,14 +18,26 @@ class QTimer;
 
 // The relay link of one cloud identity: one TLS connection to the relay server,
 // opened on demand, carrying commands to the bridge and its answers back, matched by
-// correlation ids. One link per identity for the whole process (of()).
+// correlation ids. A program holds one link per identity, in its router's relay
+// (CloudRelay).
 class CloudLink : public QObject {
     Q_OBJECT
 public:
+    // The time limits of a link.
+    struct Limits {
+        std::chrono::milliseconds connect{6000};   // TCP connection
+        std::chrono::milliseconds tls{5000};       // TLS handshake after the connection
+        std::chrono::milliseconds handshake{5000}; // CONNACK, then SUBACK
+        std::chrono::milliseconds request{7000};   // one request's answer
+        std::chrono::milliseconds ping{20000};     // keep-alive
+    };
+
+    CloudLink(QString cloudId, const Limits &limits);
     ~CloudLink() override;
 
-    // The link of a cloud identity, made on first use. Links are never removed.
-    static CloudLink *of(const QString &cloudId);
+    const Limits &limits() const { return _limits; }
+    // From the next request, or the next connection, on.
+    void setLimits(const Limits &limits) { _limits = limits; }
 
     // Sends one bridge command through the relay; never fails with an error.
     QCoro::Task<CloudAnswer> ask(QString command);
@@ -36,22 +47,11 @@ public:
     // The text of a PEM certificate without its armour lines and whitespace.
     static QString pemBase64(const QString &text);
 
-    // The time limits of every link.
-    struct Limits {
-        std::chrono::milliseconds connect{6000};   // TCP connection
-        std::chrono::milliseconds tls{5000};       // TLS handshake after the connection
-        std::chrono::milliseconds handshake{5000}; // CONNACK, then SUBACK
-        std::chrono::milliseconds request{7000};   // one request's answer
-        std::chrono::milliseconds ping{20000};     // keep-alive
-    };
-
     // Largest chunk taken from the socket at a time.
     static constexpr qint64 readChunk = 16384;
 
 private:
     friend class CloudLinkProbe;
-
-    explicit CloudLink(QString cloudId);
 
     QCoro::Task<bool> _open();
     QCoro::Task<void> _runOpen();
@@ -64,6 +64,7 @@ private:
     QString _nextId();
 
     const QString _cloudId;
+    Limits _limits;
     QSslSocket *_socket = nullptr;
     bool _connected = false;
     std::optional<PendingResult<bool>> _opening;
@@ -80,7 +81,4 @@ private:
     // Counts the sockets this link has made; a socket's events carry the count it
     // was made with and are ignored once it is no longer the newest.
     quint64 _generation = 0;
-
-    static QHash<QString, CloudLink *> _links;
-    static Limits _limits;
 };

@@ -1,7 +1,7 @@
 #include "scan/lan_scan.h"
 
 #include "base/diagnostics.h"
-#include "link/qx7d.h"
+#include "link/link_router.h"
 #include "scan/lan_scan_settings.h"
 
 #include <QCoroSignal>
@@ -77,8 +77,8 @@ struct Batch {
     int finished = 0;
 };
 
-QCoro::Task<void> probe(QString ip, std::shared_ptr<Batch> batch) {
-    const Qx7d link(ip);
+QCoro::Task<void> probe(Qx7d link, std::shared_ptr<Batch> batch) {
+    const QString ip = link.ip;
     const std::optional<QString> version = co_await link.version(scanProbeConnect);
     if (version) {
         std::optional<QString> name = co_await link.name();
@@ -144,7 +144,7 @@ QStringList scanCandidates(const QStringList &locals, quint16 port) {
     return list;
 }
 
-QCoro::Task<ScanResult> findDevices(ScanProgress onProgress) {
+QCoro::Task<ScanResult> findDevices(std::shared_ptr<LinkRouter> router, ScanProgress onProgress) {
     const quint16 port = LanScanSettings::current().probePort;
     ScanResult result;
     result.locals = co_await localAddresses();
@@ -157,7 +157,7 @@ QCoro::Task<ScanResult> findDevices(ScanProgress onProgress) {
         std::vector<QCoro::Task<void>> probes;
         probes.reserve(std::size_t(end - start));
         for (int i = start; i < end; ++i)
-            probes.push_back(probe(candidates[i], batch));
+            probes.push_back(probe(router->link(candidates[i]), batch));
         // The probes already run side by side; this only waits for the slowest.
         for (auto &running : probes)
             co_await running;

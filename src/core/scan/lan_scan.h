@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <chrono>
 #include <functional>
+#include <memory>
+
+class LinkRouter;
 
 // Finding bridges on the computer's own /24 networks. Both operations keep no state
 // between calls and never fail with an error; they read LanScanSettings::current(),
@@ -25,8 +28,10 @@ inline constexpr std::chrono::milliseconds scanProbeConnect{1000};
 QCoro::Task<QStringList> localAddresses();
 
 // Asks .1 to .254 of every local /24, except the local addresses, for the bridge's
-// version and then its name.
-QCoro::Task<ScanResult> findDevices(ScanProgress onProgress = {});
+// version and then its name, through router (whose tables learn of every address that
+// does not answer).
+QCoro::Task<ScanResult> findDevices(std::shared_ptr<LinkRouter> router,
+                                    ScanProgress onProgress = {});
 
 // The addresses a scan from these local addresses probes, in probing order; with
 // another port than 80 each carries it after a colon.

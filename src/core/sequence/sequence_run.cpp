@@ -28,7 +28,7 @@ SequenceRun::SequenceRun(QList<SavedDevicePtr> sequence, bool on, Settings setti
     : QObject(parent), _on(on), _settings(settings), _orders(std::move(orders)),
       _lock(lockPath(), kLockNeverStale), _started(Clock::now()) {
     if (!_orders)
-        _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>());
+        _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>(), LinkRouter::make());
     _registry = _settings.registry.isEmpty() ? sequence : _settings.registry;
     if (!on)
         std::reverse(sequence.begin(), sequence.end());
@@ -167,7 +167,7 @@ QCoro::Task<void> SequenceRun::_step(int index) {
     QPointer<SequenceRun> self(this);
     const bool on = _on;
     const SavedDevicePtr device = _steps[index].device;
-    const Qx7d link = device->link();
+    const Qx7d link = device->link(_orders->router());
     // A step tried again starts clean: what an earlier try was told holds no more.
     _steps[index].started = Clock::now();
     _steps[index].ended = Clock::Duration{0};

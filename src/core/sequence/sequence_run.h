@@ -85,8 +85,8 @@ public:
     };
 
     // Switches the bridges on in the sequence's order, or off in the reverse order,
-    // through orders (one of its own, on the operations log beside the registry, when
-    // none is given). Starts at once (from the event loop).
+    // through orders (one of its own, on the operations log beside the registry and with
+    // a router of its own, when none is given). Starts at once (from the event loop).
     SequenceRun(QList<SavedDevicePtr> sequence, bool on, Settings settings,
                 std::shared_ptr<OrderService> orders = nullptr, QObject *parent = nullptr);
     ~SequenceRun() override;

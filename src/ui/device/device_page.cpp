@@ -73,13 +73,15 @@ const QString DevicePage::useNotTakenText =
     QStringLiteral("채널 설정이 바뀌지 않았습니다. 장비(HM-4SV)의 프로그램이 이 기능을 "
                    "지원하는지 확인해 주세요.");
 
-DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, QWidget *parent,
-                       DevicePageTimes times, std::shared_ptr<OrderService> orders,
-                       BridgeOptionsHost *options, AlertMonitor *alerts)
+DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device,
+                       std::shared_ptr<LinkRouter> router, QWidget *parent, DevicePageTimes times,
+                       std::shared_ptr<OrderService> orders, BridgeOptionsHost *options,
+                       AlertMonitor *alerts)
     : Screen(device->title(), parent), _store(std::move(store)), _device(std::move(device)),
-      _times(times), _orders(std::move(orders)), _options(options), _alerts(alerts) {
+      _router(std::move(router)), _times(times), _orders(std::move(orders)), _options(options),
+      _alerts(alerts) {
     if (!_orders)
-        _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>());
+        _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>(), _router);
     QToolButton *edit = topBar()->addAction(Icons::Name::Edit, QStringLiteral("별명"));
     edit->setObjectName(QStringLiteral("renameAction"));
     connect(edit, &QToolButton::clicked, this, [this] { rename(); });
@@ -218,7 +220,7 @@ void DevicePage::showEvent(QShowEvent *event) {
 
 Qx7d DevicePage::_dev() {
     if (!_link)
-        _link.emplace(_device->link());
+        _link.emplace(_device->link(_router));
     return *_link;
 }
 
@@ -556,7 +558,7 @@ QCoro::Task<void> DevicePage::remove() {
 
 void DevicePage::openSetup() {
     if (ScreenStack *screens = stack())
-        screens->push(new SetupPage(_device->ip));
+        screens->push(new SetupPage(_router, _device->ip));
 }
 
 void DevicePage::_onRemovedElsewhere(const SavedDevicePtr &device) {

@@ -64,7 +64,8 @@ class DevicePage : public Screen {
 public:
     // Orders go through orders; one of the screen's own, on the operations log beside the
     // registry, when none is given.
-    DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, QWidget *parent = nullptr,
+    DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device,
+               std::shared_ptr<LinkRouter> router, QWidget *parent = nullptr,
                DevicePageTimes times = {}, std::shared_ptr<OrderService> orders = nullptr,
                BridgeOptionsHost *options = nullptr, AlertMonitor *alerts = nullptr);
     ~DevicePage() override;
@@ -138,6 +139,7 @@ private:
 
     std::shared_ptr<DeviceStore> _store;
     SavedDevicePtr _device;
+    std::shared_ptr<LinkRouter> _router;
     DevicePageTimes _times;
     std::optional<Qx7d> _link;
     DeviceState _state;

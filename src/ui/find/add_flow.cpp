@@ -1,6 +1,6 @@
 #include "find/add_flow.h"
 
-#include "link/qx7d.h"
+#include "link/link_router.h"
 #include "registry/device_store.h"
 
 namespace AddFlow {
@@ -31,7 +31,7 @@ QCoro::Task<void> run(FindHost host) {
 
     // An address the link cannot use (a path, a query, user information) gives no
     // version either: nothing is sent, and the message names it like any other.
-    const Qx7d link(address);
+    const Qx7d link = host.router->link(address);
     const std::optional<QString> version = co_await link.version();
     if (!host.screen)
         co_return;

@@ -4,7 +4,10 @@
 #include "shell/progress_dialog.h"
 
 #include <QCoroTask>
+#include <memory>
 #include <optional>
+
+class LinkRouter;
 
 // The progress dialog of a LAN scan. Made, it starts the scan; it shows how far the scan
 // has come, redrawn once per reported batch of probes, and closes itself with the scan's
@@ -13,11 +16,13 @@
 class ScanDialog : public ProgressDialog {
     Q_OBJECT
 public:
-    explicit ScanDialog(QWidget *over);
+    ScanDialog(QWidget *over, std::shared_ptr<LinkRouter> router);
 
-    // Shows a new scan dialog over the window of `over`; completes with the result once
-    // the scan has ended, or with none when the window went away first.
-    static QCoro::Task<std::optional<ScanResult>> scan(QWidget *over);
+    // Shows a new scan dialog over the window of `over`, scanning through router;
+    // completes with the result once the scan has ended, or with none when the window
+    // went away first.
+    static QCoro::Task<std::optional<ScanResult>> scan(QWidget *over,
+                                                       std::shared_ptr<LinkRouter> router);
 
 signals:
     // Redrawn for a reported batch of probes.
@@ -26,6 +31,6 @@ signals:
 private:
     friend class ScanDialogProbe;
 
-    QCoro::Task<void> _scan();
+    QCoro::Task<void> _scan(std::shared_ptr<LinkRouter> router);
     void _onProgress(int done, int total);
 };

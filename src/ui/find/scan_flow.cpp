@@ -8,7 +8,8 @@ namespace ScanFlow {
 QCoro::Task<void> run(FindHost host) {
     if (!host.screen)
         co_return;
-    const std::optional<ScanResult> result = co_await ScanDialog::scan(host.screen.get());
+    const std::optional<ScanResult> result =
+        co_await ScanDialog::scan(host.screen.get(), host.router);
     if (!result || !host.screen)
         co_return;
     // The registrations touch only the store, which outlives the screen: they are made

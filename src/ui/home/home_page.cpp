@@ -19,9 +19,10 @@
 #include <utility>
 #include <vector>
 
-HomePage::HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent,
-                   std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
-    : Screen(QStringLiteral("QX7D"), parent), _state(std::make_shared<HomeState>(std::move(store))),
+HomePage::HomePage(std::shared_ptr<DeviceStore> store, std::shared_ptr<LinkRouter> router,
+                   QWidget *parent, std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
+    : Screen(QStringLiteral("QX7D"), parent),
+      _state(std::make_shared<HomeState>(std::move(store), std::move(router))),
       _firstPoll(firstPoll) {
     topBar()->setTitleSuffix(QStringLiteral("  v" QX7D_VERSION), 15);
     auto *search = topBar()->addAction(Icons::Name::Search, QStringLiteral("기기 찾기"));
@@ -192,7 +193,8 @@ QCoro::Task<void> HomePage::addByAddress() {
 }
 
 FindHost HomePage::_findHost() {
-    return FindHost{StillShown<Screen>(this), _state->store, [home = QPointer<HomePage>(this)] {
+    return FindHost{StillShown<Screen>(this), _state->store, _state->router,
+                    [home = QPointer<HomePage>(this)] {
                         if (home)
                             home->poll();
                     }};

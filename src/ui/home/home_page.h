@@ -38,9 +38,10 @@ public:
     // requests of the first batch are sent.
     enum class FirstPoll { AtLoad, AfterFirstPaint };
 
-    explicit HomePage(std::shared_ptr<DeviceStore> store, QWidget *parent = nullptr,
-                      std::chrono::milliseconds pollInterval = std::chrono::seconds(2),
-                      FirstPoll firstPoll = FirstPoll::AtLoad);
+    HomePage(std::shared_ptr<DeviceStore> store, std::shared_ptr<LinkRouter> router,
+             QWidget *parent = nullptr,
+             std::chrono::milliseconds pollInterval = std::chrono::seconds(2),
+             FirstPoll firstPoll = FirstPoll::AtLoad);
     ~HomePage() override;
 
     DeviceStore &store() { return *_state->store; }

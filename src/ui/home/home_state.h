@@ -14,11 +14,13 @@
 // objects, compared by identity. The state is shared with the refreshes under way, so
 // that a refresh finishing after the home screen has gone still has somewhere to write.
 struct HomeState {
-    explicit HomeState(std::shared_ptr<DeviceStore> store)
-        : store(std::move(store)), refresh(this->store) {}
+    HomeState(std::shared_ptr<DeviceStore> store, std::shared_ptr<LinkRouter> router)
+        : store(std::move(store)), router(std::move(router)), refresh(this->store, this->router) {}
 
     // The application's one store, shared with every screen that shows a saved bridge.
     std::shared_ptr<DeviceStore> store;
+    // The application's router, through which every request of the screen goes.
+    std::shared_ptr<LinkRouter> router;
     // How one bridge is refreshed; it remembers the bridges asked for their key.
     BridgeRefresh refresh;
     // Status from each bridge's latest finished refresh; none when it brought none.

@@ -55,9 +55,9 @@ QString savedText(bool newBridge, const QString &sentName) {
 
 } // namespace
 
-SetupPage::SetupPage(std::optional<QString> ip, QWidget *parent)
+SetupPage::SetupPage(std::shared_ptr<LinkRouter> router, std::optional<QString> ip, QWidget *parent)
     : Screen(ip ? QStringLiteral("공유기 바꾸기") : QStringLiteral("새 기기 공유기 설정"), parent),
-      _ip(std::move(ip)) {
+      _router(std::move(router)), _ip(std::move(ip)) {
     // One column, centred, at most 520 wide, that scrolls.
     QWidget *column = setColumnBody(QMargins(16, 16, 16, 24));
     auto *layout = new QVBoxLayout(column);
@@ -104,7 +104,7 @@ SetupPage::~SetupPage() = default;
 Qx7d SetupPage::_dev() {
     // Local only: a link made from an address alone has no cloud identity.
     if (!_link)
-        _link.emplace(_ip.value_or(SetupSettings::accessPointAddress()));
+        _link.emplace(_router, _ip.value_or(SetupSettings::accessPointAddress()));
     return *_link;
 }
 

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class BusySpinner;
@@ -19,11 +20,12 @@ class SetupInstructions;
 // address it sets up a new bridge through the bridge's own access point (the person
 // joins this computer to it first); with the address of a registered bridge it moves
 // that bridge to another network and starts at once. It talks to its one bridge over
-// the local network only and never changes the registry.
+// the local network only, through the program's router, and never changes the registry.
 class SetupPage : public Screen {
     Q_OBJECT
 public:
-    explicit SetupPage(std::optional<QString> ip = std::nullopt, QWidget *parent = nullptr);
+    explicit SetupPage(std::shared_ptr<LinkRouter> router, std::optional<QString> ip = std::nullopt,
+                       QWidget *parent = nullptr);
     ~SetupPage() override;
 
     // The drop-down value of "type the name": the character 0, then "manual".
@@ -65,6 +67,7 @@ private:
     void _onChosen(const QString &value);
     void _onSaveRequested();
 
+    std::shared_ptr<LinkRouter> _router;
     std::optional<QString> _ip;
     std::optional<Qx7d> _link;
     SetupState _state;
