@@ -241,7 +241,7 @@ int main(int argc, char **argv) {
     if (!QTest::qWaitForWindowExposed(qx7d.window()) ||
         !runUntil(
             [home] {
-                return HomePageProbe(home).cards().size() == 1 && !home->state().polling &&
+                return HomePageProbe(home).cards().size() == 1 && !HomePageProbe(home).polling() &&
                        HomePageProbe(home).batches() > 0;
             },
             20000)) {

@@ -93,7 +93,7 @@ int main(int argc, char **argv) {
     // The first batch, started by the load, also asks every bridge for its key once.
     if (!QTest::qWaitForWindowExposed(qx7d.window()) ||
         !QTest::qWaitFor(
-            [home] { return HomePageProbe(home).batches() > 0 && !home->state().polling; },
+            [home] { return HomePageProbe(home).batches() > 0 && !HomePageProbe(home).polling(); },
             60000)) {
         std::fprintf(stderr, "the home screen did not finish its first batch\n");
         return 1;
@@ -101,7 +101,7 @@ int main(int argc, char **argv) {
     QCoro::waitFor(home->poll());
 
     const Figures batch = measure(rounds, [home] { QCoro::waitFor(home->poll()); });
-    const qsizetype answered = qsizetype(home->state().answered.size());
+    const qsizetype answered = qsizetype(HomePageProbe(home).answered());
     const Figures bare = measure(rounds, [&sim] { QCoro::waitFor(bareBatch(sim.addresses())); });
 
     std::printf("%d simulated bridges, %lld answered; median of %d batches\n", count,

@@ -8,6 +8,7 @@
 #include "home/home_page.h"
 #include "link/link_router.h"
 #include "log/log_page.h"
+#include "monitor/bridge_monitor.h"
 #include "oplog/log_writer.h"
 #include "options/bridge_options_host.h"
 #include "orders/order_service.h"
@@ -23,6 +24,7 @@
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
 #include "shell/top_bar.h"
+#include "shell/window_away.h"
 #include "style/theme.h"
 #include "tray/announcer.h"
 #include "tray/system_tray.h"
@@ -75,8 +77,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _screens = new ScreenStack(_window.get());
     layout->addWidget(_screens);
     _bridgeOptions = new BridgeOptionsHost(_store, _log, OperatorIdentity::current(), this);
-    _home = new HomePage(_store, _router, _screens, std::chrono::seconds(2),
-                         HomePage::FirstPoll::AfterFirstPaint);
+    _monitor = new BridgeMonitor(_store, _router, {}, this);
+    _home = new HomePage(_store, _monitor, _screens, HomePage::FirstPoll::AfterFirstPaint);
     _screens->push(_home);
     _home->setSetupScreenFactory([router = _router] { return new SetupPage(router); });
     _home->setBridgeOptions(_bridgeOptions);
@@ -96,14 +98,21 @@ Qx7dApp::Qx7dApp(QObject *parent)
         },
         this);
     _home->setAlerts(_alerts);
+    _alerts->readFrom(_monitor);
+    // With the window out of sight, a bridge's screen open in it pauses nothing: the
+    // alerts ask for every bridge.
+    auto *away = new WindowAway(_window.get());
+    _alerts->setWatchingEveryBridge(away->away());
+    connect(away, &WindowAway::changed, _alerts, &AlertMonitor::setWatchingEveryBridge);
     // After the alerts: they follow the log from their start, and learn of a scheduled
     // run that ended without its outcome from the line this writes.
     new ScheduleRunWatch(_log, this);
-    _home->setDeviceScreenFactory([orders = _orders, options = _bridgeOptions, alerts = _alerts](
-                                      std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
-        return new DevicePage(std::move(store), std::move(device), orders->router(), nullptr, {},
-                              orders, options, alerts);
-    });
+    _home->setDeviceScreenFactory(
+        [monitor = _monitor, orders = _orders, options = _bridgeOptions,
+         alerts = _alerts](std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
+            return new DevicePage(std::move(store), std::move(device), monitor, nullptr, {}, orders,
+                                  options, alerts);
+        });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
     // Told once: the orders still go out, and their lines wait in memory until the log
     // takes them.

@@ -5,6 +5,7 @@
 #include <memory>
 
 class AlertMonitor;
+class BridgeMonitor;
 class BridgeOptionsHost;
 class FileWatch;
 class Announcer;
@@ -37,6 +38,8 @@ public:
     const std::shared_ptr<DeviceStore> &store() const { return _store; }
     // The one way the application's requests reach the bridges, with its tables.
     const std::shared_ptr<LinkRouter> &router() const { return _router; }
+    // Where every saved bridge is polled from, for the screens, the alerts and the tray.
+    BridgeMonitor *monitor() const { return _monitor; }
     // The power sequence and its run.
     SequenceHost *sequence() const { return _sequence; }
     // The one way orders travel, and the operations log they are written to.
@@ -69,6 +72,8 @@ private:
     std::shared_ptr<LogWriter> _log;
     std::shared_ptr<OrderService> _orders;
     std::unique_ptr<QWidget> _window;
+    // Owned by the application, not by a screen: it outlives the window.
+    BridgeMonitor *_monitor;
     ScreenStack *_screens;
     HomePage *_home;
     // Owned by the application, not by a screen: a run goes on while screens change.

@@ -11,6 +11,7 @@
 #include "clock_probe.h"
 #include "ctl_process.h"
 #include "link/link_router.h"
+#include "monitor/bridge_poll.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
@@ -66,7 +67,6 @@ class TestAlertMonitor : public QObject {
     std::shared_ptr<DeviceStore> _store;
     std::shared_ptr<LogWriter> _log;
     std::shared_ptr<LinkRouter> _router;
-    std::unique_ptr<BridgeRefresh> _refresh;
     std::unique_ptr<AlertMonitor> _monitor;
     // The bridge's own limits, read over the defaults.
     QJsonObject _ownLimits;
@@ -96,14 +96,15 @@ class TestAlertMonitor : public QObject {
             });
     }
 
-    // One poll of the bridge, as the home list (every 2 s) or its device screen (every
-    // second) makes it.
+    // One poll of the bridge, as the monitor makes it for the home list (every 2 s) or for
+    // its device screen (every second).
+    BridgeReading _read(const QString &source, const SavedDevicePtr &device, qint64 count) {
+        if (source == QLatin1String("home"))
+            return QCoro::waitFor(BridgePoll::list(device->link(_router)));
+        return QCoro::waitFor(BridgePoll::screen(device->link(_router), count));
+    }
     void _poll(const QString &source, const SavedDevicePtr &device, qint64 count) {
-        if (source == QLatin1String("home")) {
-            _monitor->take(device, QCoro::waitFor(_refresh->refresh(device)));
-        } else {
-            _monitor->take(device, QCoro::waitFor(DevicePoll::run(device->link(_router), count)));
-        }
+        _monitor->take(device, _read(source, device, count));
     }
 
     // What the log holds of alerts, once the monitor's lines are written.
@@ -136,7 +137,6 @@ private slots:
         _store = std::make_shared<DeviceStore>();
         _log = std::make_shared<LogWriter>();
         QVERIFY(_log->log().makeFolder());
-        _refresh = std::make_unique<BridgeRefresh>(_store, _router);
         _ownLimits = {};
         // The wall clock follows the monotonic one from a moment of the test's choosing;
         // both move only as the test moves them, so the polls' count is the same on a
@@ -147,7 +147,6 @@ private slots:
     }
     void cleanup() {
         _monitor.reset();
-        _refresh.reset();
         _store.reset();
         _log.reset();
         ClockProbe::reset();
@@ -341,9 +340,9 @@ private slots:
         QList<int> unread;
         QList<int> raisedAt;
         for (int i = 0; i < 40; ++i) {
-            const BridgeReading reading = QCoro::waitFor(_refresh->refresh(device));
+            const BridgeReading reading = _read("home", device, i);
             QVERIFY(reading.answered);
-            QVERIFY(!reading.remote);
+            QCOMPARE(reading.reach, Reach::Local);
             if (!reading.status)
                 unread.append(i);
             _monitor->take(device, reading);
@@ -376,7 +375,7 @@ private slots:
                            "0a1b2c3d4e5f"}));
         int clearedAt = -1;
         for (int i = 0; i < 35; ++i) {
-            _monitor->take(device, QCoro::waitFor(_refresh->refresh(device)));
+            _poll("home", device, i);
             if (clearedAt < 0 && !cleared.isEmpty())
                 clearedAt = i;
             ClockProbe::advance(2s);

@@ -6,6 +6,7 @@
 #include "device_page_probe.h"
 #include "link/link_router.h"
 #include "link/qx7d.h"
+#include "monitor/bridge_monitor.h"
 #include "oplog/log_writer.h"
 #include "options/bridge_options_host.h"
 #include "panel/device_panel.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <array>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -44,9 +46,31 @@ inline void press(PanelPushButton *button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
 }
 
+// The times of a screen and of the polls the monitor makes for it. Tests shorten them.
+struct ScreenTimes {
+    std::chrono::milliseconds pollInterval = BridgeMonitorTimes().screenEvery;
+    std::array<std::chrono::milliseconds, 3> followUps = BridgeMonitorTimes().followUps;
+    std::chrono::milliseconds dataBlink = DevicePageTimes().dataBlink;
+    Clock::Duration chartMove = DevicePageTimes().chartMove;
+
+    BridgeMonitor::Times monitor() const {
+        BridgeMonitor::Times times;
+        times.listEvery = 1h;
+        times.screenEvery = pollInterval;
+        times.followUps = followUps;
+        return times;
+    }
+    DevicePageTimes page() const {
+        DevicePageTimes times;
+        times.dataBlink = dataBlink;
+        times.chartMove = chartMove;
+        return times;
+    }
+};
+
 // Times under which nothing happens by itself: the test ticks and advances the clock.
-inline DevicePageTimes manualTimes() {
-    DevicePageTimes times;
+inline ScreenTimes manualTimes() {
+    ScreenTimes times;
     times.pollInterval = 1h;
     times.followUps = {1h, 1h, 1h};
     times.dataBlink = 1h;
@@ -55,7 +79,7 @@ inline DevicePageTimes manualTimes() {
 
 // A window whose first screen stands for the home screen, a store in a temporary
 // APPDATA, a simulated bridge with a record of what it received, and a device screen
-// pushed over the first screen.
+// pushed over the first screen, polled by a monitor of the fixture's own.
 class DeviceFixture {
 public:
     DeviceFixture() {
@@ -89,10 +113,13 @@ public:
     }
 
     // Opens the screen for the device and, unless told otherwise, waits for its
-    // start-up poll.
-    DevicePage *open(const SavedDevicePtr &device, DevicePageTimes times = manualTimes(),
+    // start-up poll. The monitor is made at the first opening, with its times.
+    DevicePage *open(const SavedDevicePtr &device, ScreenTimes times = manualTimes(),
                      bool waitFirstPoll = true) {
-        page = new DevicePage(store, device, router, nullptr, times, nullptr, options.get());
+        if (!monitor)
+            monitor = std::make_unique<BridgeMonitor>(store, router, times.monitor());
+        page = new DevicePage(store, device, monitor.get(), nullptr, times.page(), nullptr,
+                              options.get());
         stack->push(page);
         if (waitFirstPoll)
             idle();
@@ -107,15 +134,14 @@ public:
 
     // Waits until no poll runs.
     bool idle(int timeoutMs = 10000) {
-        return QTest::qWaitFor([this] { return page && !page->state().busy; }, timeoutMs);
+        return QTest::qWaitFor([this] { return page && !DevicePageProbe(page).busy(); }, timeoutMs);
     }
 
-    // One timer tick, waited for.
     // One poll, as the timer's tick starts it. A follow-up poll still running (a slow
     // machine, Wine) would make the tick do nothing: it is the poll after that one.
     void tick() {
-        QTRY_VERIFY_WITH_TIMEOUT(!page->state().busy, 20000);
-        QCoro::waitFor(page->poll());
+        QTRY_VERIFY_WITH_TIMEOUT(!DevicePageProbe(page).busy(), 20000);
+        QCoro::waitFor(DevicePageProbe(page).tick());
     }
 
     // The commands the bridge received since the last call.
@@ -193,6 +219,7 @@ public:
     // The fixture's own, as a program has one.
     std::shared_ptr<LinkRouter> router = LinkRouter::make();
     std::shared_ptr<DeviceStore> store = std::make_shared<DeviceStore>();
+    std::unique_ptr<BridgeMonitor> monitor;
     std::unique_ptr<BridgeOptionsHost> options;
     std::unique_ptr<QWidget> window;
     ScreenStack *stack = nullptr;

@@ -70,17 +70,18 @@ private slots:
         // first poll 5 s after it.
         QVERIFY(f->startSim({"--head-delay", QString::number(kAnswerDelayMs), "--ignore-use",
                              "--power", "off", "--power-delay", "600000"}));
-        DevicePageTimes times = manualTimes();
+        ScreenTimes times = manualTimes();
         times.followUps = {10ms, 20ms, 30ms};
         times.dataBlink = 10ms;
-        f->open(f->save(f->address), times);
+        const SavedDevicePtr device = f->save(f->address);
+        f->open(device, times);
         QVERIFY(f->page->state().lastStatus);
         f->newCommands();
 
         std::optional<QCoro::Task<void>> poll;
         if (work == "poll") {
-            poll.emplace(f->page->poll(true));
-            QVERIFY(f->page->state().busy);
+            poll.emplace(DevicePageProbe(f->page).tick(true));
+            QVERIFY(DevicePageProbe(f->page).busy());
         } else if (work == "channel order") {
             press(f->panel()->channelButton(2));
             QVERIFY(f->page->state().pendingUse);
@@ -90,7 +91,7 @@ private slots:
         } else if (work == "extra poll") {
             press(f->panel()->channelButton(2));
             // The order's answer has not come; an extra poll has started.
-            QVERIFY(QTest::qWaitFor([this] { return f->page->state().busy; }, 5000));
+            QVERIFY(QTest::qWaitFor([this] { return DevicePageProbe(f->page).busy(); }, 5000));
         } else {
             f->page->applied(*f->page->state().lastStatus);
             QVERIFY(f->page->state().dataBlink);
@@ -100,6 +101,8 @@ private slots:
         ClockProbe::advance(10s);
 
         closeScreen(how);
+        // Closed, it wants its bridge no more: no tick, no follow-up asks it from now on.
+        QVERIFY(!f->monitor->cadenceOf(device));
         QTRY_VERIFY(!f->page);
         if (poll)
             QCoro::waitFor(*poll);

@@ -229,8 +229,7 @@ private slots:
         QCOMPARE(f->appData.storeBytes(), QByteArray("[]"));
         // The list of the home screen gives way to its empty view.
         QTRY_VERIFY(HomePageProbe(app.home()).emptyView()->isVisible());
-        QTRY_VERIFY(!app.home()->state().deviceOpen);
-        QTRY_VERIFY(!app.home()->state().polling);
+        QTRY_VERIFY(!HomePageProbe(app.home()).polling());
     }
 
     // A new nickname is the device screen's title at once and the card's title as soon
@@ -250,8 +249,8 @@ private slots:
         QCOMPARE(app.screens()->top(), app.home());
         QCOMPARE(HomePageProbe(app.home()).cards().first()->titleText(),
                  QStringLiteral("2층 회의실"));
-        QTRY_VERIFY(!app.home()->state().deviceOpen);
-        QTRY_VERIFY(!app.home()->state().polling);
+        QTRY_VERIFY(!page);
+        QTRY_VERIFY(!HomePageProbe(app.home()).polling());
     }
 
 private:

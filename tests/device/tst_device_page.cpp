@@ -58,7 +58,7 @@ private slots:
     void firstPollReadsEverything() {
         QVERIFY(f->startSim({"--router", "Hall 2.4G", "--version", "2.3.0"}));
         DevicePage *page = f->open(f->save(f->address, "qx7d-hall", "1.9.0"), manualTimes(), false);
-        QVERIFY(page->state().busy);
+        QVERIFY(DevicePageProbe(page).busy());
         QVERIFY(page->state().checking);
         QCOMPARE(f->headline(), QStringLiteral("확인하는 중…"));
         QCOMPARE(f->headlineColor(), kOnSurfaceVariant);
@@ -102,7 +102,7 @@ private slots:
         for (int poll = 1; poll <= 10; ++poll) {
             f->tick();
             QCOMPARE(page->state().pollCount, poll + 1);
-            QVERIFY(!page->state().relaySkip);
+            QVERIFY(!DevicePageProbe(page).relaySkip());
             const QStringList expected =
                 poll == 10 ? QStringList{"SRsZ", "SR@VZ", "SR@IZ", "SR@WZ"} : normalPoll;
             QVERIFY2(f->newCommands() == expected, qPrintable(QString::number(poll)));
@@ -113,7 +113,7 @@ private slots:
     // next status request leaves only after the previous answer came.
     void timerPollsWithoutOverlap() {
         QVERIFY(f->startSim({"--head-delay", "250"}));
-        DevicePageTimes times = manualTimes();
+        ScreenTimes times = manualTimes();
         times.pollInterval = 20ms;
         DevicePage *page = f->open(f->save(f->address), times);
         QVERIFY(QTest::qWaitFor([page] { return page->state().pollCount >= 4; }, 10000));
@@ -134,7 +134,7 @@ private slots:
     // longer than a tenth of a second.
     void followUpPollsAfterAnOrder() {
         QVERIFY(f->startSim());
-        DevicePageTimes times = manualTimes();
+        ScreenTimes times = manualTimes();
         times.followUps = {1000ms, 2000ms, 3000ms};
         DevicePage *page = f->open(f->save(f->address), times);
         QVERIFY(f->opened());
@@ -152,15 +152,15 @@ private slots:
     // that come due meanwhile are dropped, not queued.
     void ordersAreNotHeldBackAndPollsDoNotOverlap() {
         QVERIFY(f->startSim({"--head-delay", "600"}));
-        DevicePageTimes times = manualTimes();
+        ScreenTimes times = manualTimes();
         times.followUps = {30ms, 60ms, 90ms};
         DevicePage *page = f->open(f->save(f->address), times);
         f->newCommands();
-        auto tick = page->poll();
-        QVERIFY(page->state().busy);
+        auto tick = DevicePageProbe(page).tick();
+        QVERIFY(DevicePageProbe(page).busy());
         press(f->panel()->channelButton(2));
         QTRY_VERIFY(f->log.commands().contains("SWf85Z"));
-        QVERIFY(page->state().busy); // the poll's answer is still on its way
+        QVERIFY(DevicePageProbe(page).busy()); // the poll's answer is still on its way
         QCoro::waitFor(tick);
         QVERIFY(f->idle());
         QTest::qWait(150); // every extra poll has come due
@@ -549,7 +549,7 @@ private slots:
     // second status inside the delay does not keep it lit longer.
     void dataLampBlink() {
         QVERIFY(f->startSim());
-        DevicePageTimes times = manualTimes();
+        ScreenTimes times = manualTimes();
         times.dataBlink = 600ms;
         DevicePage *page = f->open(f->save(f->address), times);
         QVERIFY(page->state().dataBlink);

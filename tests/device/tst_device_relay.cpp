@@ -59,8 +59,8 @@ private slots:
         QVERIFY(d);
         f->newCommands();
         DevicePage *page = f->open(d, manualTimes(), false);
-        QVERIFY(page->state().relaySkip);
-        QVERIFY(!page->state().busy);
+        QVERIFY(DevicePageProbe(page).relaySkip());
+        QVERIFY(!DevicePageProbe(page).busy());
         QVERIFY(page->state().checking);
         QCOMPARE(f->headline(), QStringLiteral("확인하는 중…"));
 
@@ -68,16 +68,16 @@ private slots:
         const QList<bool> polls{true, false, true, false, true};
         for (qsizetype i = 0; i < polls.size(); ++i) {
             const qint64 before = page->state().pollCount;
-            auto tick = page->poll();
+            auto tick = DevicePageProbe(page).tick();
             if (i == 2) {
                 // A tick that comes while this poll runs is dropped and flips nothing.
-                QVERIFY(page->state().busy);
-                QVERIFY(page->poll().isReady());
-                QVERIFY(!page->state().relaySkip);
+                QVERIFY(DevicePageProbe(page).busy());
+                QVERIFY(DevicePageProbe(page).tick().isReady());
+                QVERIFY(!DevicePageProbe(page).relaySkip());
             }
             QCoro::waitFor(tick);
             QCOMPARE(page->state().pollCount, before + (polls[i] ? 1 : 0));
-            QCOMPARE(page->state().relaySkip, !polls[i]);
+            QCOMPARE(DevicePageProbe(page).relaySkip(), !polls[i]);
             const QStringList expected = !polls[i] ? QStringList{}
                                          : i == 0  ? QStringList{"SRsZ", "SR@VZ", "SR@IZ", "SR@WZ"}
                                                    : QStringList{"SRsZ"};
@@ -89,10 +89,10 @@ private slots:
             QCOMPARE(entry.via, QStringLiteral("relay"));
 
         // An extra poll after an order runs whatever relaySkip says, and leaves it.
-        QVERIFY(page->state().relaySkip == false);
-        QCoro::waitFor(page->poll(true));
+        QVERIFY(DevicePageProbe(page).relaySkip() == false);
+        QCoro::waitFor(DevicePageProbe(page).tick(true));
         QCOMPARE(f->newCommands(), QStringList{"SRsZ"});
-        QVERIFY(!page->state().relaySkip);
+        QVERIFY(!DevicePageProbe(page).relaySkip());
     }
 
     // What the screen says of a bridge reached through the relay.

@@ -19,8 +19,8 @@ namespace {
 
 // A screen's device times with the DATA lamp's real blink; everything else waits for
 // the test.
-DevicePageTimes blinkTimes() {
-    DevicePageTimes times = manualTimes();
+ScreenTimes blinkTimes() {
+    ScreenTimes times = manualTimes();
     times.dataBlink = DevicePageTimes().dataBlink;
     return times;
 }
@@ -101,6 +101,7 @@ class TestQuietRefresh : public QObject {
 
     std::unique_ptr<TempAppData> _appData;
     std::shared_ptr<LinkRouter> _router;
+    std::unique_ptr<BridgeMonitor> _monitor;
     std::unique_ptr<ScreenStack> _stack;
     QPointer<HomePage> _home;
     std::vector<std::unique_ptr<SimProcess>> _sims;
@@ -110,9 +111,14 @@ class TestQuietRefresh : public QObject {
     QList<HomeDeviceCard *> homeOver(const QStringList &states) {
         _appData = std::make_unique<TempAppData>();
         _router = LinkRouter::make();
+        _stack.reset();
         _stack = std::make_unique<ScreenStack>();
         _stack->resize(440, 780);
-        _home = new HomePage(std::make_shared<DeviceStore>(), _router, _stack.get(), 1h);
+        const auto store = std::make_shared<DeviceStore>();
+        BridgeMonitor::Times times;
+        times.listEvery = 1h;
+        _monitor = std::make_unique<BridgeMonitor>(store, _router, times);
+        _home = new HomePage(store, _monitor.get(), _stack.get());
         _stack->push(_home);
         _stack->show();
         if (!QTest::qWaitForWindowExposed(_stack.get()) ||
@@ -263,7 +269,7 @@ private slots:
         DeviceFixture f;
         QVERIFY(f.startSim({QStringLiteral("--use"), QStringLiteral("85")}));
         // A step far longer than the test, which the clock is moved through.
-        DevicePageTimes times = blinkTimes();
+        ScreenTimes times = blinkTimes();
         times.chartMove = 1h;
         f.open(f.save(f.address), times);
         QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));

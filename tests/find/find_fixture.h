@@ -1,6 +1,7 @@
 #pragma once
 
 #include "home/home_page.h"
+#include "home_page_probe.h"
 #include "link/link_router.h"
 #include "registry/device_store.h"
 #include "scan/lan_scan_settings.h"
@@ -19,22 +20,27 @@
 #include <memory>
 
 // A home screen in a window with its own APPDATA, for the find flows' tests on the
-// offscreen platform. Its poll timer is too slow to interfere unless asked for.
+// offscreen platform, over a monitor of its own whose timer is too slow to interfere
+// unless asked for.
 struct FindFixture {
     std::unique_ptr<TempAppData> appData = std::make_unique<TempAppData>();
+    std::unique_ptr<BridgeMonitor> monitor;
     std::unique_ptr<ScreenStack> stack;
     QPointer<HomePage> home;
 
     bool make(std::chrono::milliseconds pollInterval = std::chrono::hours(1)) {
+        const auto store = std::make_shared<DeviceStore>();
+        BridgeMonitor::Times times;
+        times.listEvery = pollInterval;
+        monitor = std::make_unique<BridgeMonitor>(store, LinkRouter::make(), times);
         stack = std::make_unique<ScreenStack>();
         stack->resize(440, 780);
-        home = new HomePage(std::make_shared<DeviceStore>(), LinkRouter::make(), stack.get(),
-                            pollInterval);
+        home = new HomePage(store, monitor.get(), stack.get());
         stack->push(home);
         stack->show();
         return QTest::qWaitForWindowExposed(stack.get()) &&
-               QTest::qWaitFor([this] { return home->state().loaded && !home->state().polling; },
-                               5000);
+               QTest::qWaitFor(
+                   [this] { return home->state().loaded && !HomePageProbe(home).polling(); }, 5000);
     }
 
     ModalDialog *dialog() const { return ModalDialog::openOver(stack.get()); }

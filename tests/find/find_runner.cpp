@@ -214,12 +214,15 @@ int main(int argc, char **argv) {
     Qx7dApp::setUp(app);
     ScreenStack stack;
     stack.resize(440, 780);
-    auto *home = new HomePage(std::make_shared<DeviceStore>(), LinkRouter::make(), &stack,
-                              std::chrono::milliseconds(parser.value(pollMs).toInt()));
+    const auto store = std::make_shared<DeviceStore>();
+    BridgeMonitor::Times times;
+    times.listEvery = std::chrono::milliseconds(parser.value(pollMs).toInt());
+    BridgeMonitor monitor(store, LinkRouter::make(), times);
+    auto *home = new HomePage(store, &monitor, &stack);
     stack.push(home);
     stack.show();
     if (!QTest::qWaitForWindowExposed(&stack) ||
-        !QTest::qWaitFor([home] { return home->state().loaded && !home->state().polling; },
+        !QTest::qWaitFor([home] { return home->state().loaded && !HomePageProbe(home).polling(); },
                          10000)) {
         std::fputs("qx7d-find-runner: the home screen did not load\n", stderr);
         return 4;
@@ -228,7 +231,7 @@ int main(int argc, char **argv) {
     const QJsonObject out = parser.isSet(scan) ? runScan(home, &stack, parser.isSet(tryClosing))
                                                : runAdd(home, &stack, parser.value(add));
     // The refresh that ends a flow runs to its end too, so that nothing is left in flight.
-    if (!QTest::qWaitFor([home] { return !home->state().polling; }, 15000))
+    if (!QTest::qWaitFor([home] { return !HomePageProbe(home).polling(); }, 15000))
         std::fputs("qx7d-find-runner: the last refresh did not end\n", stderr);
     const QByteArray line = QJsonDocument(out).toJson(QJsonDocument::Compact) + '\n';
     std::fputs(line.constData(), stdout);

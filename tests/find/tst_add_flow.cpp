@@ -127,8 +127,8 @@ private slots:
         QCOMPARE(HomePageProbe(_f->home).batches(), batches + 1);
         QCOMPARE(_f->message(), QString());
         // The refresh that follows finds the bridge registered.
-        QTRY_VERIFY(!_f->home->state().polling);
-        QCOMPARE(_f->home->state().answered.size(), std::size_t(1));
+        QTRY_VERIFY(!HomePageProbe(_f->home).polling());
+        QCOMPARE(HomePageProbe(_f->home).answered(), 1);
     }
 
     void bridgeWithoutName() {
@@ -247,9 +247,11 @@ private slots:
         QCOMPARE(names, expected);
     }
 
-    // The home screen's timer keeps polling while the dialog waits for the person.
+    // The list's polls go on while the dialog waits for the person.
     void pollsGoOnWhileTheDialogIsShown() {
         QVERIFY(_f->make(std::chrono::milliseconds(30)));
+        // Saved, and away: the list asks it in vain.
+        QCoro::waitFor(_f->home->store().addOrUpdate(closedAddress(), QString(), QString()));
         auto flow = _f->home->addByAddress();
         QVERIFY(_f->dialog());
         const int batches = HomePageProbe(_f->home).batches();

@@ -5,6 +5,7 @@
 #include "find/scan_dialog.h"
 #include "find_fixture.h"
 #include "home/home_page.h"
+#include "home_page_probe.h"
 #include "link/qx7d.h"
 #include "qx7d_app.h"
 #include "screenshot_file.h"
@@ -52,7 +53,7 @@ private slots:
         save(app.window(), QStringLiteral("scan-dialog.png"));
         QCoro::waitFor(flow);
         // The refresh that follows the scan, then the list with the message under it.
-        QTRY_VERIFY_WITH_TIMEOUT(!app.home()->state().polling, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!HomePageProbe(app.home()).polling(), 10000);
         QVERIFY(!app.home()->snackbar()->text().isEmpty());
         save(app.window(), QStringLiteral("scan-found.png"));
     }

@@ -194,7 +194,7 @@ private slots:
     }
 
     // Nothing answers on a network where this computer has two addresses; the home
-    // screen's polls go on while the dialog is up.
+    // screen's polls of the bridge saved before go on while the dialog is up.
     void twoLocalAddressesNothingFound() {
         NetnsFixture net;
         QVERIFY2(net.create(), qPrintable(net.error()));
@@ -205,6 +205,9 @@ private slots:
         // Reached, but no bridge: after a while it gives an answer that is no version.
         QVERIFY2(net.startSim(n + ".50", {"--malformed", "--head-delay", "1200"}),
                  qPrintable(net.error()));
+        // Saved, and away: the list asks it in vain.
+        QVERIFY(writeStore({saved(n + ".60", "qx7d-away", "2.1.0")}));
+        const QByteArray before = storeBytes();
 
         const auto result = run(net, {"--scan", "--poll-ms", "200"});
         QVERIFY(result);
@@ -216,7 +219,7 @@ private slots:
         QCOMPARE(result->value("saves").toArray(), QJsonArray{});
         QVERIFY2(result->value("batchesWhileShown").toInt() >= 2,
                  qPrintable(QString::number(result->value("batchesWhileShown").toInt())));
-        QCOMPARE(storeBytes(), QByteArray());
+        QCOMPARE(storeBytes(), before);
     }
 
     // No interface address and no resolver to be reached: nothing is probed, the bar

@@ -128,14 +128,14 @@ private slots:
         app.home()->openDevice(app.store()->devices().first());
         DevicePage *page = nullptr;
         QTRY_VERIFY((page = qobject_cast<DevicePage *>(app.screens()->top())));
-        QTRY_VERIFY(!page->state().busy);
+        QTRY_VERIFY(!DevicePageProbe(page).busy());
         const auto ordersSent = [this] {
             return f->log.commands().filter(QStringLiteral("SWf")).size();
         };
 
         page->toggleChannel(2);
         QTRY_COMPARE_WITH_TIMEOUT(page->snackbar()->text(), told, 20000);
-        QTRY_VERIFY(!page->state().busy);
+        QTRY_VERIFY(!DevicePageProbe(page).busy());
         // More orders fail: nothing more is said.
         for (int i = 0; i < 2; ++i) {
             page->showMessage(QStringLiteral("-"), 60000);

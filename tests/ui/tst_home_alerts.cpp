@@ -6,6 +6,7 @@
 
 #include "alerts/alert_monitor.h"
 #include "clock_probe.h"
+#include "device/device_page.h"
 #include "home/home_device_card.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
@@ -19,6 +20,7 @@
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
 #include "shell/snackbar.h"
+#include "shell/window_away.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
 #include "style/theme.h"
@@ -36,6 +38,7 @@ class TestHomeAlerts : public QObject {
 
     std::unique_ptr<TempAppData> _app;
     std::shared_ptr<DeviceStore> _store;
+    std::unique_ptr<BridgeMonitor> _monitor;
     std::unique_ptr<QWidget> _window;
     HomePage *_home = nullptr;
     std::unique_ptr<BridgeOptionsHost> _options;
@@ -52,7 +55,11 @@ class TestHomeAlerts : public QObject {
         auto *stack = new ScreenStack(_window.get());
         stack->resize(_window->size());
         // Polled by the test alone.
-        _home = new HomePage(_store, LinkRouter::make(), nullptr, 1h);
+        BridgeMonitor::Times times;
+        times.listEvery = 1h;
+        times.screenEvery = 1h;
+        _monitor = std::make_unique<BridgeMonitor>(_store, LinkRouter::make(), times);
+        _home = new HomePage(_store, _monitor.get());
         stack->push(_home);
         _options = std::make_unique<BridgeOptionsHost>(_store);
         QCoro::waitFor(_options->load());
@@ -63,14 +70,20 @@ class TestHomeAlerts : public QObject {
             });
         _home->setBridgeOptions(_options.get());
         _home->setAlerts(_alerts.get());
+        // As the application has them: the alerts read every poll, and ask for every
+        // bridge while the window is away.
+        _alerts->readFrom(_monitor.get());
+        auto *away = new WindowAway(_window.get());
+        _alerts->setWatchingEveryBridge(away->away());
+        connect(away, &WindowAway::changed, _alerts.get(), &AlertMonitor::setWatchingEveryBridge);
         _window->show();
         QTRY_VERIFY(_home->state().loaded);
         // The batch the screen starts once loaded.
-        QTRY_VERIFY_WITH_TIMEOUT(!_home->state().polling, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!HomePageProbe(_home).polling(), 20000);
     }
     // One batch, 2 s of the clock after the last (a batch still running ends first).
     void _batch() {
-        QTRY_VERIFY_WITH_TIMEOUT(!_home->state().polling, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!HomePageProbe(_home).polling(), 20000);
         ClockProbe::advance(2s);
         QCoro::waitFor(_home->poll());
     }
@@ -86,6 +99,7 @@ private slots:
     void cleanup() {
         _window.reset();
         _alerts.reset();
+        _monitor.reset();
         _options.reset();
         _store.reset();
         _app.reset();
@@ -176,8 +190,8 @@ private slots:
     }
 
     // With a bridge's screen open the list pauses; with the window away (in the tray,
-    // minimised) it goes on, so every bridge stays watched for its alerts, but for the
-    // open one, which its own screen asks.
+    // minimised) every bridge stays watched for its alerts, but for the open one, which
+    // is asked at its screen's cadence.
     void awayTheListWatchesEveryBridge() {
         SimProcess shownSim;
         SimProcess otherSim;
@@ -186,8 +200,8 @@ private slots:
         QVERIFY(shownSim.start(shownRequests.arguments()));
         QVERIFY(otherSim.start(otherRequests.arguments()));
         _open({&shownSim, &otherSim});
-        _home->setDeviceScreenFactory([](std::shared_ptr<DeviceStore>, SavedDevicePtr) {
-            return new Screen(QStringLiteral("기기"));
+        _home->setDeviceScreenFactory([this](std::shared_ptr<DeviceStore> store, SavedDevicePtr d) {
+            return new DevicePage(std::move(store), std::move(d), _monitor.get());
         });
         SavedDevicePtr shown;
         for (const SavedDevicePtr &d : _store->devices()) {
@@ -196,15 +210,33 @@ private slots:
         }
         QVERIFY(shown);
         _home->openDevice(shown);
-        QTRY_VERIFY(_home->state().deviceOpen);
+        QCOMPARE(_monitor->cadenceOf(shown), std::optional(BridgeMonitor::Cadence::Screen));
+        QTRY_VERIFY(!_monitor->busy(shown)); // its screen's opening poll
         const qsizetype shownBefore = shownRequests.commands().count("SRsZ");
         const qsizetype otherBefore = otherRequests.commands().count("SRsZ");
         QCoro::waitFor(_home->poll());
         QCOMPARE(otherRequests.commands().count("SRsZ"), otherBefore);
         _window->hide();
+        QVERIFY(_alerts->watchingEveryBridge());
         _batch();
         QTRY_COMPARE(otherRequests.commands().count("SRsZ"), otherBefore + 1);
         QCOMPARE(shownRequests.commands().count("SRsZ"), shownBefore);
+    }
+
+    // The application's alerts ask for every bridge while its window is out of sight:
+    // before it is first shown, minimised, hidden behind the tray icon.
+    void theApplicationWatchesWhileItsWindowIsAway() {
+        Qx7dApp app;
+        QVERIFY(app.alerts()->watchingEveryBridge());
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(app.window()));
+        QVERIFY(!app.alerts()->watchingEveryBridge());
+        app.window()->showMinimized();
+        QTRY_VERIFY(app.alerts()->watchingEveryBridge());
+        app.window()->showNormal();
+        QTRY_VERIFY(!app.alerts()->watchingEveryBridge());
+        app.window()->hide();
+        QVERIFY(app.alerts()->watchingEveryBridge());
     }
 
     // Locks that cannot be read are told once, as the application starts: nothing will

@@ -1,3 +1,4 @@
+#include "device/device_page.h"
 #include "home/home_device_card.h"
 #include "home/home_empty_view.h"
 #include "home/home_page.h"
@@ -84,15 +85,22 @@ class TestHomePage : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> _appData;
+    std::unique_ptr<BridgeMonitor> _monitor;
     std::unique_ptr<ScreenStack> _stack;
     QPointer<HomePage> _home;
 
-    // A home screen in a window, its timer too slow to interfere unless asked for.
+    // A home screen in a window over a monitor of its own, whose timers are too slow to
+    // interfere unless asked for.
     HomePage *makeHome(std::chrono::milliseconds interval = 1h) {
+        _stack.reset();
+        const auto store = std::make_shared<DeviceStore>();
+        BridgeMonitor::Times times;
+        times.listEvery = interval;
+        times.screenEvery = 1h;
+        _monitor = std::make_unique<BridgeMonitor>(store, LinkRouter::make(), times);
         _stack = std::make_unique<ScreenStack>();
         _stack->resize(440, 780);
-        _home = new HomePage(std::make_shared<DeviceStore>(), LinkRouter::make(), _stack.get(),
-                             interval);
+        _home = new HomePage(store, _monitor.get(), _stack.get());
         _stack->push(_home);
         _stack->show();
         return _home;
@@ -133,6 +141,7 @@ private slots:
 
     void cleanup() {
         _stack.reset();
+        _monitor.reset();
         QTest::qWait(0);
     }
 
@@ -256,7 +265,7 @@ private slots:
         // Cleared, the key is not asked again during this run.
         QCoro::waitFor(_home->store().setKey(d, QString()));
         QCoro::waitFor(_home->poll());
-        QVERIFY(_home->state().answered.contains(d));
+        QVERIFY(_home->monitor()->known(d).answered);
         QCOMPARE(d->key, QString());
     }
 
@@ -268,7 +277,7 @@ private slots:
         QVERIFY(waitLoaded());
         const SavedDevicePtr d = add(silent.address(), QStringLiteral("qx7d-hall"));
         QCoro::waitFor(_home->poll());
-        QVERIFY(_home->state().answered.contains(d));
+        QVERIFY(_home->monitor()->known(d).answered);
         QCOMPARE(d->key, QString());
 
         // The same bridge now tells its key; this run does not ask again.
@@ -277,7 +286,7 @@ private slots:
         QVERIFY(telling.start({"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--name",
                                "qx7d-hall", "--key", "0123456789ab"}));
         QCoro::waitFor(_home->poll());
-        QVERIFY(_home->state().answered.contains(d));
+        QVERIFY(_home->monitor()->known(d).answered);
         QCOMPARE(d->key, QString());
 
         // The next run asks once more.
@@ -294,9 +303,9 @@ private slots:
         QVERIFY(waitLoaded());
         const SavedDevicePtr d = add(sim.address(), QString());
         QCoro::waitFor(_home->poll());
-        QVERIFY(_home->state().answered.contains(d));
+        QVERIFY(_home->monitor()->known(d).answered);
         QCOMPARE(d->key, QString());
-        QVERIFY(!_home->state().refresh.keyAsked(d));
+        QVERIFY(!_home->monitor()->keyAsked(d));
     }
 
     void bridgeReachedThroughTheRelay() {
@@ -319,15 +328,15 @@ private slots:
         // The bridge's relay side may still be connecting when the first batch runs.
         QVERIFY(QTest::qWaitFor(
             [this, d] {
-                if (!_home->state().polling)
+                if (!HomePageProbe(_home).polling())
                     _home->poll();
-                return _home->state().remote.contains(d);
+                return (_home->monitor()->known(d).reach == Reach::Relay);
             },
             30000));
         HomeDeviceCard *card = cardOf(d);
         QCOMPARE(card->placeText(), QStringLiteral("원격 연결 · qx7d-far"));
         QCOMPARE(card->statusText(), QStringLiteral("전원 켜짐"));
-        QVERIFY(!_home->state().refresh.keyAsked(d));
+        QVERIFY(!_home->monitor()->keyAsked(d));
         // The broker goes away with this test; later relay attempts stay on loopback.
         qputenv("QX7D_RELAY_PORT", QByteArray::number(unusedPort()));
         qunsetenv("QX7D_RELAY_CERT");
@@ -385,7 +394,9 @@ private slots:
         QVERIFY(HomePageProbe(_home).emptyView()->isVisible());
     }
 
-    void oneRedrawPerBatch() {
+    // A round draws again the card of each bridge whose state changed, once, and nothing
+    // else; a round that changes nothing draws nothing.
+    void aRoundRedrawsEachChangedCardOnce() {
         SimProcess sim;
         QVERIFY(sim.start({"--count", "5"}));
         makeHome();
@@ -394,10 +405,15 @@ private slots:
         for (const QString &address : sim.addresses())
             devices << add(address, QString());
         const int before = HomePageProbe(_home).redraws();
+        const int cardsBefore = HomePageProbe(_home).cardRedraws();
         QCoro::waitFor(_home->poll());
-        QCOMPARE(HomePageProbe(_home).redraws(), before + 1);
+        QCOMPARE(HomePageProbe(_home).redraws(), before);
+        QCOMPARE(HomePageProbe(_home).cardRedraws(), cardsBefore + 5);
         for (const SavedDevicePtr &d : devices)
             QCOMPARE(cardOf(d)->statusText(), QStringLiteral("전원 켜짐"));
+        QCoro::waitFor(_home->poll());
+        QCOMPARE(HomePageProbe(_home).redraws(), before);
+        QCOMPARE(HomePageProbe(_home).cardRedraws(), cardsBefore + 5);
     }
 
     void tickDuringBatchIsDropped() {
@@ -407,13 +423,13 @@ private slots:
         QVERIFY(waitLoaded());
         // The batch count at the end of each batch that had the bridge in it.
         QList<int> countsAtEnd;
-        connect(_home, &HomePage::batchFinished, this, [this, &countsAtEnd] {
+        connect(_home->monitor(), &BridgeMonitor::roundFinished, this, [this, &countsAtEnd] {
             if (!_home->store().devices().isEmpty())
                 countsAtEnd << HomePageProbe(_home).batches();
         });
         add(stalling.address(), QString());
         // A tick starts a batch that hangs on the bridge for the length of its bounds.
-        QTRY_VERIFY(_home->state().polling);
+        QTRY_VERIFY(HomePageProbe(_home).polling());
         const int started = HomePageProbe(_home).batches();
         // A call while it runs returns at once and starts nothing.
         auto dropped = _home->poll();
@@ -425,6 +441,8 @@ private slots:
         QTRY_VERIFY(HomePageProbe(_home).batches() > started);
     }
 
+    // The bridge's screen opened over the list pauses it, and it is polled again as soon
+    // as that screen closes.
     void deviceScreenPausesPolling() {
         SimProcess sim;
         QVERIFY(sim.start());
@@ -432,9 +450,9 @@ private slots:
         QVERIFY(waitLoaded());
         QPointer<Screen> opened;
         SavedDevicePtr shown;
-        _home->setDeviceScreenFactory([&](std::shared_ptr<DeviceStore>, SavedDevicePtr d) {
+        _home->setDeviceScreenFactory([&](std::shared_ptr<DeviceStore> store, SavedDevicePtr d) {
             shown = d;
-            opened = new Screen(d->title());
+            opened = new DevicePage(std::move(store), d, _monitor.get());
             return opened.data();
         });
         const SavedDevicePtr d = add(sim.address(), QStringLiteral("qx7d-hall"));
@@ -443,17 +461,17 @@ private slots:
         QVERIFY(opened);
         QCOMPARE(shown, d);
         QCOMPARE(_stack->top(), opened.data());
-        QVERIFY(_home->state().deviceOpen);
+        QCOMPARE(_monitor->cadenceOf(d), std::optional(BridgeMonitor::Cadence::Screen));
 
         const int before = HomePageProbe(_home).batches();
         QCoro::waitFor(_home->poll());
         QCOMPARE(HomePageProbe(_home).batches(), before);
 
         QTest::keyClick(opened, Qt::Key_Escape);
-        QTRY_VERIFY(!_home->state().deviceOpen);
-        QCOMPARE(HomePageProbe(_home).batches(), before + 1);
         QCOMPARE(_stack->top(), _home.data());
-        QTRY_VERIFY(!_home->state().polling);
+        QCOMPARE(_monitor->cadenceOf(d), std::optional(BridgeMonitor::Cadence::List));
+        QCOMPARE(HomePageProbe(_home).batches(), before + 1);
+        QTRY_VERIFY(!HomePageProbe(_home).polling());
     }
 
     void cardTappedDuringBatch() {
@@ -462,8 +480,8 @@ private slots:
         makeHome();
         QVERIFY(waitLoaded());
         QPointer<Screen> opened;
-        _home->setDeviceScreenFactory([&](std::shared_ptr<DeviceStore>, SavedDevicePtr d) {
-            opened = new Screen(d->title());
+        _home->setDeviceScreenFactory([&](std::shared_ptr<DeviceStore> store, SavedDevicePtr d) {
+            opened = new DevicePage(std::move(store), d, _monitor.get());
             return opened.data();
         });
         const SavedDevicePtr d = add(stalling.address(), QString());
@@ -473,13 +491,13 @@ private slots:
         QVERIFY(opened);
         // Closed while the batch still runs: the poll on closing is dropped.
         QTest::keyClick(opened, Qt::Key_Escape);
-        QTRY_VERIFY(!_home->state().deviceOpen);
-        QVERIFY(_home->state().polling);
+        QCOMPARE(_stack->top(), _home.data());
+        QVERIFY(HomePageProbe(_home).polling());
         QCOMPARE(HomePageProbe(_home).batches(), started);
         // The batch still completes and updates the state.
         QCoro::waitFor(batch);
-        QVERIFY(_home->state().statuses.contains(d));
-        QVERIFY(!_home->state().answered.contains(d));
+        QVERIFY(_home->monitor()->known(d).polled);
+        QVERIFY(!_home->monitor()->known(d).answered);
         QCOMPARE(cardOf(d)->statusText(), QStringLiteral("연결 안 됨"));
     }
 
@@ -508,10 +526,10 @@ private slots:
         QCoro::waitFor(_home->store().reload());
         QVERIFY(!_home->store().devices().contains(d));
         QCoro::waitFor(batch);
-        QVERIFY(!_home->state().statuses.contains(d));
-        QVERIFY(!_home->state().answered.contains(d));
-        QVERIFY(!_home->state().remote.contains(d));
-        QVERIFY(_home->state().statuses.contains(kept));
+        QVERIFY(!_home->monitor()->known(d).polled);
+        QVERIFY(!_home->monitor()->known(d).answered);
+        QVERIFY(!(_home->monitor()->known(d).reach == Reach::Relay));
+        QVERIFY(_home->monitor()->known(kept).polled);
         QCOMPARE(HomePageProbe(_home).cards().size(), 1);
     }
 
@@ -575,7 +593,7 @@ private slots:
         HomePage *home = app.home();
         QVERIFY(home->state().loaded);
         // A batch started by now would still be running: its exchanges need the loop.
-        QVERIFY(!home->state().polling);
+        QVERIFY(!HomePageProbe(home).polling());
         QCOMPARE(HomePageProbe(home).batches(), 0); // counted from here on
         FirstPaintWatch watch(home);
         app.show();
@@ -584,7 +602,7 @@ private slots:
         QCOMPARE(watch.batchesAtFirstPaint, 0);
         QCoreApplication::sendPostedEvents();
         QCOMPARE(HomePageProbe(home).batches(), 1);
-        QTRY_VERIFY(!home->state().polling);
+        QTRY_VERIFY(!HomePageProbe(home).polling());
         QCOMPARE(HomePageProbe(home).cards().size(), 1);
         QCOMPARE(HomePageProbe(home).cards().first()->statusText(), QStringLiteral("연결 안 됨"));
     }

@@ -1,4 +1,5 @@
 #include "home/home_page.h"
+#include "home_page_probe.h"
 #include "link/qx7d.h"
 #include "qx7d_app.h"
 #include "screenshot_file.h"
@@ -57,11 +58,11 @@ private slots:
         QCoro::waitFor(store.addOrUpdate(silentEquipment.address(), "qx7d-2f", "2.1.0"));
         // Nothing listens here: the bridge is switched off or gone.
         QCoro::waitFor(store.addOrUpdate(QStringLiteral("127.0.0.1:9"), "", ""));
-        QTRY_VERIFY_WITH_TIMEOUT(home->state().answered.size() == 2 && !home->state().polling,
-                                 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            HomePageProbe(home).answered() == 2 && !HomePageProbe(home).polling(), 15000);
         save(app.window(), QStringLiteral("home.png"));
         // Close with no batch under way, so none outlives the simulated bridges.
-        QTRY_VERIFY(!home->state().polling);
+        QTRY_VERIFY(!HomePageProbe(home).polling());
     }
 
     // A dialog over the home screen, the way the add-by-address flow shows one.

@@ -57,18 +57,29 @@ AlertMonitor::AlertMonitor(std::shared_ptr<DeviceStore> store, std::shared_ptr<L
 
 AlertMonitor::~AlertMonitor() = default;
 
+void AlertMonitor::readFrom(BridgeMonitor *monitor) {
+    if (_monitor)
+        disconnect(_monitor, nullptr, this, nullptr);
+    _watching.release();
+    _monitor = monitor;
+    if (_monitor)
+        connect(_monitor, &BridgeMonitor::polled, this, &AlertMonitor::take);
+}
+
+void AlertMonitor::setWatchingEveryBridge(bool watching) {
+    if (watching == _watching.held())
+        return;
+    if (watching && _monitor)
+        _watching = _monitor->want(nullptr, BridgeMonitor::Cadence::Watch);
+    else
+        _watching.release();
+}
+
 void AlertMonitor::take(const SavedDevicePtr &device, const BridgeReading &reading) {
-    _take(device, reading.status, reading.answered);
-}
-
-void AlertMonitor::take(const SavedDevicePtr &device, const DeviceReading &reading) {
-    _take(device, reading.status, reading.answered);
-}
-
-void AlertMonitor::_take(const SavedDevicePtr &device, const std::optional<DeviceStatus> &status,
-                         bool answered) {
     if (!device || !_store->devices().contains(device))
         return;
+    const std::optional<DeviceStatus> &status = reading.status;
+    const bool answered = reading.answered;
     Bridge &bridge = _bridges[device];
     const Clock::Duration now = Clock::now();
     const AlertLimits limits = _limitsOf ? _limitsOf(device, _settings.limits) : _settings.limits;

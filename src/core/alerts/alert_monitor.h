@@ -5,15 +5,16 @@
 #include "alerts/answer_watch.h"
 #include "alerts/limit_watch.h"
 #include "alerts/unsteady_watch.h"
-#include "link/device_poll.h"
+#include "monitor/bridge_monitor.h"
+#include "monitor/bridge_reading.h"
 #include "oplog/operation_log_tail.h"
 #include "registry/bridge_ref.h"
-#include "registry/bridge_refresh.h"
 
 #include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,8 +28,9 @@ class SequenceRun;
 struct ScheduleRecord;
 
 // The application's alerts: for every saved bridge, its readings held against its limits,
-// whether it answers and whether it answers steadily, from whichever poll reads it (the
-// home list's refresh or the device screen's poll), and the steps of the power sequence
+// whether it answers and whether it answers steadily, from every poll the bridges'
+// monitor makes of it (at the list's cadence or its screen's), and the steps of the power
+// sequence
 // and the scheduled runs that failed. Each alert is raised once and cleared once per
 // occurrence (raised(), cleared()), never again with every poll, and both are written to
 // the operations log.
@@ -44,8 +46,8 @@ struct ScheduleRecord;
 class AlertMonitor : public QObject {
     Q_OBJECT
 public:
-    // Polls further apart than this mean nobody asked the bridge meanwhile: a slow batch
-    // of the home list (a silent bridge holds it for several seconds) stays within it.
+    // Polls further apart than this mean nobody asked the bridge meanwhile: a slow poll of
+    // the list (a silent bridge holds it for several seconds) stays within it.
     static constexpr std::chrono::seconds pollGap{30};
 
     // The limits a bridge's readings are held against: its own, read over the defaults.
@@ -64,7 +66,13 @@ public:
 
     // One poll of a saved bridge, read now; a bridge not in the registry is passed over.
     void take(const SavedDevicePtr &device, const BridgeReading &reading);
-    void take(const SavedDevicePtr &device, const DeviceReading &reading);
+    // Takes every poll the monitor makes from now on.
+    void readFrom(BridgeMonitor *monitor);
+    // While set, the monitor is asked to keep every saved bridge polled for its alerts,
+    // also while a bridge's screen pauses the home list: with the window away (in the
+    // tray, minimised) nobody sees that screen, and the alerts are what tells the person.
+    void setWatchingEveryBridge(bool watching);
+    bool watchingEveryBridge() const { return _watching.held(); }
     // A run of the power sequence in this program: a step not confirmed raises an alert
     // for its bridge, a step confirmed (or found already so) clears that bridge's alerts
     // of steps and scheduled runs.
@@ -102,8 +110,6 @@ private:
         SavedDevicePtr device;
     };
 
-    void _take(const SavedDevicePtr &device, const std::optional<DeviceStatus> &status,
-               bool answered);
     QList<Alert> &_alertsOf(const SavedDevicePtr &device);
     void _raise(Alert alert, const SavedDevicePtr &device, QList<Told> &told);
     void _clear(const SavedDevicePtr &device, qsizetype index, Alert::Why why, QList<Told> &told);
@@ -121,6 +127,8 @@ private:
 
     std::shared_ptr<DeviceStore> _store;
     std::shared_ptr<LogWriter> _log;
+    QPointer<BridgeMonitor> _monitor;
+    BridgeMonitor::Interest _watching;
     LimitsOf _limitsOf;
     AlertSettings _settings;
     std::unordered_map<SavedDevicePtr, Bridge> _bridges;

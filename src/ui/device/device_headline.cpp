@@ -1,17 +1,20 @@
 #include "device/device_headline.h"
 
 #include "link/power_state.h"
+#include "monitor/connection.h"
 #include "style/theme.h"
 
 DeviceHeadline DeviceHeadline::of(const DeviceState &state) {
     const auto &roles = Theme::roles();
     if (state.checking)
         return {QStringLiteral("확인하는 중…"), roles.onSurfaceVariant};
-    if (!state.lastStatus) {
-        if (state.answered)
-            return {QStringLiteral("장비 응답 없음"), Theme::amber()};
-        return {QStringLiteral("QX7D 연결 안 됨"), roles.error};
-    }
+    const BridgeConnection connection = connectionOf(state.lastStatus, state.answered);
+    if (connection == BridgeConnection::EquipmentSilent)
+        return {connectionText(connection), Theme::connectionColor(connection)};
+    // The screen names what it cannot reach.
+    if (connection == BridgeConnection::Unreached)
+        return {QStringLiteral("QX7D ") + connectionText(connection),
+                Theme::connectionColor(connection)};
     const PowerState power = state.lastStatus->power();
     const QColor color = Theme::powerColor(power);
     if (state.pendingPower)

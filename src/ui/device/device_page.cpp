@@ -7,7 +7,7 @@
 #include "device/device_details.h"
 #include "device/device_headline.h"
 #include "device/power_chart.h"
-#include "link/device_poll.h"
+#include "link/link_router.h"
 #include "oplog/log_writer.h"
 #include "options/bridge_options_host.h"
 #include "orders/order_service.h"
@@ -30,6 +30,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -74,14 +75,14 @@ const QString DevicePage::useNotTakenText =
                    "지원하는지 확인해 주세요.");
 
 DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device,
-                       std::shared_ptr<LinkRouter> router, QWidget *parent, DevicePageTimes times,
+                       BridgeMonitor *monitor, QWidget *parent, DevicePageTimes times,
                        std::shared_ptr<OrderService> orders, BridgeOptionsHost *options,
                        AlertMonitor *alerts)
     : Screen(device->title(), parent), _store(std::move(store)), _device(std::move(device)),
-      _router(std::move(router)), _times(times), _orders(std::move(orders)), _options(options),
+      _monitor(monitor), _times(times), _orders(std::move(orders)), _options(options),
       _alerts(alerts) {
     if (!_orders)
-        _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>(), _router);
+        _orders = std::make_shared<OrderService>(std::make_shared<LogWriter>(), _monitor->router());
     QToolButton *edit = topBar()->addAction(Icons::Name::Edit, QStringLiteral("별명"));
     edit->setObjectName(QStringLiteral("renameAction"));
     connect(edit, &QToolButton::clicked, this, [this] { rename(); });
@@ -185,10 +186,10 @@ DevicePage::DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device
 
     _state.bridgeVersion = _device->version;
     _redraw();
-    poll();
-    _timer.setInterval(_times.pollInterval);
-    connect(&_timer, &QTimer::timeout, this, [this] { poll(); });
-    _timer.start();
+    connect(_monitor, &BridgeMonitor::polled, this, &DevicePage::_onPolled);
+    // Wanted from now until the stack closes the screen; its first poll starts at once.
+    connect(this, &Screen::leftStack, this, [this] { _watched.release(); });
+    _watched = _monitor->want(_device, BridgeMonitor::Cadence::Screen);
 }
 
 DevicePage::~DevicePage() {
@@ -218,47 +219,15 @@ void DevicePage::showEvent(QShowEvent *event) {
         setFocus();
 }
 
-Qx7d DevicePage::_dev() {
-    if (!_link)
-        _link.emplace(_device->link(_router));
-    return *_link;
-}
-
-QCoro::Task<void> DevicePage::poll(bool now) {
-    const StillShown shown(this);
-    if (_state.busy || !shown)
-        co_return;
-    const Qx7d link = _dev();
-    // While the relay carries the answers only every second tick polls. A tick that
-    // finds a poll running has returned above and flips nothing.
-    if (!now && link.viaCloud()) {
-        _state.relaySkip = !_state.relaySkip;
-        if (_state.relaySkip)
-            co_return;
-    }
-    _state.busy = true;
-    bool useNotTaken = false;
-    try {
-        const DeviceReading reading = co_await DevicePoll::run(link, _state.pollCount);
-        if (!shown)
-            co_return;
-        _state.takePoll(reading);
-        if (_alerts)
-            _alerts->take(_device, reading);
-        for (const std::shared_ptr<PlacedOrder> &order : {_powerOrder, _useOrder}) {
-            if (order)
-                order->take(reading.status);
-        }
-        useNotTaken = _showSettled();
-        _chart->add(reading.status, Clock::now());
-        if (reading.status)
-            blinkData();
-    } catch (...) {
-        // A poll that failed ends like one that got no answer.
-    }
-    if (!shown)
-        co_return;
-    _state.busy = false;
+void DevicePage::_onPolled(const SavedDevicePtr &device, const BridgeReading &reading) {
+    if (device != _device || isClosed())
+        return;
+    _state.takePoll(reading);
+    // The monitor has handed the status to the orders the screen follows.
+    const bool useNotTaken = _showSettled();
+    _chart->add(reading.status, Clock::now());
+    if (reading.status)
+        blinkData();
     _state.checking = false;
     if (useNotTaken)
         showMessage(useNotTakenText, kMessageMs);
@@ -298,7 +267,7 @@ void DevicePage::toggleChannel(int index) {
     _state.pendingUse = *mask;
     _redraw();
     _order(order);
-    followUp();
+    _watched.follow(order);
 }
 
 void DevicePage::power(bool on) {
@@ -316,7 +285,7 @@ void DevicePage::_power(const Order &what) {
     _state.pendingPower = what.turnsOn();
     _redraw();
     _order(order);
-    followUp();
+    _watched.follow(order);
 }
 
 // The order is already on its way when this starts; its answer, if the screen is
@@ -493,11 +462,6 @@ void DevicePage::applied(const std::optional<DeviceStatus> &status) {
     _redraw();
 }
 
-void DevicePage::followUp() {
-    for (const std::chrono::milliseconds delay : _times.followUps)
-        QTimer::singleShot(delay, Qt::PreciseTimer, this, [this] { poll(true); });
-}
-
 void DevicePage::blinkData() {
     // The lamp tells a person that statuses come in; with nobody to see it, it stays dark.
     if (!isOnScreen(_panel))
@@ -558,7 +522,7 @@ QCoro::Task<void> DevicePage::remove() {
 
 void DevicePage::openSetup() {
     if (ScreenStack *screens = stack())
-        screens->push(new SetupPage(_router, _device->ip));
+        screens->push(new SetupPage(_monitor->router(), _device->ip));
 }
 
 void DevicePage::_onRemovedElsewhere(const SavedDevicePtr &device) {
@@ -632,6 +596,6 @@ void DevicePage::_redraw() {
     if (_lockAction)
         _lockAction->setText(mine.locked ? QStringLiteral("기기 잠금 풀기")
                                          : QStringLiteral("기기 잠그기"));
-    _details->draw(*_device, _state, _dev().viaCloud());
+    _details->draw(*_device, _state, _monitor->router()->viaCloud(_device->ip));
     emit redrawn();
 }

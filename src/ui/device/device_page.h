@@ -2,15 +2,13 @@
 
 #include "device/device_state.h"
 #include "device/power_chart.h"
-#include "link/qx7d.h"
+#include "monitor/bridge_monitor.h"
 #include "orders/order.h"
 #include "registry/device_store.h"
 #include "shell/screen.h"
 
 #include <QCoroTask>
 #include <QPointer>
-#include <QTimer>
-#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -29,14 +27,9 @@ class QAction;
 class QLabel;
 struct BridgeOptions;
 
-// How often the device screen polls and how long its short delays last. Tests
+// How long the device screen's short delays last (its polls are the monitor's). Tests
 // shorten them.
 struct DevicePageTimes {
-    std::chrono::milliseconds pollInterval{1000};
-    // The extra polls after an order, all counted from the order.
-    std::array<std::chrono::milliseconds, 3> followUps{std::chrono::milliseconds(400),
-                                                       std::chrono::milliseconds(1200),
-                                                       std::chrono::milliseconds(2500)};
     // How long the DATA lamp stays lit after a status.
     std::chrono::milliseconds dataBlink{150};
     // How often the chart's lines move on while the polls bring the same values.
@@ -45,13 +38,14 @@ struct DevicePageTimes {
 
 // One saved bridge: a headline with the state of the connection and of the power, the
 // equipment's front panel through which channels and power are switched, and the
-// details of the bridge with the way to move it to another network. Polls the bridge
-// every second, every second tick while the relay carries the answers.
+// details of the bridge with the way to move it to another network. While it is open it
+// wants its bridge at the screen's cadence of the monitor (every second, every second
+// tick while the relay carries the answers, the fuller poll) and shows every poll.
 //
-// Orders go through the order service: each is shown at once as pending, is followed by
-// three extra polls, whose statuses settle it by the service's rules (confirmed by the
-// first status that shows it, or given up after its time limit), and the screen shows
-// what they settled.
+// Orders go through the order service: each is shown at once as pending, and the monitor
+// follows it (three extra polls; every status it reads goes to the order), so that
+// statuses settle it by the service's rules (confirmed by the first status that shows
+// it, or given up after its time limit), and the screen shows what they settled.
 //
 // The bridge's options (names, locks) come from the application's options host: the
 // channels' names under the panel and on its buttons for a screen reader, a padlock on
@@ -63,19 +57,17 @@ class DevicePage : public Screen {
     Q_OBJECT
 public:
     // Orders go through orders; one of the screen's own, on the operations log beside the
-    // registry, when none is given.
-    DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device,
-               std::shared_ptr<LinkRouter> router, QWidget *parent = nullptr,
-               DevicePageTimes times = {}, std::shared_ptr<OrderService> orders = nullptr,
-               BridgeOptionsHost *options = nullptr, AlertMonitor *alerts = nullptr);
+    // registry and through the monitor's router, when none is given.
+    DevicePage(std::shared_ptr<DeviceStore> store, SavedDevicePtr device, BridgeMonitor *monitor,
+               QWidget *parent = nullptr, DevicePageTimes times = {},
+               std::shared_ptr<OrderService> orders = nullptr, BridgeOptionsHost *options = nullptr,
+               AlertMonitor *alerts = nullptr);
     ~DevicePage() override;
 
     const SavedDevicePtr &device() const { return _device; }
     const DeviceState &state() const { return _state; }
+    BridgeMonitor *monitor() const { return _monitor; }
 
-    // One refresh; now is set for the extra polls after an order. Returns at once, doing
-    // nothing, while a poll runs or once the screen is closed.
-    QCoro::Task<void> poll(bool now = false);
     // Switches the use of channel index + 1 (index 0 to 7).
     void toggleChannel(int index);
     // Orders the power on or off.
@@ -96,8 +88,6 @@ public:
     BridgeOptions options() const;
     // Takes the status an order was answered with; none changes nothing.
     void applied(const std::optional<DeviceStatus> &status);
-    // Polls three more times, 400, 1200 and 2500 ms from now.
-    void followUp();
     // Lights the DATA lamp for 150 ms, when the panel can be seen.
     void blinkData();
     // Asks for a nickname and stores it.
@@ -114,7 +104,7 @@ public:
     static QString channelLockedText(const BridgeOptions &options, int index);
 
 signals:
-    // A poll has ended and the screen has been redrawn.
+    // A poll of the bridge has ended and the screen has been redrawn.
     void pollFinished();
     // The screen has been drawn again from its state.
     void redrawn();
@@ -126,7 +116,8 @@ protected:
 private:
     friend class DevicePageProbe;
 
-    Qx7d _dev();
+    // Takes what a poll of the bridge learned.
+    void _onPolled(const SavedDevicePtr &device, const BridgeReading &reading);
     void _power(const Order &order);
     // Sends the order's answer, when it comes, to applied().
     QCoro::Task<void> _order(std::shared_ptr<PlacedOrder> order);
@@ -139,11 +130,11 @@ private:
 
     std::shared_ptr<DeviceStore> _store;
     SavedDevicePtr _device;
-    std::shared_ptr<LinkRouter> _router;
+    QPointer<BridgeMonitor> _monitor;
+    // The bridge at the screen's cadence, from the screen's making to its closing.
+    BridgeMonitor::Interest _watched;
     DevicePageTimes _times;
-    std::optional<Qx7d> _link;
     DeviceState _state;
-    QTimer _timer;
 
     QLabel *_headline;
     QLabel *_explanation;

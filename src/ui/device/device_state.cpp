@@ -1,6 +1,6 @@
 #include "device_state.h"
 
-void DeviceState::takePoll(const DeviceReading &reading) {
+void DeviceState::takePoll(const BridgeReading &reading) {
     if (reading.version)
         bridgeVersion = reading.version;
     if (reading.wifi)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "link/device_poll.h"
 #include "link/device_status.h"
 #include "link/wifi_info.h"
+#include "monitor/bridge_reading.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -11,14 +11,9 @@
 // What the device screen knows of its bridge and shows of the orders it has sent (the
 // orders themselves are settled by their own rules; see PlacedOrder).
 struct DeviceState {
-    // A poll is running.
-    bool busy = false;
-    // Flips on every timer tick while the relay carries the answers; only ticks that
-    // leave it false poll.
-    bool relaySkip = false;
     // No poll has finished yet.
     bool checking = true;
-    // Polls that have run; skipped ticks do not count.
+    // Polls whose readings the screen has taken.
     qint64 pollCount = 0;
     // From the latest poll or command answer.
     std::optional<DeviceStatus> lastStatus;
@@ -36,7 +31,7 @@ struct DeviceState {
     bool dataBlink = false;
 
     // Takes what a finished poll learned.
-    void takePoll(const DeviceReading &reading);
+    void takePoll(const BridgeReading &reading);
     // Takes the status a command answered with.
     void takeAnswer(const DeviceStatus &status);
 

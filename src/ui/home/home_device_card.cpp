@@ -1,5 +1,6 @@
 #include "home/home_device_card.h"
 
+#include "monitor/connection.h"
 #include "style/icons.h"
 #include "style/shown_text.h"
 #include "style/theme.h"
@@ -145,10 +146,9 @@ QRect HomeDeviceCard::dotsRect() const {
 
 HomeDeviceCard::Look HomeDeviceCard::statusLook(const std::optional<DeviceStatus> &status,
                                                 bool answered) {
-    const auto &r = Theme::roles();
-    if (!status)
-        return answered ? Look{QStringLiteral("장비 응답 없음"), Theme::amber()}
-                        : Look{QStringLiteral("연결 안 됨"), r.error};
+    const BridgeConnection connection = connectionOf(status, answered);
+    if (connection != BridgeConnection::Status)
+        return Look{connectionText(connection), Theme::connectionColor(connection)};
     return Look{QStringLiteral("전원 ") + powerWord(status->power()),
                 Theme::powerColor(status->power())};
 }

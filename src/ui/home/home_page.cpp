@@ -17,13 +17,11 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <utility>
-#include <vector>
 
-HomePage::HomePage(std::shared_ptr<DeviceStore> store, std::shared_ptr<LinkRouter> router,
-                   QWidget *parent, std::chrono::milliseconds pollInterval, FirstPoll firstPoll)
-    : Screen(QStringLiteral("QX7D"), parent),
-      _state(std::make_shared<HomeState>(std::move(store), std::move(router))),
-      _firstPoll(firstPoll) {
+HomePage::HomePage(std::shared_ptr<DeviceStore> store, BridgeMonitor *monitor, QWidget *parent,
+                   FirstPoll firstPoll)
+    : Screen(QStringLiteral("QX7D"), parent), _state(std::make_shared<HomeState>(std::move(store))),
+      _monitor(monitor), _firstPoll(firstPoll) {
     topBar()->setTitleSuffix(QStringLiteral("  v" QX7D_VERSION), 15);
     auto *search = topBar()->addAction(Icons::Name::Search, QStringLiteral("기기 찾기"));
     search->setObjectName(QStringLiteral("searchAction"));
@@ -62,12 +60,10 @@ HomePage::HomePage(std::shared_ptr<DeviceStore> store, std::shared_ptr<LinkRoute
     _redraw();
 
     connect(_state->store.get(), &DeviceStore::changed, this, &HomePage::_redraw);
-    connect(_state->store.get(), &DeviceStore::removedElsewhere, this,
-            [this](const SavedDevicePtr &device) { _state->forget(device); });
+    connect(_monitor, &BridgeMonitor::changed, this, &HomePage::_redrawCard);
+    // Whoever started it, a round is the first one the screen waited for.
+    connect(_monitor, &BridgeMonitor::roundStarted, this, [this] { _pollAfterPaint = false; });
     _start();
-    _timer.setInterval(pollInterval);
-    connect(&_timer, &QTimer::timeout, this, [this] { poll(); });
-    _timer.start();
 }
 
 HomePage::~HomePage() = default;
@@ -81,6 +77,7 @@ QCoro::Task<void> HomePage::_start() {
         co_return;
     HomePage *self = shown.get();
     self->_redraw();
+    self->_listed = self->_monitor->want(nullptr, BridgeMonitor::Cadence::List);
     if (self->_firstPoll == FirstPoll::AfterFirstPaint)
         self->_pollAfterPaint = true;
     else
@@ -91,82 +88,29 @@ void HomePage::paintEvent(QPaintEvent *event) {
     Screen::paintEvent(event);
     if (!std::exchange(_pollAfterPaint, false))
         return;
-    // Queued, so that the batch starts once this paint has been completed and shown.
+    // Queued, so that the round starts once this paint has been completed and shown.
     QMetaObject::invokeMethod(
         this, [this] { poll(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> HomePage::poll() {
     _pollAfterPaint = false;
-    // A bridge's screen open over the list pauses it; but while the window is away (in
-    // the tray, minimised) the list keeps every other bridge watched for its alerts. The
-    // open screen goes on asking its own bridge, and is not asked twice.
-    const QWidget *shownIn = window();
-    const bool away = !shownIn->isVisible() || shownIn->isMinimized();
-    if (_state->polling || (_state->deviceOpen && !away))
-        co_return;
-    const StillShown shown(this);
-    auto state = _state;
-    state->polling = true;
-    emit batchStarted();
-    const QList<SavedDevicePtr> devices = state->store->devices();
-    const SavedDevicePtr askedByItsScreen = state->deviceOpen ? state->openDevice : nullptr;
-    try {
-        std::vector<QCoro::Task<void>> refreshes;
-        refreshes.reserve(devices.size());
-        for (const SavedDevicePtr &d : devices) {
-            if (d != askedByItsScreen)
-                refreshes.push_back(_refresh(state, d));
-        }
-        for (auto &r : refreshes)
-            co_await r;
-    } catch (...) {
-        // A failed refresh ends the batch like a finished one.
-    }
-    state->polling = false;
-    if (shown) {
-        shown->_redraw();
-        emit shown->batchFinished();
-    }
-}
-
-QCoro::Task<void> HomePage::_refresh(std::shared_ptr<HomeState> state, SavedDevicePtr d) {
-    const BridgeReading reading = co_await state->refresh.refresh(d);
-    // A bridge removed while its refresh ran is not brought back into the state.
-    if (state->store->devices().contains(d)) {
-        state->take(d, reading);
-        if (state->readings)
-            state->readings(d, reading);
-    }
+    return _monitor->pollList();
 }
 
 QCoro::Task<void> HomePage::openDevice(SavedDevicePtr device) {
-    const StillShown shown(this);
-    auto state = _state;
-    state->deviceOpen = true;
-    state->openDevice = device;
+    // The bridge's screen says what it wants of the monitor; while it does, the list
+    // waits.
     if (_deviceScreen && stack())
-        co_await stack()->pushAndWait(_deviceScreen(state->store, device));
-    state->deviceOpen = false;
-    state->openDevice = nullptr;
-    if (shown)
-        shown->poll();
+        co_await stack()->pushAndWait(_deviceScreen(_state->store, std::move(device)));
 }
 
 void HomePage::setAlerts(AlertMonitor *alerts) {
     if (_alerts)
         disconnect(_alerts, nullptr, this, nullptr);
     _alerts = alerts;
-    if (_alerts) {
-        _state->readings = [alerts = QPointer<AlertMonitor>(alerts)](const SavedDevicePtr &d,
-                                                                     const BridgeReading &r) {
-            if (alerts)
-                alerts->take(d, r);
-        };
-        connect(_alerts, &AlertMonitor::changed, this, &HomePage::_redraw);
-    } else {
-        _state->readings = nullptr;
-    }
+    if (_alerts)
+        connect(_alerts, &AlertMonitor::changed, this, &HomePage::_redrawCard);
     _redraw();
 }
 
@@ -193,7 +137,7 @@ QCoro::Task<void> HomePage::addByAddress() {
 }
 
 FindHost HomePage::_findHost() {
-    return FindHost{StillShown<Screen>(this), _state->store, _state->router,
+    return FindHost{StillShown<Screen>(this), _state->store, _monitor->router(),
                     [home = QPointer<HomePage>(this)] {
                         if (home)
                             home->poll();
@@ -228,17 +172,28 @@ void HomePage::_draw() {
         return;
     }
     _syncCards();
-    for (HomeDeviceCard *card : _cards) {
-        const SavedDevicePtr &d = card->device();
-        const auto it = _state->statuses.find(d);
-        card->setState(it == _state->statuses.end() ? std::nullopt : it->second,
-                       _state->answered.contains(d), _state->remote.contains(d));
-        if (_options)
-            card->setOptions(_options->of(d));
-        if (_alerts)
-            card->setAlerts(_alerts->alerts(d));
-    }
+    for (HomeDeviceCard *card : std::as_const(_cards))
+        _drawCard(card);
     _pages->setCurrentWidget(_scroll);
+}
+
+void HomePage::_drawCard(HomeDeviceCard *card) {
+    const SavedDevicePtr &d = card->device();
+    const BridgeMonitor::Known known = _monitor->known(d);
+    card->setState(known.status, known.answered, known.reach == Reach::Relay);
+    if (_options)
+        card->setOptions(_options->of(d));
+    if (_alerts)
+        card->setAlerts(_alerts->alerts(d));
+}
+
+void HomePage::_redrawCard(const SavedDevicePtr &device) {
+    // A bridge that has left the store has no card; the screen redraws whole for that.
+    HomeDeviceCard *card = _cardOf.value(device.get());
+    if (!card || !_state->loaded)
+        return;
+    _drawCard(card);
+    emit cardRedrawn(device);
 }
 
 void HomePage::_syncCards() {
@@ -267,4 +222,7 @@ void HomePage::_syncCards() {
     for (HomeDeviceCard *card : std::as_const(old))
         delete card;
     _cards = cards;
+    _cardOf.clear();
+    for (HomeDeviceCard *card : std::as_const(_cards))
+        _cardOf.insert(card->device().get(), card);
 }

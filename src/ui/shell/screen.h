@@ -40,9 +40,17 @@ public:
     // Completes once the screen has been closed or destroyed.
     QCoro::Task<std::optional<bool>> closed() const { return _closed.wait(); }
 
+signals:
+    // The stack has closed the screen, just now (it is deleted from the event loop): what
+    // the screen asked of others for as long as it is shown ends here.
+    void leftStack();
+
 private:
     friend class ScreenStack;
-    void _markClosed() { _closed.settle(true); }
+    void _markClosed() {
+        _closed.settle(true);
+        emit leftStack();
+    }
 
     QVBoxLayout *_layout;
     TopBar *_topBar;

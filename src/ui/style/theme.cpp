@@ -40,6 +40,18 @@ QColor Theme::powerColor(PowerState state) {
     return isPowered(state) ? greenAccent() : roles().onSurfaceVariant;
 }
 
+QColor Theme::connectionColor(BridgeConnection connection) {
+    switch (connection) {
+    case BridgeConnection::EquipmentSilent:
+        return amber();
+    case BridgeConnection::Unreached:
+        return roles().error;
+    case BridgeConnection::Status:
+        break;
+    }
+    return roles().onSurfaceVariant;
+}
+
 void Theme::tint(QWidget *widget, const QColor &color) {
     QPalette p = widget->palette();
     if (p.color(QPalette::WindowText) == color)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/power_state.h"
+#include "monitor/connection.h"
 
 #include <QColor>
 #include <QFont>
@@ -35,6 +36,9 @@ public:
     // Colour of a bridge's power state: green accent while turning on or on, the
     // on-surface-variant colour otherwise.
     static QColor powerColor(PowerState state);
+    // The colour of a connection's words: amber while the bridge answers without a status,
+    // the error colour when it does not answer.
+    static QColor connectionColor(BridgeConnection connection);
 
     // The colour of base with layer laid over it at alpha (a state overlay), flattened.
     static QColor over(const QColor &base, const QColor &layer, double alpha);
