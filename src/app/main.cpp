@@ -9,6 +9,7 @@
 #include "orders/order_service.h"
 #include "paint_meter.h"
 #include "print_answer.h"
+#include "quit_request.h"
 #include "qx7d_app.h"
 #include "registry/device_store.h"
 #include "shell/window_place.h"
@@ -40,12 +41,10 @@ int main(int argc, char *argv[]) {
             printAnswer(QByteArrayLiteral("qx7d " QX7D_VERSION "\n"));
             return 0;
         }
-        // An installer asks the running application to quit before it replaces it:
-        // exit status 0 once none runs, 1 when it is still running.
+        // An installer asks the running application to quit before it replaces it.
         if (std::strcmp(argv[i], "--quit") == 0) {
             QCoreApplication app(argc, argv);
-            SingleInstance instance(registryFolder());
-            return QCoro::waitFor(instance.askToQuit()) ? 0 : 1;
+            return QuitRequest::run(QCoreApplication::arguments(), registryFolder());
         }
     }
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -66,6 +65,8 @@ int main(int argc, char *argv[]) {
                      Qt::QueuedConnection);
 
     Qx7dApp qx7d;
+    // Never between two bridges of a run of the power sequence.
+    QuitRequest::keepWhileRunning(instance, qx7d.sequence());
     // qx7dctl and other programs change the registry too: the list follows.
     qx7d.store()->watch();
     WindowForward::attach(instance, qx7d.window());

@@ -10,18 +10,25 @@ The older version is the same build with a few bytes added to the end of each of
 programs and libraries: Windows loads them as before, and every file tells which
 version it belongs to.
 
-    installer_upgrade_test.py PACKAGE_DIR QX7D_SIM TEST_NAME"""
+A run of the power sequence under way in the application is never cut short: an install
+waits for it (silently, for /WAIT seconds) and otherwise leaves everything as it was.
+sequence_holder.exe is the application at that moment (tests/windows/sequence_holder.cpp).
+
+    installer_upgrade_test.py PACKAGE_DIR QX7D_SIM TEST_NAME SEQUENCE_HOLDER"""
 
 import json
+import os
 import pathlib
+import select
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
 import winetest
 
-PACKAGE, SIM, TEST = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3]
+PACKAGE, SIM, TEST, HOLDER = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 INSTALLED = winetest.INSTALLED
 INSTALLED_WINDOWS = r"C:\users\{}\AppData\Local\Programs\QX7D".format(winetest.USER_DIR.name)
 # Exit statuses of the installer and the uninstaller.
@@ -55,6 +62,33 @@ def shortcut_points_at(link, folder_windows):
     data = link.read_bytes()
     return (folder_windows.encode("utf-16-le") in data or
             folder_windows.encode("utf-8") in data)
+
+
+def read_line(process, bound=120):
+    """The next line the process prints, without its line break; None when none came."""
+    deadline = time.monotonic() + bound
+    line = b""
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([process.stdout], [], [], 0.2)
+        if not ready:
+            continue
+        byte = os.read(process.stdout.fileno(), 1)  # nothing kept back in a buffer
+        if not byte:
+            break
+        if byte == b"\n":
+            return line.rstrip(b"\r").decode()
+        line += byte
+    return None
+
+
+def staged(bound=240):
+    """Waits until an install has written the new version beside the installed one."""
+    deadline = time.monotonic() + bound
+    while time.monotonic() < deadline:
+        if any((INSTALLED.parent / name / "qx7d.exe").is_file() for name in beside(INSTALLED)):
+            return True
+        time.sleep(0.2)
+    return False
 
 
 def new_window(seen, bound=120):
@@ -127,11 +161,7 @@ class Upgrade(unittest.TestCase):
         waiting = subprocess.Popen(["wine", str(setup_exe()), "/S", "/WAIT=300"],
                                    env=winetest.without_dll_path(), stdout=subprocess.PIPE,
                                    stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 240
-        while (waiting.poll() is None and time.monotonic() < deadline and
-               not any((INSTALLED.parent / name / "qx7d.exe").is_file()
-                       for name in beside(INSTALLED))):
-            time.sleep(0.2)
+        self.assertTrue(staged())
         self.assertIsNone(waiting.poll(), "the installer did not wait for the held files")
         self.assertTrue(held.release(), "qx7dctl.exe did not end")
         self.assertEqual(waiting.wait(timeout=300), INSTALLED_OK, waiting.stderr.read())
@@ -172,6 +202,54 @@ class Upgrade(unittest.TestCase):
         self.assertEqual(winetest.snapshot(INSTALLED), older)
         self.assertEqual(beside(INSTALLED), [])
         self.assertEqual(winetest.START_MENU.read_bytes(), start_menu)
+
+    def test_upgrade_while_the_power_sequence_runs(self):
+        older = make_older(INSTALLED)
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        peers = winetest.Peers(SIM, work.name)
+        self.addCleanup(peers.stop)
+        racks = [peers.sim(f"rack-{n}", "127.0.0.1:0", "--power", "off") for n in (1, 2)]
+        winetest.DATA.mkdir(parents=True, exist_ok=True)
+        (winetest.DATA / "devices.json").write_text(json.dumps(
+            [{"ip": address, "name": f"rack-{n}", "nick": "", "version": "1", "key": ""}
+             for n, (address, _) in enumerate(racks, 1)]), encoding="utf-8")
+        (winetest.DATA / "sequence.json").write_text(json.dumps(
+            {"pause": 60, "bridges": [{"ip": address, "name": f"rack-{n}"}
+                                      for n, (address, _) in enumerate(racks, 1)]}),
+            encoding="utf-8")
+
+        def switched(n):
+            return [c for _, c in winetest.Peers.commands(racks[n][1])].count("SWPZ")
+
+        app = subprocess.Popen(["wine", HOLDER], stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: app.poll() is None and app.kill())
+        self.assertEqual(read_line(app), "pausing")
+        self.assertEqual(switched(0), 1)
+
+        # Silently, with a wait shorter than the run: nothing changes, the run goes on.
+        refused = run(setup_exe(), "/S", "/WAIT=2")
+        self.assertEqual(refused.returncode, IN_USE, refused.stderr)
+        self.assertIsNone(app.poll(), "the application was closed mid sequence")
+        self.assertEqual(switched(1), 0)
+        self.assertEqual(winetest.snapshot(INSTALLED), older)
+        self.assertEqual(beside(INSTALLED), [])
+
+        # With a wait long enough, the install goes on once the run has ended: the
+        # application quits only then.
+        waiting = subprocess.Popen(["wine", str(setup_exe()), "/S", "/WAIT=120"],
+                                   env=winetest.without_dll_path(), stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE)
+        self.assertTrue(staged())
+        (winetest.DATA / "go").touch()  # the pause is over
+        self.assertEqual(read_line(app), "ended")
+        self.assertEqual(read_line(app), "quit")
+        self.assertEqual(app.wait(timeout=60), 0, "the run was cut short")
+        self.assertEqual(switched(1), 1)
+        self.assertEqual(waiting.wait(timeout=300), INSTALLED_OK, waiting.stderr.read())
+        self.assertNewVersionWhole()
+        self.assertEqual(beside(INSTALLED), [])
 
     def test_install_elsewhere_moves_the_old_install(self):
         # A schedule made with the older install: its task starts that install's qx7dctl.
