@@ -5,7 +5,8 @@
 ;   LISTS     the folder with the generated install and removal lists
 ;   ICON      the application icon (.ico)
 ;   OUTFILE   the installer to write
-;   SIGN      (when signing) a command that signs the file named after it in place
+;   SIGN      (when signing) the program that signs the file named after it in place
+;             (scripts/windows/sign)
 ; The user's bridges, sequence, schedules and log (%APPDATA%\QX7D) are never touched.
 ;
 ; An install ends with either the version that was there whole or the new one whole.
@@ -46,7 +47,7 @@ AllowSkipFiles off
 !ifdef SIGN
   ; The uninstaller is made while the installer is compiled: signed then, before it
   ; goes into the installer.
-  !uninstfinalize '${SIGN} "%1"'
+  !uninstfinalize '"${SIGN}" "%1"'
 !endif
 
 Name "${PRODUCT}"
