@@ -347,6 +347,10 @@ Section "$(ProgramSection)" SecProgram
   RMDir /r /REBOOTOK "$Aside"
 
   CreateShortCut "$SMPROGRAMS\QX7D.lnk" "$INSTDIR\qx7d.exe" "" "$INSTDIR\qx7d.exe" 0
+  ; NSIS cannot give a shortcut the program's AppUserModelID, by which notifications show
+  ; under its name and icon: the program makes the shortcut again with it. The one made
+  ; above stays where the program cannot (its status is not an install's failure).
+  ExecWait '"$INSTDIR\qx7d.exe" --register-shortcut "$SMPROGRAMS\QX7D.lnk"' $0
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PRODUCT}"

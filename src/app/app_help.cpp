@@ -16,6 +16,10 @@ QByteArray appHelpText() {
             "              goes on (it is never stopped between two bridges)\n"
             "  --wait S    with --quit: ask again until the run has ended, for at most S\n"
             "              seconds\n"
+            "  --register-shortcut [PATH]\n"
+            "              (Windows) makes the Start-menu shortcut (or the one at PATH) to\n"
+            "              this program, with its AppUserModelID; 0 made, 1 failed, 4 made\n"
+            "              but the system kept no ID on it\n"
             "  --tray      starts behind its icon in the system tray when \"설정\" keeps it\n"
             "              there (how it starts with the session), else minimised\n\n"
             "qx7dctl reaches the same bridges and files from a shell (qx7dctl --help).\n\n") +

@@ -1,6 +1,7 @@
 #include "about/about_page.h"
 #include "app_help.h"
 #include "app_icon.h"
+#include "app_identity.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
 #include "build_commit.h"
@@ -41,12 +42,20 @@ int main(int argc, char *argv[]) {
             printAnswer(QByteArrayLiteral("qx7d " QX7D_VERSION "\n"));
             return 0;
         }
+        // The installer's Start-menu shortcut, made again with the program's identity.
+        if (std::strcmp(argv[i], "--register-shortcut") == 0) {
+            QCoreApplication app(argc, argv);
+            const QStringList arguments = QCoreApplication::arguments();
+            return AppIdentity::registerShortcut(
+                arguments.value(arguments.indexOf(QStringLiteral("--register-shortcut")) + 1));
+        }
         // An installer asks the running application to quit before it replaces it.
         if (std::strcmp(argv[i], "--quit") == 0) {
             QCoreApplication app(argc, argv);
             return QuitRequest::run(QCoreApplication::arguments(), registryFolder());
         }
     }
+    AppIdentity::applyToProcess();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);

@@ -62,6 +62,9 @@ class Installer(unittest.TestCase):
         winetest.wait_for_wine()
         self.assertEqual(files_under(INSTALLED), sorted(shipped + ["Uninstall.exe"]))
         self.assertTrue(START_MENU.is_file(), "no Start-menu shortcut")
+        # Made again by the program itself (qx7d.exe --register-shortcut), which gives it
+        # the program's identity where the system keeps one, and its description.
+        self.assertIn("QX7D 전원 장치 관리".encode("utf-16-le"), START_MENU.read_bytes())
         self.assertTrue(DESKTOP.is_file(), "no desktop shortcut")
         entry = uninstall_entry()
         self.assertEqual(entry.get("DisplayName"), "QX7D")
