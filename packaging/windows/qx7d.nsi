@@ -78,6 +78,8 @@ VIAddVersionKey /LANG=1042 "LegalCopyright" "${PRODUCT}"
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
+; A folder that holds other files is refused on the page, before anything is written.
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE DirectoryLeave
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -286,6 +288,15 @@ Function ForeignFolder
     FindNext $2 $3
   ${Loop}
   FindClose $2
+FunctionEnd
+
+Function DirectoryLeave
+  StrCpy $0 "$INSTDIR"
+  Call ForeignFolder
+  ${If} $1 = 1
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(ForeignText)"
+    Abort
+  ${EndIf}
 FunctionEnd
 
 Section "$(ProgramSection)" SecProgram

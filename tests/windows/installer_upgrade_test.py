@@ -32,7 +32,7 @@ PACKAGE, SIM, TEST, HOLDER = pathlib.Path(sys.argv[1]), sys.argv[2], sys.argv[3]
 INSTALLED = winetest.INSTALLED
 INSTALLED_WINDOWS = r"C:\users\{}\AppData\Local\Programs\QX7D".format(winetest.USER_DIR.name)
 # Exit statuses of the installer and the uninstaller.
-INSTALLED_OK, CANCELLED, IN_USE = 0, 1, 3
+INSTALLED_OK, CANCELLED, FAILED, IN_USE = 0, 1, 2, 3
 
 
 def setup_exe():
@@ -268,6 +268,18 @@ class Upgrade(unittest.TestCase):
         # uninstalled; the uninstaller runs it where it is there.
         clears_tasks = b"clear-tasks" in run(ctl, "--help").stdout
         self.assertTrue(winetest.DESKTOP.is_file())
+
+        # A folder that holds other files is not the program's to swap: refused, and
+        # left as it was.
+        tools = winetest.PREFIX / "drive_c" / "Tools"
+        tools.mkdir()
+        (tools / "notes.txt").write_text("a venue's own file")
+        refused = run(setup_exe(), "/S", r"/D=C:\Tools")
+        self.assertEqual(refused.returncode, FAILED, refused.stderr)
+        self.assertEqual(sorted(p.name for p in tools.parent.iterdir() if "Tools" in p.name),
+                         ["Tools"])
+        self.assertEqual([p.name for p in tools.iterdir()], ["notes.txt"])
+        self.assertEqual(winetest.uninstall_entry().get("InstallLocation"), INSTALLED_WINDOWS)
 
         elsewhere_windows = r"C:\QX7D-다른곳"
         elsewhere = winetest.PREFIX / "drive_c" / "QX7D-다른곳"
