@@ -94,7 +94,7 @@ LangString InUseText ${LANG_KOREAN} "다음 QX7D 파일을 다른 프로그램�
 LangString KeptText ${LANG_KOREAN} "설치하지 않았습니다. 설치되어 있던 QX7D $OldVersion은(는) 바뀌지 않았습니다."
 LangString NothingText ${LANG_KOREAN} "설치하지 않았습니다. 아무것도 바뀌지 않았습니다."
 LangString ForeignText ${LANG_KOREAN} "$INSTDIR에는 이미 다른 파일이 있습니다. 비어 있는 폴더나 QX7D가 설치된 폴더를 고르세요."
-LangString FailedText ${LANG_KOREAN} "새 파일을 $INSTDIR에 옮기지 못했습니다."
+LangString FolderInUseText ${LANG_KOREAN} "$INSTDIR 폴더를 바꾸지 못했습니다. 탐색기 창처럼 이 폴더를 열어 둔 프로그램을 닫은 뒤 [다시 시도]를 누르세요.$\r$\n[취소]를 누르면 설치된 QX7D를 그대로 둡니다."
 LangString FinishText ${LANG_KOREAN} "QX7D ${VERSION}을(를) 설치했습니다.$\r$\n$\r$\n설치 프로그램을 마치려면 '마침' 버튼을 눌러 주세요."
 LangString UnKeptText ${LANG_KOREAN} "QX7D를 제거하지 않았습니다. 아무것도 바뀌지 않았습니다."
 LangString UnInUseText ${LANG_KOREAN} "다음 QX7D 파일을 다른 프로그램이 쓰고 있습니다:$\r$\n$InUse$\r$\n$\r$\n그 프로그램이 끝나면 [다시 시도]를 누르세요. [취소]를 누르면 아무것도 지우지 않습니다."
@@ -339,20 +339,37 @@ Section "$(ProgramSection)" SecProgram
   Call WaitForFiles
 
   ; The swap: the installed version aside, the new one in its place, the installed one
-  ; back if that fails.
-  ${If} ${FileExists} "$INSTDIR\*.*"
-    ClearErrors
-    Rename "$INSTDIR" "$Aside"
-    ${If} ${Errors}
-      !insertmacro GIVE_UP "" ${EXIT_IN_USE}
-    ${EndIf}
-  ${EndIf}
+  ; back if that fails. Windows refuses to rename a folder while anything inside it is
+  ; open (an Explorer window on it, an indexer): that is waited for, or asked about, as
+  ; files in use are.
+  ; (Testing the error flag clears it: $8 keeps whether the swap failed.)
+  StrCpy $7 0
+  swap:
+  StrCpy $8 0
   ClearErrors
-  Rename "$Stage" "$INSTDIR"
-  ${If} ${Errors}
-    Rename "$Aside" "$INSTDIR"
-    MessageBox MB_OK|MB_ICONSTOP "$(FailedText)" /SD IDOK
-    !insertmacro GIVE_UP "" ${EXIT_IN_USE}
+  ${If} ${FileExists} "$INSTDIR\*.*"
+    Rename "$INSTDIR" "$Aside"
+    IfErrors 0 +2
+      StrCpy $8 1
+  ${EndIf}
+  ${If} $8 = 0
+    ClearErrors
+    Rename "$Stage" "$INSTDIR"
+    IfErrors 0 +3
+      StrCpy $8 1
+      Rename "$Aside" "$INSTDIR"
+  ${EndIf}
+  ${If} $8 = 1
+    ${If} ${Silent}
+      ${If} $7 >= $Wait
+        !insertmacro GIVE_UP "" ${EXIT_IN_USE}
+      ${EndIf}
+      Sleep 1000
+      IntOp $7 $7 + 1
+      Goto swap
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(FolderInUseText)" IDRETRY swap
+    !insertmacro GIVE_UP "" ${EXIT_CANCELLED}
   ${EndIf}
   SetOutPath "$INSTDIR"
   RMDir /r /REBOOTOK "$Aside"

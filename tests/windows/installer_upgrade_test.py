@@ -169,6 +169,20 @@ class Upgrade(unittest.TestCase):
         self.assertEqual(beside(INSTALLED), [])
         self.assertEqual(winetest.uninstall_entry().get("InstallLocation"), INSTALLED_WINDOWS)
 
+    def test_upgrade_when_the_folder_cannot_be_swapped(self):
+        """Windows refuses to rename a folder while anything inside it is open (an
+        Explorer window on it); Wine renames it anyway, so here the folder is made
+        immutable instead. The install waits, then leaves the older version whole."""
+        older = make_older(INSTALLED)
+        if subprocess.run(["chattr", "+i", str(INSTALLED)], stderr=subprocess.DEVNULL).returncode:
+            self.skipTest("this file system has no immutable folders (chattr +i)")
+        self.addCleanup(subprocess.run, ["chattr", "-i", str(INSTALLED)], check=True)
+        refused = run(setup_exe(), "/S", "/WAIT=1")
+        self.assertEqual(refused.returncode, IN_USE, refused.stderr)
+        self.assertEqual(winetest.snapshot(INSTALLED), older)
+        self.assertEqual(beside(INSTALLED), [])
+        self.assertEqual(winetest.uninstall_entry().get("InstallLocation"), INSTALLED_WINDOWS)
+
     def test_cancel_while_qx7dctl_is_held(self):
         """Interactively, on the installer's own pages: it names the files in use and
         lets the person try again or cancel; cancelled, the older version stays whole."""
