@@ -339,9 +339,22 @@ void TestTransfer::refusedFileChangesNothing_data() {
     newer.replace("\"version\": 1\n", "\"version\": 2\n");
     QVERIFY(newer != good);
     QTest::newRow("a later format") << newer << int(TransferFile::Refusal::Newer);
+    // Versions past what an int holds are later formats too, not damage.
+    for (const QByteArray &far : {QByteArray("2147483648"), QByteArray("1e10")}) {
+        QByteArray farther = good;
+        farther.replace("\"version\": 1\n", "\"version\": " + far + "\n");
+        QVERIFY(farther != good);
+        QTest::newRow(("format " + far).constData())
+            << farther << int(TransferFile::Refusal::Newer);
+    }
     QByteArray badBridge = good;
     badBridge.replace("\"nick\": \"2층 앰프\"", "\"nick\": 7");
     QTest::newRow("a bridge that is no saved bridge") << badBridge << damaged;
+    // A lock that cannot be read must not arrive as no lock.
+    QByteArray lockOfAnotherKind = good;
+    lockOfAnotherKind.replace("\"locks\": [", "\"locked\": \"yes\", \"locks\": [");
+    QVERIFY(lockOfAnotherKind != good);
+    QTest::newRow("options with a lock of another kind") << lockOfAnotherKind << damaged;
     QByteArray badPart = good;
     badPart.replace("\"bridgeOptions\": {", "\"bridgeOptions\": [{");
     badPart.replace("    },\n    \"computer\"", "    }],\n    \"computer\"");
