@@ -146,6 +146,7 @@ private slots:
     void aBridgeIsSavedOnce();
     void theLocksAreWrittenBeforeTheScheduler();
     void aKilledImportLeavesNoBridgeUnlocked();
+    void stoppedBeforeTheRegistryBothLocksHold();
 
 private:
     // The orders (power and channels) that reached the bridge.
@@ -346,6 +347,44 @@ void TestImportBridges::aKilledImportLeavesNoBridgeUnlocked() {
     QCOMPARE(store.devices().size(), 1);
     const CtlRun off = runCtl({"power", "메인", "off"}, scheduler.environment(here));
     QCOMPARE(off.code, 7);
+    QCOMPARE(orders(), QStringList());
+}
+
+// Stopped between the locks and the registry (here: another program holds the registry
+// for longer than a save waits): the bridge the file replaces is locked as both
+// computers have it, whichever way the registry names it, until the import is written.
+void TestImportBridges::stoppedBeforeTheRegistryBothLocksHold() {
+    TransferFolder here;
+    here.use();
+    const QByteArray registry = registryOf({bridge(address(), "메인")});
+    here.write("devices.json", registry);
+    here.write("bridge-options.json", optionsFile({elementOf(address(), {{"locked", true}})}));
+    TransferFile::Content content;
+    content.program = QStringLiteral("0.3.9");
+    content.devices = {bridge(address(), "무대")};
+    content.bridgeOptions = QJsonObject{
+        {"bridges", QJsonArray{elementOf(address(), {{"lockedChannels", QJsonArray{3}}})}}};
+    const QString path = exportFile(here, content);
+
+    QProcess holder;
+    holder.start(QStringLiteral(REGISTRY_HELPER_PATH), {"hold"});
+    QVERIFY(holder.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(holder.canReadLine() || holder.state() == QProcess::NotRunning, 60000);
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
+    const CtlRun run = runCtl({"import", path, "--yes"});
+    holder.write("\n");
+    holder.closeWriteChannel();
+    QVERIFY(holder.waitForFinished());
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.err.contains("not written: devices.json"), run.err.constData());
+
+    QCOMPARE(here.read("devices.json"), registry);
+    const BridgeOptionsFile::Content options =
+        BridgeOptionsFile::decode(here.read("bridge-options.json"));
+    QCOMPARE(options.bridges.size(), 1);
+    QVERIFY(options.bridges[0].locked);
+    QCOMPARE(options.bridges[0].lockedChannels, qint64(0x04));
+    QCOMPARE(runCtl({"power", "메인", "off"}).code, 7);
     QCOMPARE(orders(), QStringList());
 }
 
