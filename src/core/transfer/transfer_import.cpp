@@ -270,6 +270,9 @@ QCoro::Task<QString> importOptions(QJsonObject part, Decision decision, bool joi
         const MergedOptions merged = mergedOptions(part, bytes, decision, joined);
         if (bytes && *bytes == merged.bytes)
             return std::nullopt;
+        // Nothing to hold where there was no file: none is made.
+        if (!bytes && merged.bytes == BridgeOptionsFile::encode({}))
+            return std::nullopt;
         if (merged.broken)
             BesideRegistry::keepBroken(path);
         return merged.bytes;
