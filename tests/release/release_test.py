@@ -32,9 +32,10 @@ RELEASE_DATE = re.search(r"^set\(QX7D_RELEASE_DATE ([0-9-]+)\)", CMAKE_LISTS, re
 
 
 def git(repo, *args):
-    return subprocess.run(["git", "-C", str(repo), "-c", "user.name=Release Test",
-                           "-c", "user.email=release-test@qx7d.invalid", *args],
-                          check=True, capture_output=True, text=True).stdout
+    identity = ["-c", "user.name=Release Test", "-c", "user.email=release-test@qx7d.invalid",
+                "-c", "commit.gpgsign=false"]
+    return subprocess.run(["git", "-C", str(repo), *identity, *args], check=True,
+                          capture_output=True, text=True).stdout
 
 
 def tree_copy(name):
