@@ -40,7 +40,9 @@ struct Venue {
     int asked = 0;
     bool endedWhenAsked = false;
 
-    bool start(QObject *context) {
+    // refuses: wired as this version wires the application; otherwise as an earlier
+    // version, which quits whenever asked.
+    bool start(QObject *context, bool refuses = true) {
         if (!bridges.start({{"--power", "off", "--power-delay", "50"},
                             {"--power", "off", "--power-delay", "50"}}))
             return false;
@@ -73,7 +75,8 @@ struct Venue {
         settings.pollInterval = 100ms;
         host->setRunSettings(settings);
         QCoro::waitFor(host->load());
-        QuitRequest::keepWhileRunning(*instance, host.get());
+        if (refuses)
+            QuitRequest::keepWhileRunning(*instance, host.get());
         // Asked to quit, the application ends: its lock goes.
         QObject::connect(instance.get(), &SingleInstance::quitAsked, context, [this, context] {
             ++asked;
@@ -99,12 +102,20 @@ private slots:
     }
     void cleanup() { ClockProbe::reset(); }
 
+    void quitLeavesARunUnderWay_data() {
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("this version") << true;
+        // --quit does not ask it while the lock of the runs names it.
+        QTest::newRow("an earlier version, which quits whenever asked") << false;
+    }
+
     // Asked to quit while its power sequence pauses between two bridges, the application
     // stays open and nothing of the run is cut short; --quit says so with exit status 2.
     // Asked again with --wait, it quits once the run has ended, every bridge switched.
     void quitLeavesARunUnderWay() {
+        QFETCH(bool, refuses);
         Venue venue;
-        QVERIFY(venue.start(this));
+        QVERIFY(venue.start(this, refuses));
         SequenceRun *run = venue.host->start(true);
         QVERIFY(run);
         QVERIFY(QTest::qWaitFor([&] { return run->phase() == Phase::Pausing; }, 20000));
