@@ -205,8 +205,8 @@ QCoro::Task<int> add(CtlContext c) {
         DeviceStore store;
         co_await store.load();
         int code = CtlOk;
-        const SavedDevicePtr device =
-            ctlSavedTarget(store.devices(), c.values.value(QStringLiteral("--bridge")), &code);
+        const SavedDevicePtr device = co_await ctlSavedTarget(
+            store.devices(), c.values.value(QStringLiteral("--bridge")), &code);
         if (!device)
             co_return code;
         entry.action = {on ? ScheduleAction::Kind::BridgeOn : ScheduleAction::Kind::BridgeOff,

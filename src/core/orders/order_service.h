@@ -30,7 +30,9 @@ struct OrderTarget {
     QList<SavedDevicePtr> registry;
 
     static OrderTarget of(const SavedDevicePtr &device, QList<SavedDevicePtr> registry = {});
-    // An address that no saved bridge has.
+    // An address that no saved bridge has, written one way (BridgeAddress: 127.1 as
+    // 127.0.0.1). Should a bridge be saved at it when the order is placed, however either
+    // is written, the order goes to that saved bridge (PlacedOrder).
     static OrderTarget at(const QString &address);
 };
 

@@ -4,6 +4,8 @@
 #include "oplog/log_writer.h"
 #include "options/bridge_options_file.h"
 #include "orders/order_locks.h"
+#include "registry/saved_address.h"
+#include "registry/store_file.h"
 
 #include <algorithm>
 
@@ -72,16 +74,17 @@ QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::millisecond
 }
 
 QCoro::Task<bool> PlacedOrder::_judge() {
+    const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    if (!_device)
+        co_await _findSaved();
     if (!_device)
         co_return true;
-    const std::shared_ptr<PlacedOrder> self = shared_from_this();
     // Read as it is now: a lock set a moment ago by another program holds.
     const BridgeOptionsFile::Content options = co_await BridgeOptionsFile::load();
+    if (OrderLocks::needStatus(_order, options.of(_device, _registry), options.unreadable))
+        _current = co_await _link.status();
     const BridgeOptions *mine = options.of(_device, _registry);
-    std::optional<DeviceStatus> current;
-    if (OrderLocks::needStatus(_order, mine, options.unreadable))
-        current = co_await _link.status();
-    const OrderLocks judged = OrderLocks::judge(_order, mine, options.unreadable, current);
+    const OrderLocks judged = OrderLocks::judge(_order, mine, options.unreadable, _current);
     _order = judged.order;
     if (!_order.isPower()) {
         _record.maskBefore = _order.maskBefore;
@@ -94,9 +97,26 @@ QCoro::Task<bool> PlacedOrder::_judge() {
         for (int i = 0; i < BridgeOptions::channelCount; ++i)
             _record.channelNames.append(mine->channelName(i));
     }
+    _options = mine ? std::optional<BridgeOptions>(*mine) : std::nullopt;
     _refusal = judged.refused;
     _refusedChannels = judged.channels;
     co_return !judged.refused;
+}
+
+QCoro::Task<void> PlacedOrder::_findSaved() {
+    const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
+    if (devices.isEmpty())
+        co_return;
+    const QList<SavedDevicePtr> saved = co_await SavedAddress::bridgesAt(devices, _record.address);
+    if (saved.isEmpty())
+        co_return;
+    _device = saved.first();
+    _registry = devices;
+    _link = _device->link();
+    _record.title = _device->title();
+    _record.address = _device->ip;
+    _record.name = _device->name;
 }
 
 QCoro::Task<std::optional<DeviceStatus>> PlacedOrder::answer() const {
