@@ -3,7 +3,10 @@
 #include "sim_http_faults.h"
 
 #include <QAbstractHttpServer>
+#include <QList>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 #include <memory>
 
 class SimBridge;
@@ -26,7 +29,18 @@ protected:
 private:
     void _holdConnections(QTcpServer *listener);
     void _sendRaw(QTcpSocket *socket, const QByteArray &body);
+    // Whether the answer to command waits for the release file; keeps it when it does.
+    bool _held(const QString &command, QTcpSocket *socket, const QByteArray &body);
+    void _releaseWhenDue();
 
     SimBridge &_bridge;
     SimHttpFaults _faults;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        QByteArray body;
+    };
+    QList<Held> _heldAnswers;
+    bool _released = false;
+    int _holdCount = 0; // requests hold names so far
+    QTimer _releaseCheck;
 };
