@@ -133,9 +133,15 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
                 {QStringLiteral("refused"), OperationOutcome::refusalKey(*placed->refusal())},
                 {QStringLiteral("channels"),
                  OperationLog::channelNumbers(placed->refusedChannels())}});
-        ctlErr(QStringLiteral("qx7dctl: nothing sent to %1: %2; --force sends it anyway")
+        // A forced order is refused only by a lock set while it waited for the log: its
+        // line, written by then, does not say it passes that lock.
+        const bool forced = c.flags.contains(QStringLiteral("--force"));
+        ctlErr(QStringLiteral("qx7dctl: nothing sent to %1: %2; %3")
                    .arg(visibleText(c.args[0]),
-                        ctlRefusalText(*placed->refusal(), placed->refusedChannels())));
+                        ctlRefusalText(*placed->refusal(), placed->refusedChannels()),
+                        forced ? QStringLiteral("the lock was set while the order waited, run it "
+                                                "again to send it past the lock")
+                               : QStringLiteral("--force sends it anyway")));
         if (!logged)
             ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
                    visibleText(writer->failure()));
@@ -146,9 +152,10 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
                    .arg(ctlChannelNumbers(placed->record().keptMask)));
     const std::optional<DeviceStatus> &shown =
         placed->confirmedBy() ? placed->confirmedBy() : placed->lastStatus();
-    const std::optional<BridgeOptions> options = co_await ctlOptionsOf(target);
-    int code =
-        printStatus(target.link, shown, c.json(), c.args[0], options.value_or(BridgeOptions()));
+    // The names and locks as the order met them, not as another program may have set
+    // them since: the output says what was done.
+    int code = printStatus(placed->link(), shown, c.json(), c.args[0],
+                           placed->options().value_or(BridgeOptions()));
     if (code == CtlOk && state != PlacedOrder::State::Confirmed)
         code = noAnswer(c.args[0], QStringLiteral("not confirmed"));
     if (!logged) {

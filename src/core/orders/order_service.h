@@ -38,9 +38,9 @@ struct OrderTarget {
 
 // The one way an order travels: every sender (the device screen, the power sequence,
 // qx7dctl) places its orders here, and each placed order is judged by the bridge's locks
-// as they are at that moment (OrderLocks), records itself, goes out through the bridge's
-// link and settles by the one table of rules (OrderRules). An order a lock refuses is
-// recorded with its refusal and never sent.
+// as they are when it goes out, read again after its last wait (OrderLocks), records
+// itself, goes out through the bridge's link and settles by the one table of rules
+// (OrderRules). An order a lock refuses is recorded with its refusal and never sent.
 class OrderService {
 public:
     struct Settings {

@@ -102,6 +102,9 @@ private:
 
     // Judges the order by the bridge's locks as they are now; false when they refuse it.
     QCoro::Task<bool> _judge();
+    // The locks read again once the order's line is in the log, right before it goes
+    // out; false, with the refusal set, when they no longer let it go as recorded.
+    QCoro::Task<bool> _stillAllowed();
     // An order to an address that no saved bridge had when it was typed: the saved
     // bridge at that address now, however either is written, if there is one, takes it
     // (its locks, its name in the log, its link).
