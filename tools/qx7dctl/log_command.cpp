@@ -87,7 +87,10 @@ QCoro::Task<int> run(CtlContext c) {
         saved = found.device;
     }
 
-    const QString address = BridgeAddress::read(target).text();
+    // Not for an address whose reading is in doubt: where the socket would go may be
+    // another bridge than the one meant.
+    const BridgeAddress read = BridgeAddress::read(target);
+    const QString address = read.doubt() ? QString() : read.text();
 
     // Printed as it is read, so that a long log takes no more memory than a short one.
     OperationLogNewestFirst operations;
