@@ -19,4 +19,6 @@ struct SimHttpFaults {
     SimCommandSet hold;
     int holdFrom = 1; // the first request held, counted among those hold names (from 1)
     QString releaseFile;
+    // Every Nth status request is lost: its connection is closed without a response.
+    std::optional<int> dropStatusEvery;
 };

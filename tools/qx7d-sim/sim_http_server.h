@@ -13,7 +13,7 @@ class SimBridge;
 
 // The HTTP interface of one simulated bridge: GET /c?q=COMMAND answered from its
 // SimBridge (200 with the answer, 504 without one), with the faults of the HTTP
-// side (404, stalls, slow body) layered on top.
+// side (404, stalls, slow body, lost status requests, held answers) layered on top.
 class SimHttpServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -43,4 +43,5 @@ private:
     bool _released = false;
     int _holdCount = 0; // requests hold names so far
     QTimer _releaseCheck;
+    qint64 _statusRequests = 0; // received over HTTP, lost ones included
 };

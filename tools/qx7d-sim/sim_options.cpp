@@ -77,6 +77,9 @@ const OptionInfo optionInfos[] = {
      "hold from the Nth request --hold names on (default 1: all of them); those before are "
      "answered at once"},
     {"release", "FILE", "the file whose existence releases the answers --hold holds"},
+    {"drop-status", "N",
+     "lose every Nth status request (SRsZ) over HTTP, the Nth included: the connection is "
+     "closed without a response, and the readings' series does not move for it"},
     {"malformed", nullptr, "every answer ends in a line break, so it matches no accepted form"},
     {"ignore-use", nullptr, "the equipment ignores channel-use orders and keeps its mask"},
     {"raw", "CMD=HEXBYTES",
@@ -273,6 +276,12 @@ bool apply(SimOptions &options, const QString &name, const QString &value, QStri
             return bad(QStringLiteral("expected a file name"));
         }
         faults.releaseFile = value;
+    } else if (name == QStringLiteral("drop-status")) {
+        int every = 0;
+        if (!setNumber(every, 1, 1000000)) {
+            return false;
+        }
+        faults.dropStatusEvery = every;
     } else if (name == QStringLiteral("malformed")) {
         bridge.malformed = true;
     } else if (name == QStringLiteral("ignore-use")) {

@@ -2,6 +2,8 @@
 
 #include "registry/bridge_ref.h"
 
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 std::shared_ptr<StoreChange> StoreChange::addOrUpdate(QString ip, QString name, QString version) {
@@ -107,10 +109,13 @@ void StoreChange::_putInto(QList<SavedDevicePtr> &list) {
     for (const SavedDevice &bridge : _bridges)
         refs.append(BridgeRef::of(bridge));
     const QList<SavedDevicePtr> named = matchBridges(refs, list);
+    QHash<const SavedDevice *, qsizetype> places;
+    for (qsizetype i = list.size() - 1; i >= 0; --i)
+        places.insert(list.at(i).get(), i);
     _put.clear();
     for (qsizetype i = 0; i < _bridges.size(); ++i) {
         if (const SavedDevicePtr &saved = named.at(i)) {
-            _put.append({saved, *saved, list.indexOf(saved)});
+            _put.append({saved, *saved, places.value(saved.get())});
             const QString key = saved->key;
             *saved = _bridges.at(i);
             // A file that never learned the bridge's relay key does not take away the one
@@ -131,12 +136,15 @@ void StoreChange::_putInto(QList<SavedDevicePtr> &list) {
 }
 
 void StoreChange::_undoPut(QList<SavedDevicePtr> &list) {
+    QSet<const SavedDevice *> appended;
     for (auto it = _put.rbegin(); it != _put.rend(); ++it) {
         if (it->before)
             *it->device = *it->before;
         else
-            list.removeOne(it->device);
+            appended.insert(it->device.get());
     }
+    // Each appended bridge leaves the list once, in one pass over it.
+    list.removeIf([&appended](const SavedDevicePtr &d) { return appended.remove(d.get()); });
 }
 
 // The first device with the given name; else, or without a name, the first at the

@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -40,26 +41,27 @@ BridgeRef refOf(const QJsonObject &element) {
 class Superseded {
 public:
     Superseded(const DeviceStore::ImportResult &result) : _found(pointersTo(result.found)) {
-        _replaced.fill(false, _found.size());
+        _replaced.fill(false, result.found.size());
         QList<SavedDevice> incoming;
         for (const DeviceStore::Imported &imported : result.bridges) {
             incoming.append(*imported.device);
-            if (imported.foundAt >= 0 && imported.foundAt < _found.size())
+            if (imported.foundAt >= 0 && imported.foundAt < _replaced.size())
                 _replaced[imported.foundAt] = true;
         }
-        _incoming = pointersTo(incoming);
+        _incoming = BridgeLookup(pointersTo(incoming));
     }
 
+    // Each entry names its bridge on its own: nothing is taken.
     bool operator()(const BridgeRef &ref) const {
-        if (const SavedDevicePtr saved = matchBridges({ref}, _found).value(0))
-            return _replaced.at(_found.indexOf(saved));
-        return matchBridges({ref}, _incoming).value(0) != nullptr;
+        if (const qsizetype saved = _found.find(ref); saved >= 0)
+            return _replaced.at(saved);
+        return _incoming.find(ref) >= 0;
     }
 
 private:
-    QList<SavedDevicePtr> _found;
+    BridgeLookup _found;
     QList<bool> _replaced;
-    QList<SavedDevicePtr> _incoming;
+    BridgeLookup _incoming;
 };
 
 std::optional<QByteArray> changed(const std::optional<QByteArray> &bytes, const QByteArray &out) {
@@ -76,9 +78,12 @@ QCoro::Task<QString> importSequence(QJsonObject part, Superseded superseded) {
         const SequenceFile::Content here =
             bytes ? SequenceFile::decode(*bytes) : SequenceFile::Content{};
         SequenceFile::Content out = incoming;
+        QSet<SequenceEntry> listed(out.bridges.cbegin(), out.bridges.cend());
         for (const SequenceEntry &entry : here.bridges) {
-            if (!superseded(entry) && !out.bridges.contains(entry))
+            if (!superseded(entry) && !listed.contains(entry)) {
                 out.bridges.append(entry);
+                listed.insert(entry);
+            }
         }
         return changed(bytes, SequenceFile::encode(out));
     };
@@ -126,8 +131,11 @@ TransferImport::Plan TransferImport::plan(const TransferFile::Content &content,
         else
             plan.bridges.append({Action::Add, content.devices.at(i), std::nullopt});
     }
+    QSet<const SavedDevice *> replaced;
+    for (const SavedDevicePtr &device : named)
+        replaced.insert(device.get());
     for (const SavedDevicePtr &device : devices) {
-        if (!named.contains(device))
+        if (!replaced.contains(device.get()))
             plan.bridges.append({Action::Keep, *device, std::nullopt});
     }
     if (content.sequence)
