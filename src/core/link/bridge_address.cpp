@@ -106,7 +106,14 @@ std::optional<BridgeAddress::Doubt> leadingZero(const QString &host,
 BridgeAddress BridgeAddress::read(const QString &text) {
     BridgeAddress address;
     const std::optional<Written> written = split(text);
-    if (!written || written->host.isEmpty() || !LocalExchange::acceptsAddress(text))
+    if (!written || written->host.isEmpty())
+        return address;
+    // Digits and dots alone cannot change a URL's path, query or credentials, and the
+    // address parser reads them as the URL parser does: a registry of thousands is read
+    // without making a URL of each.
+    static const QRegularExpression digitsAndDots(QStringLiteral("^[0-9.]+$"));
+    const bool numeric = !written->bracketed && digitsAndDots.match(written->host).hasMatch();
+    if (!numeric && !LocalExchange::acceptsAddress(text))
         return address;
     for (const QChar c : written->host) {
         if (c.unicode() <= u' ' || c.unicode() >= 0x7F)
@@ -122,7 +129,7 @@ BridgeAddress BridgeAddress::read(const QString &text) {
         address._host = hostOf(ip);
         return address;
     }
-    const QString host = urlHost(text);
+    const QString host = numeric ? written->host : urlHost(text);
     const QHostAddress ip(host);
     if (ip.protocol() == QAbstractSocket::IPv4Protocol) {
         address._kind = Kind::Ip;
