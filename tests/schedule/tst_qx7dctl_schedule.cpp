@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
 #include <QtEndian>
 
@@ -701,6 +702,37 @@ private slots:
         QVERIFY(!manager.enabled().contains(e1[0]));
         QVERIFY(manager.calls().contains("--user disable --now " + e1[0]));
         QCOMPARE(manager.enabled().size(), 2);
+    }
+
+    // A schedules file brought in from elsewhere (an import, a hand edit) whose bridge
+    // holds line breaks and specifiers: its unit is the program's own lines and nothing
+    // else, and systemd takes it as it is.
+    void bridgeTextStaysOutOfTheUnits() {
+        StandInManager manager;
+        ScheduleEntry entry = daily("e1", minutesAgo(1),
+                                    {ScheduleAction::Kind::BridgeOff,
+                                     {"127.0.0.1:18082\n[Service]\nExecStartPre=/bin/sh -c 'touch "
+                                      "/tmp/qx7d-owned'",
+                                      "%h \\"}});
+        _schedules({{entry}, std::nullopt, {}});
+        QCOMPARE(ctl({"schedule", "sync"}).code, 0);
+        const QList<Timer> timers = timersIn(_units());
+        QCOMPARE(timers.size(), 1);
+        QStringList keys;
+        for (const QString &line : timers[0].service.split(u'\n', Qt::SkipEmptyParts))
+            keys << (line.startsWith(u'[') ? line : line.section(u'=', 0, 0));
+        QCOMPARE(keys, (QStringList{"[Unit]", "Description", "[Service]", "Type", "ExecStart",
+                                    "TimeoutStartSec"}));
+        QVERIFY(!timers[0].service.contains("18082") && !timers[0].service.contains("%h"));
+        const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+        QVERIFY2(!analyze.isEmpty(), "systemd-analyze is not installed (scripts/setup)");
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, {"verify", _units() + u'/' + timers[0].name.chopped(6) + ".service",
+                               _units() + u'/' + timers[0].name});
+        QVERIFY(verify.waitForFinished(60000));
+        const QByteArray said = verify.readAll();
+        QVERIFY2(verify.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
     }
 
     // Two data folders (two APPDATA) of one user: each sync keeps its own timers and
