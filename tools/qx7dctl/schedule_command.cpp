@@ -415,8 +415,9 @@ QCoro::Task<int> clearTasks(bool json) {
             out.insert(QStringLiteral("problem"), cleared.problem);
         ctlJson(out);
     } else {
+        // The program's own names ("\qx7d-schedule-..." on Windows), shown as they are.
         for (const QString &name : cleared.removed)
-            ctlOut(visibleText(name));
+            ctlOut(name);
     }
     if (!cleared.problem.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: ") + visibleText(cleared.problem));

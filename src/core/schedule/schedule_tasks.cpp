@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -114,16 +115,35 @@ QByteArray readText(const QString &path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The units of the program in the folder, by name without ".timer" or ".service".
-QStringList unitNames(const QDir &folder) {
-    QStringList names;
+// The units of the program in the folder, by name without ".timer" or ".service", with
+// which of the two are there (from one listing: thousands of entries, one look).
+struct UnitPair {
+    QString name;
+    bool timer = false;
+    bool service = false;
+};
+QList<UnitPair> unitPairs(const QDir &folder) {
+    QList<UnitPair> pairs;
+    QHash<QString, qsizetype> at;
     const QStringList patterns{kPrefix + QStringLiteral("*.timer"),
                                kPrefix + QStringLiteral("*.service")};
     for (const QString &file : folder.entryList(patterns, QDir::Files, QDir::Name)) {
-        const QString name = file.left(file.lastIndexOf(u'.'));
-        if (!names.contains(name))
-            names.append(name);
+        const qsizetype dot = file.lastIndexOf(u'.');
+        const QString name = file.left(dot);
+        auto it = at.constFind(name);
+        if (it == at.cend()) {
+            it = at.insert(name, pairs.size());
+            pairs.append({name});
+        }
+        (file.mid(dot) == QLatin1String(".timer") ? pairs[*it].timer : pairs[*it].service) = true;
     }
+    return pairs;
+}
+
+QStringList unitNames(const QDir &folder) {
+    QStringList names;
+    for (const UnitPair &pair : unitPairs(folder))
+        names.append(pair.name);
     return names;
 }
 
@@ -425,12 +445,18 @@ QCoro::Task<ScheduleTasks::Registered> ScheduleTasks::registered() const {
     }
     const QDir folder(_settings.unitFolder);
     QStringList timers;
-    for (const QString &name : unitNames(folder)) {
-        const QString service = folder.filePath(name + QStringLiteral(".service"));
-        if (!folder.exists(name + QStringLiteral(".timer")) || !QFile::exists(service))
+    for (const UnitPair &pair : unitPairs(folder)) {
+        if (!pair.timer || !pair.service)
             continue;
-        const Named task = named(name.mid(kPrefix.size()),
-                                 readText(service).contains(kFolderOption.toUtf8()), mark);
+        // The folder's own by its name; any other told by its service, which an earlier
+        // version's does not give a data folder.
+        const QString rest = pair.name.mid(kPrefix.size());
+        Named task = named(rest, true, mark);
+        if (task.of != Named::Of::Mine)
+            task = named(rest,
+                         readText(folder.filePath(pair.name + QStringLiteral(".service")))
+                             .contains(kFolderOption.toUtf8()),
+                         mark);
         if (task.of == Named::Of::Mine)
             timers.append(task.id);
         else if (task.of == Named::Of::Older)
@@ -586,9 +612,12 @@ QCoro::Task<ScheduleTasks::Synced> ScheduleTasks::apply(ScheduleFile::Content co
     }
 
     // An earlier version's tasks of the file's entries, now replaced by the folder's own.
+    QSet<QString> ids;
+    for (const ScheduleEntry &entry : content.entries)
+        ids.insert(entry.id);
     if (systemd) {
         for (const QString &id : before.older) {
-            if (!content.find(id))
+            if (!ids.contains(id))
                 continue;
             const QString why = co_await _removeUnit(kPrefix + id, manager);
             if (!why.isEmpty())
@@ -603,7 +632,7 @@ QCoro::Task<ScheduleTasks::Synced> ScheduleTasks::apply(ScheduleFile::Content co
         }
         for (const QString &name : std::as_const(names)) {
             const QString id = name.mid(kPrefix.size());
-            if (!name.startsWith(kPrefix) || !isTaskId(id) || !content.find(id))
+            if (!name.startsWith(kPrefix) || !isTaskId(id) || !ids.contains(id))
                 continue;
             const QString why = WindowsTasks::remove(kOlderFolder, name);
             if (!why.isEmpty())
@@ -632,8 +661,9 @@ QCoro::Task<ScheduleTasks::Synced> ScheduleTasks::apply(ScheduleFile::Content co
         }
         // Read back: each timer enabled is one the manager now has.
         const Registered after = co_await registered();
+        const QSet<QString> there(after.ids.cbegin(), after.ids.cend());
         for (const QString &id : std::as_const(enabled)) {
-            if (!after.ids.contains(id))
+            if (!there.contains(id))
                 synced.refused.append(
                     QStringLiteral("the timer of entry %1 is not enabled after it was registered")
                         .arg(id));
@@ -693,12 +723,12 @@ QCoro::Task<ScheduleTasks::Cleared> ScheduleTasks::clear(ScheduleFile::Content c
         co_return cleared;
     }
     const QDir folder(_settings.unitFolder);
-    const QStringList names = unitNames(folder);
-    const bool manager = !names.isEmpty() && co_await _managerRuns();
-    for (const QString &name : names) {
-        const QString timer = name + QStringLiteral(".timer");
-        const QString shown = folder.exists(timer) ? timer : name + QStringLiteral(".service");
-        const QString why = co_await _removeUnit(name, manager);
+    const QList<UnitPair> pairs = unitPairs(folder);
+    const bool manager = !pairs.isEmpty() && co_await _managerRuns();
+    for (const UnitPair &pair : pairs) {
+        const QString shown =
+            pair.name + (pair.timer ? QStringLiteral(".timer") : QStringLiteral(".service"));
+        const QString why = co_await _removeUnit(pair.name, manager);
         if (!why.isEmpty())
             problems.append(why);
         else
