@@ -500,14 +500,14 @@ private slots:
         const WallTime due = minutesAgo(1);
         _schedules({{daily("e1", due), daily("e2", due)}, std::nullopt, {}});
         ctl({"schedule", "sync"});
-        const QString units = _appData->path() + "/config/systemd/user/qx7d-schedule-";
-        const auto hasTimer = [&units](const QString &id) {
+        const auto hasTimer = [this](const QString &id) {
 #ifdef Q_OS_WIN
-            Q_UNUSED(units);
+            Q_UNUSED(this);
             Q_UNUSED(id);
             return true;
 #else
-            return QFile::exists(units + id + ".timer");
+            return QFile::exists(_units() + u'/' + ScheduleTasks::taskName(id, _appData->path()) +
+                                 ".timer");
 #endif
         };
         QVERIFY(hasTimer("e1") && hasTimer("e2"));
@@ -682,14 +682,19 @@ private slots:
     // A bridge removed on purpose takes its entries' timers with it.
     void removedBridgeTakesItsTimers() {
         StandInManager manager;
-        _setUp({{"--power", "on"}, {"--power", "on"}});
+        _setUp({{"--power", "on"}, { "--power", "on" }});
         const WallTime at = minutesAgo(1);
-        _schedules(
-            {{daily("e1", at, {ScheduleAction::Kind::BridgeOff, {_bridges->address(1), "rack-2"}}),
-              daily("e2", at, {ScheduleAction::Kind::BridgeOn, {_bridges->address(0), "rack-1"}}),
-              daily("e3", at)},
-             std::nullopt,
-             {}});
+        _schedules({{daily("e1", at,
+                           {ScheduleAction::Kind::BridgeOff,
+                            { _bridges->address(1),
+                              "rack-2" }}),
+                     daily("e2", at,
+                           {ScheduleAction::Kind::BridgeOn,
+                            { _bridges->address(0),
+                              "rack-1" }}),
+                     daily("e3", at)},
+                    std::nullopt,
+                    {}});
         const Run synced = ctl({"schedule", "sync"});
         QVERIFY2(synced.code == 0, qPrintable(synced.err));
         QCOMPARE(entriesWithTimers(_units()), (QStringList{"e1", "e2", "e3"}));
@@ -711,9 +716,9 @@ private slots:
         StandInManager manager;
         ScheduleEntry entry = daily("e1", minutesAgo(1),
                                     {ScheduleAction::Kind::BridgeOff,
-                                     {"127.0.0.1:18082\n[Service]\nExecStartPre=/bin/sh -c 'touch "
-                                      "/tmp/qx7d-owned'",
-                                      "%h \\"}});
+                                     { "127.0.0.1:18082\n[Service]\nExecStartPre=/bin/sh -c 'touch "
+                                       "/tmp/qx7d-owned'",
+                                       "%h \\" }});
         _schedules({{entry}, std::nullopt, {}});
         QCOMPARE(ctl({"schedule", "sync"}).code, 0);
         const QList<Timer> timers = timersIn(_units());
@@ -755,8 +760,10 @@ private slots:
 
         QCOMPARE(ctl({"schedule", "sync"}).code, 0);
         QCOMPARE(runCtl({"schedule", "sync"}, inB).code, 0);
-        for (const auto &[entry, folder] :
-             {std::pair{"a1", a}, {"shared", a}, {"b1", b}, {"shared", b}})
+        for (const auto &[entry, folder] : {std::pair{"a1", a}, {"shared", a}, {"b1", b}, {
+                                                "shared",
+                                                b
+                                            }})
             QVERIFY2(timersOf(_units(), entry, folder).size() == 1,
                      qPrintable(QString("%1 of %2").arg(entry, folder)));
         QCOMPARE(manager.enabled().size(), 4);

@@ -330,7 +330,7 @@ private slots:
         SchedulePage *page = _open({{sundayOn()}, std::nullopt, {}});
         QVERIFY(page);
         QCoro::waitFor(page->registerAgain());
-        const QString timer = _appData->path() + "/units/qx7d-schedule-e1.timer";
+        const QString timer = _timer("e1");
 #ifndef Q_OS_WIN
         QVERIFY(QFile::exists(timer));
 #endif
