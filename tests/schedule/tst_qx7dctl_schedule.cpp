@@ -89,12 +89,12 @@ int peSubsystem(const QString &path) {
 }
 #endif
 
+#ifndef Q_OS_WIN
 QByteArray readBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-#ifndef Q_OS_WIN
 // A timer in the unit folder and what its service runs.
 struct Timer {
     QString name;    // qx7d-schedule-....timer
