@@ -25,6 +25,7 @@
 #include "tray/announcer.h"
 #include "tray/system_tray.h"
 #include "tray/tray_settings.h"
+#include "update/update_schedule.h"
 #include "widgets/scroll_bar_names.h"
 
 #include <QApplication>
@@ -129,6 +130,7 @@ Qx7dApp::Qx7dApp(QObject *parent)
                 announcer->announce(title, alert.text());
         });
     connect(_sequence, &SequenceHost::runStarted, _alerts, &AlertMonitor::follow);
+    _updates = new UpdateSchedule(this);
     _settingsWatch = std::make_unique<FileWatch>(
         [] { return QStringList{SettingsFile::location()}; }, FileWatch::Folders::WhileMissing);
     connect(_settingsWatch.get(), &FileWatch::changed, this, [this] { _loadSettings(); });
@@ -163,6 +165,9 @@ QCoro::Task<void> Qx7dApp::_loadSettings() {
     _alerts->setSettings(AlertSettings::fromJson(settings.value(AlertSettings::key()).toObject()));
     // An import, or another window's settings screen, may have changed it.
     _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
+    // Checks allowed, or a feed set, since.
+    if (_updates->isStarted())
+        _updates->consider();
 }
 
 void Qx7dApp::_onSaveFailed() {
@@ -193,4 +198,5 @@ QCoro::Task<void> Qx7dApp::start(bool inTray) {
         _window->showMinimized();
         _home->setFocus();
     }
+    _updates->start();
 }
