@@ -1,6 +1,7 @@
 #include "qx7d_app.h"
 
 #include "about/about_page.h"
+#include "about/crash_note.h"
 #include "alerts/alert_monitor.h"
 #include "base/file_watch.h"
 #include "device/device_page.h"
@@ -186,6 +187,9 @@ void Qx7dApp::show() {
 }
 
 QCoro::Task<void> Qx7dApp::start(bool inTray) {
+    // A crash since the last start is told once, on the home screen.
+    _home->addBanner(
+        new CrashNote(CrashReport::folder(QFileInfo(DeviceStore::storeFile()).absolutePath())));
     if (!inTray)
         show();
     const QPointer<Qx7dApp> self(this);

@@ -50,8 +50,9 @@ public:
     void show();
     // Shows the window, or with inTray (a start with the session) leaves it hidden behind
     // the tray icon when the settings keep the application in the tray; where there is
-    // no tray the window starts minimised instead. Reads the settings file. From then on
-    // the update check runs on its own when the settings allow it.
+    // no tray the window starts minimised instead. Reads the settings file. A crash
+    // since the last start is told on the home screen. From then on the update check
+    // runs on its own when the settings allow it.
     QCoro::Task<void> start(bool inTray);
     UpdateSchedule *updates() const { return _updates; }
 
