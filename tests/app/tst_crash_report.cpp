@@ -196,6 +196,8 @@ private slots:
     void theApplicationEndedBySignal() {
 #ifndef Q_OS_LINUX
         QSKIP("the Windows program's minidump is the windows_crash test's");
+#elif defined(QX7D_SANITIZED)
+        QSKIP("built with the sanitizers, whose own handlers report a crash");
 #else
         QFETCH(int, signal);
         TempAppData appData;
