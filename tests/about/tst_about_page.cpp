@@ -168,9 +168,15 @@ private slots:
                  qPrintable(shown(page, "aboutUpdateNote")));
         QCOMPARE(onScreen(page, "aboutUpdateOpen"), !opened.isEmpty());
         QCOMPARE(onScreen(page, "aboutUpdateSha"), !opened.isEmpty());
+        QCOMPARE(onScreen(page, "aboutUpdateCopySha"), !opened.isEmpty());
         if (opened.isEmpty())
             return;
-        QVERIFY(shown(page, "aboutUpdateSha").contains(kSha));
+        // Shown in groups that wrap in the window, copied whole.
+        QVERIFY(shown(page, "aboutUpdateSha").contains("9f86d081 884c7d65 9a2feaa0 c55ad015"));
+        QVERIFY(page->findChild<QLabel *>("aboutUpdateSha")->minimumSizeHint().width() <
+                page->width() / 2);
+        page->findChild<QPushButton *>("aboutUpdateCopySha")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), kSha);
         QVERIFY(saveScreenshot(w.window.get(), "about-update.png"));
         auto *open = page->findChild<QPushButton *>("aboutUpdateOpen");
         open->setFocus();

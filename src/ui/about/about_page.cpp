@@ -175,13 +175,23 @@ AboutPage::AboutPage(std::function<bool(const QUrl &)> open, QWidget *parent)
     _updateOpen->setObjectName(QStringLiteral("aboutUpdateOpen"));
     _updateCheck = Buttons::outlined(QStringLiteral("지금 확인"), Icons::Name::Refresh, _update);
     _updateCheck->setObjectName(QStringLiteral("aboutUpdateCheck"));
+    _updateCopySha =
+        Buttons::outlined(QStringLiteral("SHA-256 복사"), Icons::Name::ContentCopy, _update);
+    _updateCopySha->setObjectName(QStringLiteral("aboutUpdateCopySha"));
     updateActions->addWidget(_updateOpen);
+    updateActions->addWidget(_updateCopySha);
     updateActions->addWidget(_updateCheck);
     updateActions->addStretch(1);
     update->addLayout(updateActions);
     layout->addWidget(_update);
     connect(_updateOpen, &QPushButton::clicked, this, [this] { _openDownload(); });
     connect(_updateCheck, &QPushButton::clicked, this, [this] { checkForUpdate(); });
+    connect(_updateCopySha, &QPushButton::clicked, this, [this] {
+        if (const auto newer = _updateRecord.newerThan(QStringLiteral(QX7D_VERSION))) {
+            QGuiApplication::clipboard()->setText(newer->sha256);
+            showMessage(QStringLiteral("SHA-256을 복사했습니다."), kMessageMs);
+        }
+    });
     _redrawUpdate();
 
     layout->addSpacing(8);
@@ -271,12 +281,18 @@ void AboutPage::_redrawUpdate() {
     _updateNote->setAccessibleName(note);
     _updateSha->setVisible(newer.has_value());
     if (newer) {
+        // In groups of eight, so that it wraps on a narrow window and reads in steps; the
+        // button copies it whole.
+        QStringList groups;
+        for (qsizetype at = 0; at < newer->sha256.size(); at += 8)
+            groups.append(newer->sha256.mid(at, 8));
         _updateSha->setText(QStringLiteral("지금 버전 %1. 내려받은 파일의 SHA-256이 이 값과 같은지 "
                                            "확인한 뒤 설치하세요.\nSHA-256: %2")
-                                .arg(QStringLiteral(QX7D_VERSION), newer->sha256));
+                                .arg(QStringLiteral(QX7D_VERSION), groups.join(QLatin1Char(' '))));
         _updateSha->setAccessibleName(_updateSha->text());
     }
     _updateOpen->setVisible(newer.has_value());
+    _updateCopySha->setVisible(newer.has_value());
     _updateCheck->setVisible(_updateSettings.feedUrl().has_value());
     _updateCheck->setEnabled(!_checking);
 }

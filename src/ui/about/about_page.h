@@ -68,5 +68,6 @@ private:
     QLabel *_updateNote;
     QLabel *_updateSha;
     QPushButton *_updateOpen;
+    QPushButton *_updateCopySha;
     QPushButton *_updateCheck;
 };
