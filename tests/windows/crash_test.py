@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """qx7d.exe crashed on purpose under Wine, from outside (crash_thread.exe starts a thread
-at address 0 in it): the crash leaves a minidump in %LOCALAPPDATA%\\QX7D\\crashes whose
-exception is that access violation, in a thread of qx7d.exe's, and the next start notes
-it as told; the one after has nothing new.
+at address 0 in it, or at the C runtime's abort()): the crash leaves a minidump in
+%LOCALAPPDATA%\\QX7D\\crashes (for the access violation, with that exception), of a
+process whose modules include qx7d.exe, and the next start notes it as told; the one
+after has nothing new.
 
     crash_test.py QX7D_EXE CRASH_THREAD_EXE"""
 
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
@@ -65,6 +67,12 @@ def module_names(streams, data):
 
 
 class Crash(unittest.TestCase):
+    def setUp(self):
+        # Each test's crash is the only one.
+        winetest.wait_for_wine()
+        shutil.rmtree(CRASHES, ignore_errors=True)
+        LOCK.unlink(missing_ok=True)
+
     def started(self):
         """qx7d.exe running, past the start of main(): it holds the registry's lock. Its
         Windows process id, from the lock."""
@@ -81,25 +89,36 @@ class Crash(unittest.TestCase):
         self.assertEqual(quit_.returncode, 0, quit_.stderr)
         self.assertEqual(app.wait(timeout=60), 0)
 
-    def test_a_crash_leaves_a_minidump_told_at_the_next_start(self):
+    def crashed(self, *how):
+        """qx7d.exe started and crashed by crash_thread.exe; its one minidump, read."""
         app, pid = self.started()
         self.assertFalse(list(CRASHES.glob("*.dmp")) if CRASHES.exists() else [])
-        crash = winetest.wine(CRASH, pid, timeout=60)
+        crash = winetest.wine(CRASH, pid, *how, timeout=60)
         self.assertEqual(crash.returncode, 0, crash.stderr)
         self.assertNotEqual(app.wait(timeout=120), 0)
-
         dumps = sorted(CRASHES.glob("*.dmp"))
         self.assertEqual(len(dumps), 1, dumps)
         self.assertRegex(dumps[0].name, rf"^qx7d-\d{{8}}-\d{{6}}-{pid}\.dmp$")
         streams, data = minidump(dumps[0])
         self.assertIn(THREAD_LIST_STREAM, streams)
-        thread, _, code, _, _, address = struct.unpack_from("<IIIIQQ", streams[EXCEPTION_STREAM])
-        self.assertEqual(code, ACCESS_VIOLATION)
-        self.assertEqual(address, 0)
         self.assertTrue(any(re.search(r"(^|\\)qx7d\.exe$", n, re.I)
                             for n in module_names(streams, data)),
                         module_names(streams, data))
+        return dumps, streams
 
+    def test_an_abort_leaves_a_minidump(self):
+        dumps, streams = self.crashed("abort")
+        self.assertNotIn(EXCEPTION_STREAM, streams)
+        self.told_once(dumps)
+
+    def test_an_access_violation_leaves_a_minidump_told_at_the_next_start(self):
+        dumps, streams = self.crashed()
+        thread, _, code, _, _, address = struct.unpack_from("<IIIIQQ", streams[EXCEPTION_STREAM])
+        self.assertEqual(code, ACCESS_VIOLATION)
+        self.assertEqual(address, 0)
+        self.told_once(dumps)
+
+    def told_once(self, dumps):
         # The next start tells it: it is noted as told once the window is up.
         LOCK.unlink(missing_ok=True)
         again, _ = self.started()
