@@ -1,7 +1,8 @@
 // The application's alerts against simulated bridges whose readings move one poll at a
 // time, polled as the home list and the device screen poll them, with the clock moved
 // by the test: raised after the hold and not by a spike, cleared only past the margin,
-// told once, logged twice; a bridge unanswered after the set time; a scheduled run that
+// told once, logged twice; a bridge unanswered after the set time; a bridge that loses
+// polls, read through them and told as unsteady; a scheduled run that
 // qx7dctl records as another process; a step of the power sequence; a bridge leaving
 // the registry.
 
@@ -78,6 +79,9 @@ class TestAlertMonitor : public QObject {
             device->nick = nick;
             devices.append(device);
         }
+        return _save(devices);
+    }
+    QList<SavedDevicePtr> _save(const QList<SavedDevicePtr> &devices) {
         if (!_app->writeStore(StoreFile::encode(devices)))
             return {};
         QCoro::waitFor(_store->load());
@@ -300,6 +304,91 @@ private slots:
         const QList<AlertRecord> logged = _logged();
         QCOMPARE(logged.size(), 2);
         QCOMPARE(logged.at(1).why, Why::Answered);
+    }
+
+    // A bridge at a steady 190 V whose every fifth status request is lost, polled by the
+    // home list every two seconds. A lost poll is no reading: it neither starts the hold
+    // again nor keeps the list from reading the bridge at its next poll, also when the
+    // bridge could be reached through a relay (which answers nothing here: a lost answer
+    // on the local network must not send the list to it for the next 20 s). The third
+    // dropout makes it unsteady; a minute of polls all answered, steady again.
+    void aBridgeThatLosesPolls_data() {
+        QTest::addColumn<bool>("relayToo");
+        QTest::newRow("on the local network alone") << false;
+        QTest::newRow("also known to the relay") << true;
+    }
+
+    void aBridgeThatLosesPolls() {
+        QFETCH(bool, relayToo);
+        SimProcess sim;
+        QVERIFY(sim.start({"--volts", "190", "--drop-status", "5", "--name", "qx7d-hall", "--key",
+                           "0a1b2c3d4e5f"}));
+        auto saved = std::make_shared<SavedDevice>();
+        saved->ip = sim.address();
+        saved->nick = QStringLiteral("2층 앰프");
+        if (relayToo) {
+            saved->name = QStringLiteral("qx7d-hall");
+            saved->key = QStringLiteral("0a1b2c3d4e5f");
+        }
+        const SavedDevicePtr device = _save(QList<SavedDevicePtr>{saved}).value(0);
+        QVERIFY(device);
+        QCOMPARE(device->remoteReady(), relayToo);
+        _start();
+        QSignalSpy raised(_monitor.get(), &AlertMonitor::raised);
+        QSignalSpy cleared(_monitor.get(), &AlertMonitor::cleared);
+
+        QList<int> unread;
+        QList<int> raisedAt;
+        for (int i = 0; i < 40; ++i) {
+            const BridgeReading reading = QCoro::waitFor(_refresh->refresh(device));
+            QVERIFY(reading.answered);
+            QVERIFY(!reading.remote);
+            if (!reading.status)
+                unread.append(i);
+            _monitor->take(device, reading);
+            while (raisedAt.size() < raised.size())
+                raisedAt.append(i);
+            ClockProbe::advance(2s);
+        }
+        // The lost ones alone brought no status.
+        QCOMPARE(unread, (QList<int>{4, 9, 14, 19, 24, 29, 34, 39}));
+        // From the first reading at 21:00:00 to the one at 21:00:10, past the poll lost
+        // at 21:00:08.
+        QCOMPARE(raisedAt.value(0, -1), 5);
+        const Alert low = alertIn(raised, 0);
+        QCOMPARE(low.kind, Kind::VoltsLow);
+        QCOMPARE(low.text(), QStringLiteral("전압 낮음 · 190 V (200 V 미만)"));
+        QCOMPARE(low.since, QDateTime(QDate(2026, 12, 20), QTime(21, 0), kSeoul));
+        QCOMPARE(raisedAt.value(1, -1), 14);
+        const Alert unsteady = alertIn(raised, 1);
+        QCOMPARE(unsteady.kind, Kind::Unsteady);
+        QCOMPARE(unsteady.text(), QStringLiteral("응답 불안정 · 21:00부터 3번 끊김"));
+        QCOMPARE(unsteady.since, QDateTime(QDate(2026, 12, 20), QTime(21, 0, 8), kSeoul));
+        QCOMPARE(raised.size(), 2);
+        QCOMPARE(cleared.size(), 0);
+        QCOMPARE(_monitor->alerts(device), (QList<Alert>{low, unsteady}));
+
+        // The same bridge, its link mended: steady after 30 polls in a row with a status.
+        const QString address = sim.address();
+        sim.stop();
+        QVERIFY(sim.start({"--volts", "190", "--listen", address, "--name", "qx7d-hall", "--key",
+                           "0a1b2c3d4e5f"}));
+        int clearedAt = -1;
+        for (int i = 0; i < 35; ++i) {
+            _monitor->take(device, QCoro::waitFor(_refresh->refresh(device)));
+            if (clearedAt < 0 && !cleared.isEmpty())
+                clearedAt = i;
+            ClockProbe::advance(2s);
+        }
+        QCOMPARE(clearedAt, 29);
+        QCOMPARE(cleared.size(), 1);
+        QCOMPARE(alertIn(cleared, 0).occurrence, unsteady.occurrence);
+        QCOMPARE(_monitor->alerts(device), QList<Alert>{low});
+        const QList<AlertRecord> logged = _logged();
+        QCOMPARE(logged.size(), 3);
+        QCOMPARE(logged.at(1).alert, unsteady);
+        QVERIFY(!logged.at(2).raised);
+        QCOMPARE(logged.at(2).why, Why::Steady);
     }
 
     // qx7dctl, started as the computer's scheduler starts it, records a late occurrence

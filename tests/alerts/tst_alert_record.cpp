@@ -112,6 +112,14 @@ private slots:
         QTest::newRow("unanswered since the day before: its date")
             << overnight << "응답 없음 · 12월 19일 23:50부터"
             << "no answer: since 23:50";
+        QTest::newRow("unsteady: since the first dropout counted")
+            << alertOf(Kind::Unsteady, 3, 3) << "응답 불안정 · 21:04부터 3번 끊김"
+            << "unsteady answers: 3 dropouts since 21:04";
+        Alert unsteadyOvernight = alertOf(Kind::Unsteady, 4, 3);
+        unsteadyOvernight.since = at(19, 23, 59);
+        QTest::newRow("unsteady since the day before: its date")
+            << unsteadyOvernight << "응답 불안정 · 12월 19일 23:59부터 4번 끊김"
+            << "unsteady answers: 4 dropouts since 23:59";
         QTest::newRow("a step switching on")
             << eventOf(Kind::StepFailed, "sequence-on")
             << "전원 순서 실패 · 켜기 확인 안 됨 (21:04)"
@@ -127,6 +135,10 @@ private slots:
             << eventOf(Kind::ScheduleMissed, "sequence-off", yesterday)
             << "예약 놓침 · 12월 19일 07:30 전체 끄기"
             << "scheduled run missed: sequence-off at 2026-12-19T07:30";
+        QTest::newRow("a run that ended without its outcome")
+            << eventOf(Kind::ScheduleUnknown, "sequence-on", morning)
+            << "예약 실행 결과 모름 · 07:30 전체 켜기"
+            << "scheduled run ended without an outcome: sequence-on at 2026-12-20T07:30";
     }
 
     void texts() {
@@ -157,6 +169,11 @@ private slots:
         QTest::newRow("unanswered raised") << alertOf(Kind::Unanswered) << true << -1;
         QTest::newRow("unanswered, answered")
             << alertOf(Kind::Unanswered) << false << int(Why::Answered);
+        QTest::newRow("unsteady raised") << alertOf(Kind::Unsteady, 3, 3) << true << -1;
+        QTest::newRow("unsteady, steady again")
+            << alertOf(Kind::Unsteady, 3, 3) << false << int(Why::Steady);
+        QTest::newRow("unsteady, no longer watched")
+            << alertOf(Kind::Unsteady, 5, 4) << false << int(Why::LimitOff);
         QTest::newRow("step dismissed")
             << eventOf(Kind::StepFailed, "sequence-off") << false << int(Why::Dismissed);
         QTest::newRow("scheduled run raised")
@@ -168,6 +185,9 @@ private slots:
         sequence.address.clear();
         sequence.name.clear();
         QTest::newRow("missed, of the whole sequence") << sequence << true << -1;
+        QTest::newRow("without an outcome, dismissed")
+            << eventOf(Kind::ScheduleUnknown, "sequence-on", morning) << false
+            << int(Why::Dismissed);
     }
 
     void linesReadBack() {
@@ -196,6 +216,11 @@ private slots:
                  "raised: volts low: 196 V (below 200 V)");
         QCOMPARE(AlertRecord::clearedNow(alert, Why::Inside).shellText(),
                  "cleared: volts low (back inside the limit)");
+        const Alert unsteady = alertOf(Kind::Unsteady, 3, 3);
+        QCOMPARE(AlertRecord::clearedNow(unsteady, Why::Steady).text(),
+                 "경고 해제 · 응답 불안정 · 응답이 다시 안정됨");
+        QCOMPARE(AlertRecord::clearedNow(unsteady, Why::Steady).shellText(),
+                 "cleared: unsteady answers (answering steadily again)");
     }
 
     // Lines that are not an alert's: an order (its bridge named "alert" too), an
@@ -311,6 +336,26 @@ private slots:
             << QByteArray(R"({"unansweredSeconds":90.5})") << defaults;
         QTest::newRow("a word: the default")
             << QByteArray(R"({"unansweredSeconds":"300"})") << defaults;
+        AlertSettings fewer = defaults;
+        fewer.unsteadyDropouts = 1;
+        QTest::newRow("unsteady at the first dropout")
+            << QByteArray(R"({"unsteadyDropouts":1})") << fewer;
+        AlertSettings most = defaults;
+        most.unsteadyDropouts = 30;
+        QTest::newRow("unsteady at 30 dropouts, a whole window")
+            << QByteArray(R"({"unsteadyDropouts":30})") << most;
+        AlertSettings steadyUnwatched = defaults;
+        steadyUnwatched.unsteadyDropouts.reset();
+        QTest::newRow("unsteadiness not watched")
+            << QByteArray(R"({"unsteadyDropouts":null})") << steadyUnwatched;
+        QTest::newRow("no dropouts: the default")
+            << QByteArray(R"({"unsteadyDropouts":0})") << defaults;
+        QTest::newRow("more dropouts than polls watched: the default")
+            << QByteArray(R"({"unsteadyDropouts":31})") << defaults;
+        QTest::newRow("dropouts not whole: the default")
+            << QByteArray(R"({"unsteadyDropouts":2.5})") << defaults;
+        QTest::newRow("dropouts as a word: the default")
+            << QByteArray(R"({"unsteadyDropouts":"3"})") << defaults;
         AlertSettings unwatched = defaults;
         unwatched.limits.voltsAbove.reset();
         unwatched.limits.hold = 30s;
@@ -339,6 +384,16 @@ private slots:
         QCOMPARE(file.value("tray").toObject().value("stay"), QJsonValue(true));
         QCOMPARE(file.value("alerts").toObject().value("unansweredSeconds"), QJsonValue(600));
         QCOMPARE(file.value("alerts").toObject().value("wattsAbove"), QJsonValue(QJsonValue::Null));
+        QCOMPARE(file.value("alerts").toObject().value("unsteadyDropouts"), QJsonValue(3));
+
+        settings.unsteadyDropouts.reset();
+        QVERIFY(QCoro::waitFor(AlertSettings::save(settings)).isEmpty());
+        QCOMPARE(QCoro::waitFor(AlertSettings::load()), settings);
+        QCOMPARE(QCoro::waitFor(SettingsFile::load())
+                     .value("alerts")
+                     .toObject()
+                     .value("unsteadyDropouts"),
+                 QJsonValue(QJsonValue::Null));
     }
 };
 

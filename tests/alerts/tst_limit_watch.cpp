@@ -1,7 +1,7 @@
 // One bridge's readings against its limits: raised only after the hold, cleared only
 // back inside by the margin for the hold, what a unit that is off or switching reports,
-// and limits changed on the way. Each row is a script of polls, a poll every two seconds
-// over a range.
+// and limits changed on the way, polls that bring no status. Each row is a script of
+// polls, a poll every two seconds over a range.
 
 #include "alerts/limit_watch.h"
 
@@ -63,7 +63,8 @@ private slots:
     // without a status), "WHEN set {JSON}" (the limits read over those in force).
     // Changes: "SECOND raised KIND READING LIMIT SINCE", "SECOND cleared KIND WHY",
     // "SECOND moved KIND LIMIT". The limits start as the defaults: 200-250 V, 25 A,
-    // 5500 W, a hold of 10 s, margins 5 V, 1 A, 200 W.
+    // 5500 W, a hold of 10 s, margins 5 V, 1 A, 200 W; readings more than 30 s apart
+    // are a gap.
     void changes_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("changes");
@@ -114,9 +115,27 @@ private slots:
             << QStringList{"10 raised volts-low 196 200 0"};
         QTest::newRow("a power state that names no state judges nothing")
             << QStringList{"0..20 196 2600 unknown"} << QStringList{};
-        QTest::newRow("a poll without a status counts the hold again")
+        QTest::newRow("a poll without a status leaves the hold counting")
             << QStringList{"0..8 196 150", "10 -", "12..22 196 150"}
+            << QStringList{"12 raised volts-low 196 200 0"};
+        QTest::newRow("polls without a status every fifth poll")
+            << QStringList{"0..6 196 150", "8 -", "10..16 196 150", "18 -", "20 196 150"}
+            << QStringList{"10 raised volts-low 196 200 0"};
+        QTest::newRow("a poll without a status leaves the clearing counting")
+            << QStringList{"0..10 196 150", "12..20 205 150", "22 -", "24..40 205 150"}
+            << QStringList{"10 raised volts-low 196 200 0", "24 cleared volts-low inside"};
+        QTest::newRow("a reading back inside between them still counts again")
+            << QStringList{"0..4 196 150", "6 -", "8 205 150", "10 -", "12..30 196 150"}
             << QStringList{"22 raised volts-low 196 200 12"};
+        QTest::newRow("readings just within the gap are one run")
+            << QStringList{"0..4 196 150", "6..32 -", "34..40 196 150"}
+            << QStringList{"34 raised volts-low 196 200 0"};
+        QTest::newRow("readings further apart than the gap count again")
+            << QStringList{"0..8 196 150", "10..40 -", "42..60 196 150"}
+            << QStringList{"52 raised volts-low 196 200 42"};
+        QTest::newRow("so does the clearing")
+            << QStringList{"0..10 196 150", "12..18 205 150", "20..50 -", "52..70 205 150"}
+            << QStringList{"10 raised volts-low 196 200 0", "62 cleared volts-low inside"};
         QTest::newRow("a poll without a status clears nothing")
             << QStringList{"0..10 196 150", "12..60 -"}
             << QStringList{"10 raised volts-low 196 200 0"};
@@ -162,7 +181,7 @@ private slots:
             }
             for (const qint64 second : secondsOf(parts.at(0))) {
                 for (const LimitWatch::Change &change :
-                     watch.take(status, std::chrono::seconds(second), limits))
+                     watch.take(status, std::chrono::seconds(second), limits, 30s))
                     seen << words(change, second);
             }
         }

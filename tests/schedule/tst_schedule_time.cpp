@@ -213,6 +213,79 @@ private slots:
         QCOMPARE(told(ScheduleTime::nextRun(entry, now, paused).due), due);
     }
 
+    // Past a pause in any zone: the first occurrence of a day after it that is not
+    // skipped, wherever the clocks change, however long the pause.
+    void nextRunPastAPause_data() {
+        QTest::addColumn<ScheduleEntry>("entry");
+        QTest::addColumn<QTimeZone>("zone");
+        QTest::addColumn<QString>("now");
+        QTest::addColumn<QString>("pausedThrough");
+        QTest::addColumn<QString>("due");
+        ScheduleEntry skippedAfter = weekly(kDaily, "07:30");
+        skippedAfter.skip = WallTime::parse("2026-12-21T07:30");
+        QTest::newRow("the pause ends on a day it runs")
+            << weekly(kMon, "07:30") << kSeoul << "2026-12-16T08:00"
+            << "2026-12-21"
+            << "2026-12-28T07:30:00+09:00";
+        QTest::newRow("the pause ends on a day it does not run")
+            << weekly(kMon, "07:30") << kSeoul << "2026-12-16T08:00"
+            << "2026-12-23"
+            << "2026-12-28T07:30:00+09:00";
+        QTest::newRow("the first day after the pause skipped")
+            << skippedAfter << kSeoul << "2026-12-16T08:00"
+            << "2026-12-20"
+            << "2026-12-22T07:30:00+09:00";
+        QTest::newRow("a pause over before now")
+            << weekly(kDaily, "07:30") << kSeoul << "2026-12-16T08:00"
+            << "2026-12-15"
+            << "2026-12-17T07:30:00+09:00";
+        QTest::newRow("paused through today, later today")
+            << weekly(kDaily, "09:00") << kSeoul << "2026-12-16T08:00"
+            << "2026-12-16"
+            << "2026-12-17T09:00:00+09:00";
+        QTest::newRow("at midnight after the pause")
+            << weekly(kDaily, "00:00") << kSeoul << "2026-12-16T08:00"
+            << "2026-12-20"
+            << "2026-12-21T00:00:00+09:00";
+        QTest::newRow("ten years") << weekly(kDaily, "07:30") << kSeoul << "2026-12-16T08:00"
+                                   << "2036-12-16"
+                                   << "2036-12-17T07:30:00+09:00";
+        QTest::newRow("once, within the pause")
+            << once("2026-12-18T07:30") << kSeoul << "2026-12-16T08:00"
+            << "2026-12-20"
+            << "none";
+        QTest::newRow("once, after the pause")
+            << once("2026-12-21T07:30") << kSeoul << "2026-12-16T08:00"
+            << "2026-12-20"
+            << "2026-12-21T07:30:00+09:00";
+        QTest::newRow("the day after: an hour the clocks skip")
+            << weekly(kDaily, "02:30") << kBerlin << "2027-03-20T08:00"
+            << "2027-03-27"
+            << "2027-03-28T03:00:00+02:00";
+        QTest::newRow("the day after: an hour the clocks repeat")
+            << weekly(kDaily, "02:30") << kBerlin << "2027-10-20T08:00"
+            << "2027-10-30"
+            << "2027-10-31T02:30:00+02:00";
+        QTest::newRow("the last day paused: an hour the clocks repeat")
+            << weekly(kDaily, "02:30") << kBerlin << "2027-10-20T08:00"
+            << "2027-10-31"
+            << "2027-11-01T02:30:00+01:00";
+        QTest::newRow("the clocks changed during the pause")
+            << weekly(kWed | kSat, "07:30") << kNewYork << "2027-03-01T08:00"
+            << "2027-03-13"
+            << "2027-03-17T07:30:00-04:00";
+    }
+    void nextRunPastAPause() {
+        QFETCH(ScheduleEntry, entry);
+        QFETCH(QTimeZone, zone);
+        QFETCH(QString, now);
+        QFETCH(QString, pausedThrough);
+        QFETCH(QString, due);
+        const std::optional<QDate> paused =
+            QDate::fromString(pausedThrough, QStringLiteral("yyyy-MM-dd"));
+        QCOMPARE(told(ScheduleTime::nextRun(entry, at(now, zone), paused).due), due);
+    }
+
     void wallTimeText_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("read");

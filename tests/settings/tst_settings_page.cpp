@@ -139,7 +139,8 @@ private slots:
         const QList<QPair<QString, QString>> shown = {
             {"settingsVoltsBelow", "190"}, {"settingsVoltsAbove", "250"},
             {"settingsAmpsAbove", ""},     {"settingsWattsAbove", "5500"},
-            {"settingsHold", "15"},        {"settingsUnanswered", "300"}};
+            {"settingsHold", "15"},        {"settingsUnanswered", "300"},
+            {"settingsUnsteady", "3"}};
         for (const auto &[name, text] : shown)
             QCOMPARE(edit(page, name)->text(), text);
         QVERIFY(page->findChild<QCheckBox *>("settingsStayInTray")->isChecked());
@@ -192,6 +193,14 @@ void TestSettingsPage::savedAsTheEditEnds_data() {
     QTest::newRow("unanswered") << "settingsUnanswered"
                                 << "600"
                                 << "unansweredSeconds" << QJsonValue(600) << "600";
+    QTest::newRow("unsteady") << "settingsUnsteady"
+                              << "5"
+                              << "unsteadyDropouts" << QJsonValue(5) << "5";
+
+    QTest::newRow("unsteady, not watched")
+        << "settingsUnsteady"
+        << ""
+        << "unsteadyDropouts" << QJsonValue(QJsonValue::Null) << "";
 }
 
 // Typed and left with Tab: written to the member "alerts" at once; the member's other
@@ -248,6 +257,9 @@ void TestSettingsPage::refusedWithTheReason_data() {
     QTest::newRow("unanswered too short") << "settingsUnanswered"
                                           << "5"
                                           << "10에서 86400 사이로 적으세요.";
+    QTest::newRow("more dropouts than polls watched") << "settingsUnsteady"
+                                                      << "31"
+                                                      << "1에서 30 사이로 적으세요.";
     QTest::newRow("low voltage over the high one")
         << "settingsVoltsBelow"
         << "260"
@@ -378,7 +390,7 @@ void TestSettingsPage::everyControlNamed() {
     for (const char *name :
          {"settingsStartWithSession", "settingsVoltsBelowEdit", "settingsVoltsAboveEdit",
           "settingsAmpsAboveEdit", "settingsWattsAboveEdit", "settingsHoldEdit",
-          "settingsUnansweredEdit"})
+          "settingsUnansweredEdit", "settingsUnsteadyEdit"})
         QVERIFY2(reached.contains(page->findChild<QWidget *>(name)), name);
 }
 

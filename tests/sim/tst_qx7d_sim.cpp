@@ -1,9 +1,11 @@
 // The bridge simulator as the tests' peer: started as a process, spoken to over
 // real HTTP on loopback.
 
+#include "link/answer_parser.h"
 #include "link/answer_patterns.h"
 #include "link/device_status.h"
 #include "link/hex_text.h"
+#include "link/local_exchange.h"
 #include "link/qx7d.h"
 #include "sim_process.h"
 #include "sim_request_log.h"
@@ -15,6 +17,8 @@
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -45,6 +49,7 @@ private slots:
     void countServesConsecutivePorts();
     void stallModes_data();
     void stallModes();
+    void everyNthStatusIsLost();
     void networkLists_data();
     void networkLists();
     void commandPatterns_data();
@@ -346,6 +351,27 @@ void TestQx7dSim::stallModes() {
     }
 }
 
+// Only status requests over HTTP are counted; a lost one reaches no answer at all (the
+// connection ends without a response) and leaves the readings' series where it was.
+void TestQx7dSim::everyNthStatusIsLost() {
+    SimProcess sim;
+    QVERIFY(sim.start({"--drop-status", "3", "--volts-series", "201,202,203,204"}));
+    const QStringList commands{"SRsZ",  "SRsZ", "SR@VZ", "SRsZ", "SRsZ",
+                               "SR@VZ", "SRsZ", "SRsZ",  "SRsZ"};
+    QStringList seen;
+    for (const QString &command : commands) {
+        const LocalReply reply =
+            QCoro::waitFor(LocalExchange::run(sim.address(), command, 3000ms, 3000ms));
+        const auto status = DeviceStatus::parse(reply.answer);
+        QVERIFY(!reply.reached || status || AnswerParser::version(reply.answer));
+        seen << (!reply.reached ? QStringLiteral("lost")
+                 : status       ? QStringLiteral("%1 V").arg(status->volts)
+                                : QStringLiteral("version"));
+    }
+    QCOMPARE(seen, (QStringList{"201 V", "202 V", "version", "lost", "203 V", "version", "204 V",
+                                "lost", "204 V"}));
+}
+
 QByteArray TestQx7dSim::rawExchange(quint16 port, const QByteArray &target, int windowMs,
                                     bool *open) {
     QTcpSocket socket;
@@ -532,6 +558,7 @@ void TestQx7dSim::recordsEveryRequest() {
 void TestQx7dSim::badOptions_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("odd hex name") << QStringList{"--name-hex", "1B5"};
+    QTest::newRow("no status is every 0th") << QStringList{"--drop-status", "0"};
     QTest::newRow("not hex") << QStringList{"--name-hex", "zz"};
     QTest::newRow("volts series past 999") << QStringList{"--volts-series", "230,1000"};
     QTest::newRow("a series value repeated no times") << QStringList{"--volts-series", "230*0"};

@@ -1,7 +1,8 @@
 // The home list with alerts: a bridge whose voltage sags gets a badge in the error
 // colours once the sag has held, a bridge that stops answering reads "응답 없음 · HH:MM부터",
-// both told to a screen reader; the channel dots tell the channels' names. Against
-// simulated bridges whose readings move, with the clock moved by the test.
+// one that keeps dropping out gets "응답 불안정", all told to a screen reader; the channel dots
+// tell the channels' names. Against simulated bridges whose readings move, with the clock moved by
+// the test.
 
 #include "alerts/alert_monitor.h"
 #include "clock_probe.h"
@@ -146,6 +147,33 @@ private slots:
                  QStringLiteral("응답 없음 · ") + since + QStringLiteral("부터"));
         QCOMPARE(_card(0)->statusColor(), Theme::roles().error);
         QVERIFY(_card(0)->accessibleName().contains(QStringLiteral("응답 없음 · ") + since));
+    }
+
+    // A bridge that loses every fifth status request, as the list polls it: its readings
+    // go on between the lost ones, and the third dropout gets the badge "응답 불안정".
+    // The bridge tells its cloud key, so the relay knows it (and answers nothing here).
+    void dropoutsReadUnsteady() {
+        SimProcess sim;
+        QVERIFY(sim.start({"--drop-status", "5"}));
+        _open({&sim}); // the first status request, at load
+        const SavedDevicePtr device = _store->devices().first();
+        for (int i = 0; i < 13; ++i)
+            _batch();
+        QVERIFY(device->remoteReady());
+        QCOMPARE(_card(0)->badgeText(), QString());
+        QCOMPARE(_card(0)->statusText(), QStringLiteral("전원 켜짐"));
+        _batch(); // the fifteenth: the third lost
+        QCOMPARE(_card(0)->badgeText(), QStringLiteral("응답 불안정"));
+        const QList<Alert> alerts = _alerts->alerts(device);
+        QCOMPARE(alerts.size(), 1);
+        QVERIFY2(alerts.first().text().startsWith(QStringLiteral("응답 불안정 · ")) &&
+                     alerts.first().text().endsWith(QStringLiteral("부터 3번 끊김")),
+                 qPrintable(alerts.first().text()));
+        QVERIFY2(
+            _card(0)->accessibleName().contains(QStringLiteral("경고: ") + alerts.first().text()),
+            qPrintable(_card(0)->accessibleName()));
+        _batch();
+        QCOMPARE(_card(0)->statusText(), QStringLiteral("전원 켜짐"));
     }
 
     // With a bridge's screen open the list pauses; with the window away (in the tray,

@@ -11,4 +11,6 @@ struct SimHttpFaults {
     bool stallBody = false;   // head and half of the body sent, then nothing
     std::optional<std::chrono::milliseconds> slowBody;  // pause between two body bytes
     std::optional<std::chrono::milliseconds> headDelay; // wait before the response head
+    // Every Nth status request is lost: its connection is closed without a response.
+    std::optional<int> dropStatusEvery;
 };

@@ -48,6 +48,12 @@ bool SimHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
     if (_faults.stallHead) {
         return true; // the connection stays open and silent
     }
+    if (commandPath && command == QStringLiteral("SRsZ") && _faults.dropStatusEvery &&
+        ++_statusRequests % *_faults.dropStatusEvery == 0) {
+        // Lost before the bridge read it. Closed once the server is done with the request.
+        QMetaObject::invokeMethod(socket, &QAbstractSocket::abort, Qt::QueuedConnection);
+        return true;
+    }
     if (_faults.status404 || !commandPath) {
         missingHandler(request, socket);
         return true;

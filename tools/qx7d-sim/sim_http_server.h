@@ -10,7 +10,7 @@ class SimBridge;
 
 // The HTTP interface of one simulated bridge: GET /c?q=COMMAND answered from its
 // SimBridge (200 with the answer, 504 without one), with the faults of the HTTP
-// side (404, stalls, slow body) layered on top.
+// side (404, stalls, slow body, lost status requests) layered on top.
 class SimHttpServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -29,4 +29,5 @@ private:
 
     SimBridge &_bridge;
     SimHttpFaults _faults;
+    qint64 _statusRequests = 0; // received over HTTP, lost ones included
 };

@@ -70,6 +70,9 @@ const OptionInfo optionInfos[] = {
     {"head-delay", "MS",
      "wait MS before sending the response head (the command takes effect at once)"},
     {"stall-body", nullptr, "send the head and half of the body, then nothing"},
+    {"drop-status", "N",
+     "lose every Nth status request (SRsZ) over HTTP, the Nth included: the connection is "
+     "closed without a response, and the readings' series does not move for it"},
     {"malformed", nullptr, "every answer ends in a line break, so it matches no accepted form"},
     {"ignore-use", nullptr, "the equipment ignores channel-use orders and keeps its mask"},
     {"raw", "CMD=HEXBYTES",
@@ -257,6 +260,12 @@ bool apply(SimOptions &options, const QString &name, const QString &value, QStri
             return false;
         }
         faults.headDelay = delay;
+    } else if (name == QStringLiteral("drop-status")) {
+        int every = 0;
+        if (!setNumber(every, 1, 1000000)) {
+            return false;
+        }
+        faults.dropStatusEvery = every;
     } else if (name == QStringLiteral("malformed")) {
         bridge.malformed = true;
     } else if (name == QStringLiteral("ignore-use")) {

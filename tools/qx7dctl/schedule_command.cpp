@@ -14,9 +14,11 @@
 #include "target.h"
 #include "visible_text.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -28,7 +30,9 @@ const QString kUsage = QStringLiteral(
     "                        add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM |\n"
     "                            --in MINUTES | --today HH:MM | --once YYYY-MM-DDTHH:MM)\n"
     "                            [--late MINUTES]; DAYS: daily, weekdays, weekends or\n"
-    "                            mon,tue,...; without --bridge the power sequence\n"
+    "                            mon,tue,...; without --bridge the power sequence;\n"
+    "                            --late: minutes past its time it may still run (15;\n"
+    "                            0: only on time, within a minute of it)\n"
     "                        remove|enable|disable|skip ID (skip: the next occurrence once)\n"
     "                        pause YYYY-MM-DD|off (every schedule, through that date)\n"
     "                        sync: the computer's scheduler made to hold one task per entry\n"
@@ -119,23 +123,48 @@ QCoro::Task<void> syncTasks(QString gone = {}) {
                visibleText(problems.join(QStringLiteral("; "))));
 }
 
+// The file did not read: nothing in it is shown or used.
+void tellUnreadable() {
+    ctlErr(QStringLiteral("qx7dctl: %1 (%2): no entry runs and no task is changed while it "
+                          "does not read; fix it by hand, or the next change keeps it as %3.broken")
+               .arg(ScheduleFile::unreadableText(), ctlShownPath(ScheduleFile::location()),
+                    QFileInfo(ScheduleFile::location()).fileName()));
+}
+
+// A change replaced a file that did not read: where its copy went.
+void tellKept(const QString &kept) {
+    if (kept.isEmpty())
+        return;
+    ctlErr(QStringLiteral("qx7dctl: %1 did not read: it is kept as %2, and the new file starts "
+                          "from this change")
+               .arg(QFileInfo(ScheduleFile::location()).fileName(), QFileInfo(kept).fileName()));
+}
+
 QCoro::Task<int> list(bool json) {
     const ScheduleFile::Content content = co_await ScheduleFile::load();
-    QHash<QString, ScheduleRecord> last;
-    for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
-        last.insert(record.entry, record);
+    if (content.unreadable) {
+        tellUnreadable();
+        co_return CtlNoAnswer;
+    }
     const QDateTime now = Clock::wallNow();
+    // A run that is gone without its outcome shows as such before anyone records it.
+    QHash<QString, ScheduleRecord> last;
+    for (const ScheduleRecord &record :
+         ScheduleRun::shown(ScheduleRecord::read(OperationLog()), now))
+        last.insert(record.entry, record);
     const ScheduleTasks scheduler;
     const ScheduleTasks::Registered tasks = co_await scheduler.registered();
     if (!tasks.problem.isEmpty())
         ctlErr(QStringLiteral("qx7dctl: ") + visibleText(tasks.problem));
     const ScheduleTasks::Difference difference = ScheduleTasks::compare(content, tasks.ids);
+    const QSet<QString> missing(difference.missing.cbegin(), difference.missing.cend());
+    const QSet<QString> registered(tasks.ids.cbegin(), tasks.ids.cend());
     const auto taskText = [&](const ScheduleEntry &entry) {
         if (!tasks.listed)
             return QStringLiteral("task unknown");
-        if (difference.missing.contains(entry.id))
+        if (missing.contains(entry.id))
             return QStringLiteral("task missing (qx7dctl schedule sync)");
-        return tasks.ids.contains(entry.id) ? QStringLiteral("task") : QStringLiteral("no task");
+        return registered.contains(entry.id) ? QStringLiteral("task") : QStringLiteral("no task");
     };
     if (json) {
         QJsonArray entries;
@@ -162,7 +191,7 @@ QCoro::Task<int> list(bool json) {
             if (last.contains(entry.id))
                 o.insert(QStringLiteral("last"), last.value(entry.id).shellText());
             if (tasks.listed)
-                o.insert(QStringLiteral("task"), tasks.ids.contains(entry.id));
+                o.insert(QStringLiteral("task"), registered.contains(entry.id));
             entries.append(o);
         }
         QJsonObject out{{QStringLiteral("entries"), entries}};
@@ -186,7 +215,7 @@ QCoro::Task<int> list(bool json) {
                                           : QStringLiteral("next -")};
         if (last.contains(entry.id))
             fields.append(QStringLiteral("last ") + last.value(entry.id).shellText());
-        if (entry.enabled || tasks.ids.contains(entry.id))
+        if (entry.enabled || registered.contains(entry.id))
             fields.append(taskText(entry));
         ctlOut(fields.join(u'\t'));
     }
@@ -268,11 +297,13 @@ QCoro::Task<int> add(CtlContext c) {
             content.entries.append(entry);
             return true;
         };
-    const QString why = co_await ScheduleFile::update(append);
+    QString kept;
+    const QString why = co_await ScheduleFile::update(append, &kept);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;
     }
+    tellKept(kept);
     if (c.json())
         ctlJson(QJsonObject{{QStringLiteral("id"), entry.id}});
     else
@@ -284,11 +315,13 @@ QCoro::Task<int> add(CtlContext c) {
 // remove, enable, disable and skip: one entry changed in the file.
 QCoro::Task<int> change(QString action, QString id) {
     bool found = false;
+    bool unreadable = false;
     bool nothingNext = false;
     const QDateTime now = Clock::wallNow();
     const std::function<bool(ScheduleFile::Content &)> edit = [&](ScheduleFile::Content &content) {
         ScheduleEntry *entry = content.find(id);
         found = entry;
+        unreadable = content.unreadable;
         if (!entry)
             return false;
         if (action == QLatin1String("remove")) {
@@ -305,6 +338,10 @@ QCoro::Task<int> change(QString action, QString id) {
         return true;
     };
     const QString why = co_await ScheduleFile::update(edit);
+    if (!found && unreadable) {
+        tellUnreadable();
+        co_return CtlNoAnswer;
+    }
     if (!found) {
         ctlErr(QStringLiteral("qx7dctl: no schedule entry ") + visibleText(id));
         co_return CtlNoAnswer;
@@ -351,11 +388,13 @@ QCoro::Task<int> pause(QString until) {
             content.pausedThrough = through;
             return true;
         };
-    const QString why = co_await ScheduleFile::update(setPause);
+    QString kept;
+    const QString why = co_await ScheduleFile::update(setPause, &kept);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;
     }
+    tellKept(kept);
     co_return CtlOk;
 }
 
@@ -385,9 +424,11 @@ QCoro::Task<int> run(CtlContext c, QString id) {
     const QString occurrence = outcome.occurrence.isValid() ? outcome.occurrence.id() : id;
     QString word;
     int code = CtlNoAnswer;
+    // What is printed is what was recorded: a run of the sequence that passed locked
+    // bridges over names them.
     switch (outcome.result) {
     case ScheduleRun::Result::Confirmed:
-        word = QStringLiteral("confirmed");
+        word = outcome.record ? outcome.record->shellText() : QStringLiteral("confirmed");
         code = CtlOk;
         break;
     case ScheduleRun::Result::Failed:
@@ -411,9 +452,14 @@ QCoro::Task<int> run(CtlContext c, QString id) {
     case ScheduleRun::Result::NotDue:
     case ScheduleRun::Result::NoEntry:
     case ScheduleRun::Result::NotRecorded:
+    case ScheduleRun::Result::Unreadable:
         ctlErr(QStringLiteral("qx7dctl: nothing ran: ") + visibleText(outcome.why));
         co_return outcome.result == ScheduleRun::Result::NoEntry ? CtlUsage : CtlNoAnswer;
     }
+    // The orders ran, but their outcome's line could not be written.
+    if (!outcome.why.isEmpty())
+        ctlErr(QStringLiteral("qx7dctl: the outcome could not be recorded: ") +
+               visibleText(outcome.why));
     if (json)
         ctlJson(QJsonObject{{QStringLiteral("occurrence"), occurrence},
                             {QStringLiteral("due"), momentText(outcome.occurrence.due)},

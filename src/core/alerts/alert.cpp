@@ -5,16 +5,17 @@
 namespace {
 
 const QString kKinds[] = {
-    QStringLiteral("volts-low"),       QStringLiteral("volts-high"),
-    QStringLiteral("current-high"),    QStringLiteral("watts-high"),
-    QStringLiteral("unanswered"),      QStringLiteral("step-failed"),
-    QStringLiteral("schedule-failed"), QStringLiteral("schedule-late"),
-    QStringLiteral("schedule-missed"),
+    QStringLiteral("volts-low"),        QStringLiteral("volts-high"),
+    QStringLiteral("current-high"),     QStringLiteral("watts-high"),
+    QStringLiteral("unanswered"),       QStringLiteral("unsteady"),
+    QStringLiteral("step-failed"),      QStringLiteral("schedule-failed"),
+    QStringLiteral("schedule-late"),    QStringLiteral("schedule-missed"),
+    QStringLiteral("schedule-unknown"),
 };
 const QString kWhys[] = {
     QStringLiteral("inside"),   QStringLiteral("limit-off"), QStringLiteral("unit-off"),
     QStringLiteral("answered"), QStringLiteral("confirmed"), QStringLiteral("dismissed"),
-    QStringLiteral("removed"),
+    QStringLiteral("removed"),  QStringLiteral("steady"),
 };
 
 // The value whose key, in a table in the enumeration's order, is key.
@@ -47,6 +48,15 @@ QString measure(Alert::Kind kind, std::optional<qint64> value) {
 
 QString clock(const QDateTime &time) {
     return time.toString(QStringLiteral("HH:mm"));
+}
+
+// Since when, with the day too when that was an earlier day than today.
+QString sinceText(const QDateTime &since) {
+    const QDate day = since.date();
+    return (day == Clock::wallNow().toTimeZone(since.timeZone()).date()
+                ? QString()
+                : QStringLiteral("%1월 %2일 ").arg(day.month()).arg(day.day())) +
+           clock(since) + QStringLiteral("부터");
 }
 
 // The occurrence's local time, with its day when that is not the day it was told.
@@ -87,11 +97,12 @@ qint64 Alert::watts(qint64 volts, qint64 centiAmps) {
 
 QString Alert::kindText(Kind kind) {
     static const QString words[] = {
-        QStringLiteral("전압 낮음"),      QStringLiteral("전압 높음"),
-        QStringLiteral("전류 높음"),      QStringLiteral("전력 높음"),
-        QStringLiteral("응답 없음"),      QStringLiteral("전원 순서 실패"),
-        QStringLiteral("예약 실행 실패"), QStringLiteral("예약 늦어 건너뜀"),
-        QStringLiteral("예약 놓침"),
+        QStringLiteral("전압 낮음"),           QStringLiteral("전압 높음"),
+        QStringLiteral("전류 높음"),           QStringLiteral("전력 높음"),
+        QStringLiteral("응답 없음"),           QStringLiteral("응답 불안정"),
+        QStringLiteral("전원 순서 실패"),      QStringLiteral("예약 실행 실패"),
+        QStringLiteral("예약 늦어 건너뜀"),    QStringLiteral("예약 놓침"),
+        QStringLiteral("예약 실행 결과 모름"),
     };
     return words[int(kind)];
 }
@@ -103,10 +114,12 @@ QString Alert::kindShellText(Kind kind) {
         QStringLiteral("current high"),
         QStringLiteral("watts high"),
         QStringLiteral("no answer"),
+        QStringLiteral("unsteady answers"),
         QStringLiteral("power sequence step failed"),
         QStringLiteral("scheduled run failed"),
         QStringLiteral("scheduled run late"),
         QStringLiteral("scheduled run missed"),
+        QStringLiteral("scheduled run ended without an outcome"),
     };
     return words[int(kind)];
 }
@@ -123,22 +136,20 @@ QString Alert::text() const {
     case Kind::WattsHigh:
         detail = QStringLiteral("%1 (%2 초과)").arg(measure(kind, reading), measure(kind, limit));
         break;
-    case Kind::Unanswered: {
-        // Silent since an earlier day: the day too.
-        const QDate day = since.date();
-        detail = (day == Clock::wallNow().toTimeZone(since.timeZone()).date()
-                      ? QString()
-                      : QStringLiteral("%1월 %2일 ").arg(day.month()).arg(day.day())) +
-                 clock(since) + QStringLiteral("부터");
+    case Kind::Unanswered:
+        detail = sinceText(since);
         break;
-    }
+    case Kind::Unsteady:
+        detail = sinceText(since) + QStringLiteral(" %1번 끊김").arg(reading.value_or(0));
+        break;
     case Kind::StepFailed:
         detail = QStringLiteral("%1 확인 안 됨 (%2)")
                      .arg(on ? QStringLiteral("켜기") : QStringLiteral("끄기"), clock(since));
         break;
     case Kind::ScheduleFailed:
     case Kind::ScheduleLate:
-    case Kind::ScheduleMissed: {
+    case Kind::ScheduleMissed:
+    case Kind::ScheduleUnknown: {
         const QString power = on ? QStringLiteral("켜기") : QStringLiteral("끄기");
         const bool sequence = action.startsWith(QLatin1String("sequence"));
         detail =
@@ -163,6 +174,9 @@ QString Alert::shellText() const {
     case Kind::Unanswered:
         detail = QStringLiteral("since ") + clock(since);
         break;
+    case Kind::Unsteady:
+        detail = QStringLiteral("%1 dropouts since ").arg(reading.value_or(0)) + clock(since);
+        break;
     case Kind::StepFailed:
         detail = QStringLiteral("switching %1 not confirmed (%2)")
                      .arg(action.endsWith(QLatin1String("-on")) ? QStringLiteral("on")
@@ -171,6 +185,7 @@ QString Alert::shellText() const {
         break;
     case Kind::ScheduleFailed:
     case Kind::ScheduleMissed:
+    case Kind::ScheduleUnknown:
         detail = action + QStringLiteral(" at ") + wall.text();
         break;
     case Kind::ScheduleLate:

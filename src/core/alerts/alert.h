@@ -22,10 +22,14 @@ struct Alert {
         CurrentHigh,
         WattsHigh,
         Unanswered,
+        Unsteady,       // the bridge keeps losing polls and answering again
         StepFailed,     // a step of the power sequence was not confirmed
         ScheduleFailed, // a scheduled run ended without the state it ordered
         ScheduleLate,   // a scheduled run started too late, and sent nothing
         ScheduleMissed, // a scheduled run never started
+        // A scheduled run ended (killed, the computer shut down) before it recorded its
+        // outcome: what it switched is not known.
+        ScheduleUnknown,
     };
 
     // Why one cleared.
@@ -37,6 +41,7 @@ struct Alert {
         Confirmed, // a later run of the entry, or a later power order or step, succeeded
         Dismissed, // the person closed it
         Removed,   // the bridge left the registry
+        Steady,    // the bridge answered every poll for a while
     };
 
     Kind kind = Kind::VoltsLow;
@@ -45,12 +50,13 @@ struct Alert {
     QString address;
     QString name;
     // Readings: the reading that raised it and the limit it was past (volts, hundredths
-    // of an ampere, watts).
+    // of an ampere, watts). Unsteady: the dropouts counted when it was raised, and the
+    // count that raises it.
     std::optional<qint64> reading;
     std::optional<qint64> limit;
     // The first reading past the limit; the last answer (or, when none came since the
-    // program started, the first poll that got none) for Unanswered; when it happened
-    // for the others.
+    // program started, the first poll that got none) for Unanswered; the first dropout
+    // counted for Unsteady; when it happened for the others.
     QDateTime since;
     QDateTime raised;
     // What a step or a scheduled run was to do: ScheduleAction::key() ("sequence-on",
@@ -74,7 +80,8 @@ struct Alert {
     static QString kindText(Kind kind);
     static QString kindShellText(Kind kind);
     // As the bridge's card and a notification tell it, without the bridge's title:
-    // "전압 낮음 · 196 V (200 V 미만)", "응답 없음 · 21:04부터", ...
+    // "전압 낮음 · 196 V (200 V 미만)", "응답 없음 · 21:04부터",
+    // "응답 불안정 · 21:04부터 3번 끊김", ...
     QString text() const;
     // As a shell tells it: "volts low: 196 V (below 200 V)", ...
     QString shellText() const;

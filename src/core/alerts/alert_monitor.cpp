@@ -29,6 +29,8 @@ std::optional<Alert::Kind> kindOf(ScheduleRecord::Result result) {
         return Alert::Kind::ScheduleLate;
     case ScheduleRecord::Result::Missed:
         return Alert::Kind::ScheduleMissed;
+    case ScheduleRecord::Result::Unknown:
+        return Alert::Kind::ScheduleUnknown;
     default:
         break;
     }
@@ -79,7 +81,7 @@ void AlertMonitor::_take(const SavedDevicePtr &device, const std::optional<Devic
     };
     QList<Told> told;
     bool moved = false;
-    for (const LimitWatch::Change &change : bridge.limits.take(status, now, limits)) {
+    for (const LimitWatch::Change &change : bridge.limits.take(status, now, limits, pollGap)) {
         const qsizetype at = indexOf(change.kind);
         switch (change.what) {
         case LimitWatch::Change::What::Raised: {
@@ -112,6 +114,19 @@ void AlertMonitor::_take(const SavedDevicePtr &device, const std::optional<Devic
             _raise(alert, device, told);
         } else if (const qsizetype at = indexOf(Alert::Kind::Unanswered); at >= 0) {
             _clear(device, at, Alert::Why::Answered, told);
+        }
+    }
+    const std::optional<int> dropouts = _settings.unsteadyDropouts;
+    if (const auto change = bridge.steadiness.take(status.has_value(), now, dropouts, pollGap)) {
+        if (change->raised) {
+            Alert alert;
+            alert.kind = Alert::Kind::Unsteady;
+            alert.reading = change->dropouts;
+            alert.limit = dropouts;
+            alert.since = wallAt(change->since, now);
+            _raise(alert, device, told);
+        } else if (const qsizetype at = indexOf(Alert::Kind::Unsteady); at >= 0) {
+            _clear(device, at, change->why, told);
         }
     }
     if (moved && told.isEmpty())

@@ -4,6 +4,7 @@
 #include "alerts/alert_settings.h"
 #include "alerts/answer_watch.h"
 #include "alerts/limit_watch.h"
+#include "alerts/unsteady_watch.h"
 #include "link/device_poll.h"
 #include "oplog/operation_log_tail.h"
 #include "registry/bridge_ref.h"
@@ -25,11 +26,12 @@ class LogWriter;
 class SequenceRun;
 struct ScheduleRecord;
 
-// The application's alerts: for every saved bridge, its readings held against its limits
-// and whether it answers, from whichever poll reads it (the home list's refresh or the
-// device screen's poll), and the steps of the power sequence and the scheduled runs that
-// failed. Each alert is raised once and cleared once per occurrence (raised(),
-// cleared()), never again with every poll, and both are written to the operations log.
+// The application's alerts: for every saved bridge, its readings held against its limits,
+// whether it answers and whether it answers steadily, from whichever poll reads it (the
+// home list's refresh or the device screen's poll), and the steps of the power sequence
+// and the scheduled runs that failed. Each alert is raised once and cleared once per
+// occurrence (raised(), cleared()), never again with every poll, and both are written to
+// the operations log.
 //
 // Scheduled runs are learned from the operations log as qx7dctl appends their records
 // while the application runs (what the log held before is not read). A run's alert clears
@@ -90,6 +92,7 @@ private:
     struct Bridge {
         LimitWatch limits;
         AnswerWatch answers;
+        UnsteadyWatch steadiness;
         QList<Alert> alerts;
     };
     // What a change tells once the state is up to date.

@@ -22,13 +22,13 @@ const QString kWhyTexts[] = {
     QStringLiteral("정상 범위로 돌아옴"), QStringLiteral("감시 끔"),
     QStringLiteral("전원 꺼짐"),          QStringLiteral("다시 응답함"),
     QStringLiteral("이후 확인됨"),        QStringLiteral("닫음"),
-    QStringLiteral("목록에서 지움"),
+    QStringLiteral("목록에서 지움"),      QStringLiteral("응답이 다시 안정됨"),
 };
 const QString kWhyShellTexts[] = {
     QStringLiteral("back inside the limit"),  QStringLiteral("no longer watched"),
     QStringLiteral("the unit is off"),        QStringLiteral("answered again"),
     QStringLiteral("confirmed later"),        QStringLiteral("dismissed"),
-    QStringLiteral("the bridge was removed"),
+    QStringLiteral("the bridge was removed"), QStringLiteral("answering steadily again"),
 };
 
 } // namespace

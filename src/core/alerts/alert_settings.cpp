@@ -6,12 +6,18 @@ namespace {
 
 const QString kMember = QStringLiteral("alerts");
 const QString kUnanswered = QStringLiteral("unansweredSeconds");
+const QString kUnsteady = QStringLiteral("unsteadyDropouts");
+
+QJsonValue unsteadyJson(std::optional<int> dropouts) {
+    return dropouts ? QJsonValue(*dropouts) : QJsonValue(QJsonValue::Null);
+}
 
 } // namespace
 
 QJsonObject AlertSettings::toJson() const {
     QJsonObject o = limits.toJson();
     o.insert(kUnanswered, qint64(unanswered.count()));
+    o.insert(kUnsteady, unsteadyJson(unsteadyDropouts));
     return o;
 }
 
@@ -25,6 +31,9 @@ QJsonObject AlertSettings::toJson(QJsonObject kept) const {
     kept.remove(kUnanswered);
     if (unanswered != builtIn.unanswered)
         kept.insert(kUnanswered, qint64(unanswered.count()));
+    kept.remove(kUnsteady);
+    if (unsteadyDropouts != builtIn.unsteadyDropouts)
+        kept.insert(kUnsteady, unsteadyJson(unsteadyDropouts));
     return kept;
 }
 
@@ -36,6 +45,13 @@ AlertSettings AlertSettings::fromJson(const QJsonObject &object) {
     if (unanswered.isDouble() && seconds == double(qint64(seconds)) &&
         seconds >= double(minUnanswered.count()) && seconds <= double(maxUnanswered.count()))
         settings.unanswered = std::chrono::seconds(qint64(seconds));
+    const QJsonValue unsteady = object.value(kUnsteady);
+    const double dropouts = unsteady.toDouble(-1);
+    if (unsteady.isNull())
+        settings.unsteadyDropouts.reset();
+    else if (unsteady.isDouble() && dropouts == double(qint64(dropouts)) &&
+             dropouts >= minUnsteady && dropouts <= maxUnsteady)
+        settings.unsteadyDropouts = int(dropouts);
     return settings;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alerts/unsteady_watch.h"
 #include "options/alert_limits.h"
 
 #include <QCoroTask>
@@ -7,23 +8,28 @@
 #include <QJsonValue>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 // What the person sets for every bridge's alerts, the member "alerts" of settings.json:
-// the default limits (each bridge's own are read over them) and how long a bridge may
-// give no answer while it is asked before that is an alert.
+// the default limits (each bridge's own are read over them), how long a bridge may give
+// no answer while it is asked before that is an alert, and how many dropouts among its
+// last polls make it unsteady (null: not watched).
 //
 //     "alerts": {"voltsBelow":200,"voltsAbove":250,"centiAmpsAbove":2500,"wattsAbove":5500,
 //                "holdSeconds":10,"voltsMargin":5,"centiAmpsMargin":100,"wattsMargin":200,
-//                "unansweredSeconds":120}
+//                "unansweredSeconds":120,"unsteadyDropouts":3}
 //
 // Members left out take the defaults; a value that is not a whole number in range is
 // passed over.
 struct AlertSettings {
     static constexpr std::chrono::seconds minUnanswered{10};
     static constexpr std::chrono::seconds maxUnanswered{24 * 3600};
+    static constexpr int minUnsteady = 1;
+    static constexpr int maxUnsteady = UnsteadyWatch::window;
 
     AlertLimits limits;
     std::chrono::seconds unanswered{120};
+    std::optional<int> unsteadyDropouts = 3;
 
     // The settings file's member these are kept in.
     static QString key() { return QStringLiteral("alerts"); }

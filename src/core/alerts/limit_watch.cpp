@@ -38,7 +38,8 @@ QList<Measure> measuresOf(const std::optional<DeviceStatus> &status, const Alert
 } // namespace
 
 QList<LimitWatch::Change> LimitWatch::take(const std::optional<DeviceStatus> &status,
-                                           Clock::Duration now, const AlertLimits &limits) {
+                                           Clock::Duration now, const AlertLimits &limits,
+                                           Clock::Duration gap) {
     using What = Change::What;
     const Clock::Duration hold = limits.hold;
     const bool off = status && status->power() == PowerState::Off;
@@ -48,6 +49,13 @@ QList<LimitWatch::Change> LimitWatch::take(const std::optional<DeviceStatus> &st
         const auto clear = [&](Alert::Why why) {
             changes.append({What::Cleared, m.kind, m.value, w.limit, {}, why});
             w = Watch{};
+        };
+        // The run goes on from this reading: from now when there is none, or when its
+        // last reading is too long ago to be joined to this one.
+        const auto goOn = [&w, now, gap] {
+            if (!w.runSince || now - w.runLast > gap)
+                w.runSince = now;
+            w.runLast = now;
         };
         if (!m.limit) {
             if (w.raised)
@@ -59,6 +67,8 @@ QList<LimitWatch::Change> LimitWatch::take(const std::optional<DeviceStatus> &st
             clear(Alert::Why::UnitOff);
             continue;
         }
+        if (!status)
+            continue; // no reading: the count neither breaks nor moves on
         if (!m.value) {
             w.runSince.reset();
             continue;
@@ -71,8 +81,7 @@ QList<LimitWatch::Change> LimitWatch::take(const std::optional<DeviceStatus> &st
                 w.runSince.reset();
                 continue;
             }
-            if (!w.runSince)
-                w.runSince = now;
+            goOn();
             if (now - *w.runSince >= hold) {
                 changes.append({What::Raised, m.kind, value, limit, *w.runSince, {}});
                 w = Watch{true, limit, std::nullopt};
@@ -89,8 +98,7 @@ QList<LimitWatch::Change> LimitWatch::take(const std::optional<DeviceStatus> &st
             w.runSince.reset();
             continue;
         }
-        if (!w.runSince)
-            w.runSince = now;
+        goOn();
         if (now - *w.runSince >= hold)
             clear(Alert::Why::Inside);
     }

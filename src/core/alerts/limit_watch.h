@@ -23,7 +23,13 @@
 // is on (turning on it draws its inrush, turning off it winds down, and off it reports
 // none). A poll that does not judge a reading starts its count again and leaves a raised
 // alert as it is; a unit that is off clears them all, since it reports no supply and
-// draws nothing. A poll without a status judges nothing.
+// draws nothing.
+//
+// A poll without a status (an answer lost on the way, a bridge silent for a while) is no
+// reading at all: it neither starts a count again nor counts towards one, so a bridge
+// that loses a poll now and then is judged by the readings it does send. Two readings
+// further apart than the gap do not make one run, however: what the readings were
+// between them is not known, so the count starts again.
 //
 // Limits are taken with every poll, so a limit changed meanwhile counts from the next
 // one: one no longer watched clears its alert at once, one moved while its alert is
@@ -43,9 +49,10 @@ public:
         Alert::Why why = Alert::Why::Inside; // cleared
     };
 
-    // Takes one poll's status (none: the poll got none) read at now.
+    // Takes one poll's status (none: the poll got none) read at now; readings further
+    // apart than gap count again.
     QList<Change> take(const std::optional<DeviceStatus> &status, Clock::Duration now,
-                       const AlertLimits &limits);
+                       const AlertLimits &limits, Clock::Duration gap);
 
     bool isRaised(Alert::Kind kind) const { return _watches[_index(kind)].raised; }
 
@@ -53,9 +60,10 @@ private:
     struct Watch {
         bool raised = false;
         qint64 limit = 0; // while raised: the limit it was last judged by
-        // Since when the polls have been past the limit (not raised) or back inside by
-        // the margin (raised), without a break.
+        // Since when the readings have been past the limit (not raised) or back inside
+        // by the margin (raised), without a break, and the last reading of that run.
         std::optional<Clock::Duration> runSince;
+        Clock::Duration runLast{0};
     };
     static int _index(Alert::Kind kind) { return int(kind) - int(Alert::Kind::VoltsLow); }
 

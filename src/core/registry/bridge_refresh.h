@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/device_status.h"
+#include "link/qx7d.h"
 #include "registry/device_store.h"
 
 #include <QCoroTask>
@@ -19,6 +20,14 @@ struct BridgeReading {
 // 3 s bound per stage, the version request when no status came, and, for a bridge that
 // answered over the local network and has a name but no cloud key, one key request per
 // run whose answer is stored. A failed key request is not repeated in the same run.
+//
+// A bridge whose last answer came over the local network is asked there first at every
+// refresh. The device link, once a local exchange has failed, sends a bridge that the
+// relay knows straight to the relay for 20 s; that spares a bridge reached through the
+// relay a local attempt per request, but one answer lost on the local network would
+// leave the list without a reading of a bridge that is there, for 20 s, whenever the
+// relay does not answer for it. The relay is asked only when the local attempt fails
+// too, and once it has answered the link's rule holds as it stands.
 //
 // Copies share the store and the set of bridges asked for their key, and a refresh
 // under way holds them too, so its owner may go away before it ends.
@@ -39,6 +48,8 @@ private:
     };
     static QCoro::Task<BridgeReading> _refresh(std::shared_ptr<Shared> shared,
                                                SavedDevicePtr device);
+    // One request of the refresh, by the rule above.
+    static QCoro::Task<std::optional<QString>> _ask(Qx7d link, QString command, AskOptions options);
 
     std::shared_ptr<Shared> _shared;
 };

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
@@ -241,12 +242,14 @@ ScheduleTasks::Difference ScheduleTasks::compare(const ScheduleFile::Content &co
         if (entry.enabled && isTaskId(entry.id))
             wanted.append(entry.id);
     }
+    const QSet<QString> registeredIds(registered.cbegin(), registered.cend());
+    const QSet<QString> wantedIds(wanted.cbegin(), wanted.cend());
     for (const QString &id : wanted) {
-        if (!registered.contains(id))
+        if (!registeredIds.contains(id))
             difference.missing.append(id);
     }
     for (const QString &id : registered) {
-        if (!wanted.contains(id))
+        if (!wantedIds.contains(id))
             difference.stray.append(id);
     }
     return difference;
@@ -291,14 +294,17 @@ QCoro::Task<ScheduleTasks::Registered> ScheduleTasks::registered() const {
         }
         // "\QX7D\qx7d-schedule-ID","next run","status", one line per task and trigger.
         const QString marker = u'\\' + kFolder + u'\\' + kPrefix;
+        QSet<QString> seen;
         for (const QString &line : QString::fromLocal8Bit(ran.out).split(u'\n')) {
             const qsizetype at = line.indexOf(marker);
             if (at < 0)
                 continue;
             const qsizetype from = at + marker.size();
             const QString id = line.mid(from, line.indexOf(u'"', from) - from);
-            if (isTaskId(id) && !found.ids.contains(id))
+            if (isTaskId(id) && !seen.contains(id)) {
+                seen.insert(id);
                 found.ids.append(id);
+            }
         }
         found.listed = true;
         co_return found;
@@ -394,6 +400,10 @@ QCoro::Task<QString> ScheduleTasks::remove(QString entryId) const {
 }
 
 QCoro::Task<QString> ScheduleTasks::sync(ScheduleFile::Content content) const {
+    // Nothing in it is known: no task is removed or changed on its strength.
+    if (content.unreadable)
+        co_return ScheduleFile::unreadableText() +
+            QStringLiteral(": the computer's scheduler is left as it is");
     QStringList problems;
     const Registered before = co_await registered();
     const bool systemd = _settings.kind == Kind::SystemdUser;
@@ -415,7 +425,13 @@ QCoro::Task<QString> ScheduleTasks::sync(ScheduleFile::Content content) const {
             started.append(entry.id);
     }
     const Difference difference = compare(content, before.ids);
+    // A stray's entry may be in a file that did not read and was kept: its task waits
+    // until that is sorted out.
+    const QHash<QString, QString> kept =
+        difference.stray.isEmpty() ? QHash<QString, QString>() : ScheduleFile::keptEntries();
     for (const QString &id : difference.stray) {
+        if (kept.contains(id))
+            continue;
         const QString why = co_await remove(id);
         if (!why.isEmpty())
             problems.append(why);

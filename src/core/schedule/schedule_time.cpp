@@ -160,12 +160,18 @@ Occurrence nextRun(const ScheduleEntry &entry, const QDateTime &after,
     if (!entry.enabled)
         return {};
     QDateTime from = after;
-    // A pause lasts at most a few years; past that the entry waits for it anyway.
+    // Each step passes a skipped occurrence or the whole pause.
     for (int i = 0; i < 7 * 366 * 3; ++i) {
         const Occurrence candidate = next(entry, from);
-        if (!candidate.isValid() || holdOf(entry, candidate, pausedThrough) == Hold::None)
+        const Hold hold =
+            candidate.isValid() ? holdOf(entry, candidate, pausedThrough) : Hold::None;
+        if (hold == Hold::None)
             return candidate;
         from = candidate.due;
+        // Past the pause in one step, not one occurrence after another: every occurrence
+        // of a later day comes due after the entry's time on the pause's last day.
+        if (hold == Hold::Paused)
+            from = std::max(from, dueOf({*pausedThrough, candidate.wall.time}, from.timeZone()));
     }
     return {};
 }

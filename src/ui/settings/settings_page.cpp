@@ -101,7 +101,22 @@ SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *pare
         {D::minUnanswered.count(), D::maxUnanswered.count(), 0, false, QStringLiteral("초")},
         [](const D &d) { return seconds(d.unanswered); },
         [](D &d, std::optional<qint64> v) { d.unanswered = std::chrono::seconds(*v); });
-
+    layout->addSpacing(12);
+    layout->addWidget(sectionLabel(QStringLiteral("응답 불안정"), column));
+    QLabel *unsteadyNote = noteLabel(column);
+    unsteadyNote->setText(QStringLiteral("응답이 끊겼다가 다시 오기를 되풀이하는 기기를 "
+                                         "알립니다. 비워 두면 보지 않습니다."));
+    layout->addWidget(unsteadyNote);
+    _addLimit(
+        column, layout,
+        QStringLiteral("최근 요청 %1번 중 응답이 끊긴 횟수가 이만큼이면 경고 (번)")
+            .arg(UnsteadyWatch::window),
+        QStringLiteral("settingsUnsteady"),
+        {D::minUnsteady, D::maxUnsteady, 0, true, QStringLiteral("번")},
+        [](const D &d) -> std::optional<qint64> { return d.unsteadyDropouts; },
+        [](D &d, std::optional<qint64> v) {
+            d.unsteadyDropouts = v ? std::optional<int>(int(*v)) : std::nullopt;
+        });
     layout->addSpacing(12);
     layout->addWidget(sectionLabel(QStringLiteral("업데이트"), column));
     _checkUpdates = new QCheckBox(QStringLiteral("새 버전이 있는지 하루 한 번 확인"), column);
