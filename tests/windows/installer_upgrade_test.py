@@ -81,6 +81,11 @@ def read_line(process, bound=120):
     return None
 
 
+def switched(racks, n):
+    """How many times bridge n of racks was told to switch on."""
+    return [c for _, c in winetest.Peers.commands(racks[n][1])].count("SWPZ")
+
+
 def staged(bound=240):
     """Waits until an install has written the new version beside the installed one."""
     deadline = time.monotonic() + bound
@@ -217,8 +222,9 @@ class Upgrade(unittest.TestCase):
         self.assertEqual(beside(INSTALLED), [])
         self.assertEqual(winetest.START_MENU.read_bytes(), start_menu)
 
-    def test_upgrade_while_the_power_sequence_runs(self):
-        older = make_older(INSTALLED)
+    def bridges_in_sequence(self):
+        """Two simulated bridges, saved and in the power sequence with a pause of a
+        minute between them; their addresses and request records."""
         work = tempfile.TemporaryDirectory()
         self.addCleanup(work.cleanup)
         peers = winetest.Peers(SIM, work.name)
@@ -232,21 +238,23 @@ class Upgrade(unittest.TestCase):
             {"pause": 60, "bridges": [{"ip": address, "name": f"rack-{n}"}
                                       for n, (address, _) in enumerate(racks, 1)]}),
             encoding="utf-8")
+        return racks
 
-        def switched(n):
-            return [c for _, c in winetest.Peers.commands(racks[n][1])].count("SWPZ")
+    def test_upgrade_while_the_power_sequence_runs(self):
+        older = make_older(INSTALLED)
+        racks = self.bridges_in_sequence()
 
         app = subprocess.Popen(["wine", HOLDER], stdout=subprocess.PIPE,
                                stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: app.poll() is None and app.kill())
         self.assertEqual(read_line(app), "pausing")
-        self.assertEqual(switched(0), 1)
+        self.assertEqual(switched(racks, 0), 1)
 
         # Silently, with a wait shorter than the run: nothing changes, the run goes on.
         refused = run(setup_exe(), "/S", "/WAIT=2")
         self.assertEqual(refused.returncode, IN_USE, refused.stderr)
         self.assertIsNone(app.poll(), "the application was closed mid sequence")
-        self.assertEqual(switched(1), 0)
+        self.assertEqual(switched(racks, 1), 0)
         self.assertEqual(winetest.snapshot(INSTALLED), older)
         self.assertEqual(beside(INSTALLED), [])
 
@@ -260,10 +268,39 @@ class Upgrade(unittest.TestCase):
         self.assertEqual(read_line(app), "ended")
         self.assertEqual(read_line(app), "quit")
         self.assertEqual(app.wait(timeout=60), 0, "the run was cut short")
-        self.assertEqual(switched(1), 1)
+        self.assertEqual(switched(racks, 1), 1)
         self.assertEqual(waiting.wait(timeout=300), INSTALLED_OK, waiting.stderr.read())
         self.assertNewVersionWhole()
         self.assertEqual(beside(INSTALLED), [])
+
+    def test_upgrade_while_a_scheduled_run_goes_on(self):
+        """A scheduled run is qx7dctlw.exe from the install folder (the windowless twin
+        of qx7dctl that the schedules' tasks start): the installer waits for it too."""
+        older = make_older(INSTALLED)
+        racks = self.bridges_in_sequence()
+        run_ = subprocess.Popen(["wine", str(INSTALLED / "qx7dctlw.exe"), "sequence", "on",
+                                 "--pause", "60"], env=winetest.without_dll_path(),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: run_.poll() is None and run_.kill())
+        deadline = time.monotonic() + 120
+        while switched(racks, 0) == 0 and time.monotonic() < deadline:
+            time.sleep(0.2)
+        self.assertEqual(switched(racks, 0), 1, "the scheduled run did not start")
+
+        refused = run(setup_exe(), "/S", "/WAIT=1")
+        self.assertEqual(refused.returncode, IN_USE, refused.stderr)
+        self.assertEqual(winetest.snapshot(INSTALLED), older)
+        self.assertEqual(beside(INSTALLED), [])
+        self.assertIsNone(run_.poll(), "the installer ended the scheduled run")
+        self.assertEqual(switched(racks, 1), 0)
+
+        # Ended (as the task's limit ends it), the run lets the install through.
+        ended = winetest.wine("taskkill", "/f", "/im", "qx7dctlw.exe", timeout=120)
+        self.assertEqual(ended.returncode, 0, ended.stderr)
+        run_.wait(timeout=120)
+        installed = run(setup_exe(), "/S", "/WAIT=60")
+        self.assertEqual(installed.returncode, INSTALLED_OK, installed.stderr)
+        self.assertNewVersionWhole()
 
     def test_install_elsewhere_moves_the_old_install(self):
         # A schedule made with the older install: its task starts that install's qx7dctl.
@@ -271,16 +308,14 @@ class Upgrade(unittest.TestCase):
         added = run(ctl, "schedule", "add", "--do", "on", "--days", "daily", "--at", "07:30")
         self.assertEqual(added.returncode, 0, added.stderr)
         entry_id = added.stdout.decode().strip()
-        task = winetest.TASKS / f"qx7d-schedule-{entry_id}"
-        self.assertTrue(task.is_file(), "no task for the schedule")
+        tasks = list(winetest.TASKS.glob(f"qx7d-schedule-*{entry_id}"))
+        self.assertEqual(len(tasks), 1, "no task for the schedule")
+        task = tasks[0]
         # Wine's Task Scheduler keeps no command of a task: that the installer registered
         # the task again for the program's new place shows in a task that was missing
         # being there again.
         task.unlink()
         schedules = (winetest.DATA / "schedules.json").read_bytes()
-        # Builds whose qx7dctl has no "schedule clear-tasks" keep their tasks when
-        # uninstalled; the uninstaller runs it where it is there.
-        clears_tasks = b"clear-tasks" in run(ctl, "--help").stdout
         self.assertTrue(winetest.DESKTOP.is_file())
 
         # A folder that holds other files is not the program's to swap: refused, and
@@ -320,8 +355,7 @@ class Upgrade(unittest.TestCase):
         self.assertEqual(winetest.uninstall_entry(), {})
         self.assertFalse(winetest.START_MENU.exists())
         self.assertEqual((winetest.DATA / "schedules.json").read_bytes(), schedules)
-        if clears_tasks:
-            self.assertFalse(task.exists(), "the uninstaller left the schedule's task")
+        self.assertFalse(task.exists(), "the uninstaller left the schedule's task")
 
 
 if __name__ == "__main__":

@@ -59,8 +59,8 @@ INSTALLED = PROGRAMS / "QX7D"
 START_MENU = APPDATA / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "QX7D.lnk"
 DESKTOP = USER_DIR / "Desktop" / "QX7D.lnk"
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QX7D"
-# The tasks of the schedules, as Wine's Task Scheduler keeps them.
-TASKS = PREFIX / "drive_c" / "windows" / "system32" / "tasks" / "QX7D"
+# Task Scheduler's root folder, as Wine keeps it: a file per task.
+TASKS = PREFIX / "drive_c" / "windows" / "system32" / "tasks"
 
 
 def files_under(folder):
