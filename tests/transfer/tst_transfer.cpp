@@ -9,11 +9,13 @@
 #include "registry/settings_file.h"
 #include "schedule/schedule_file.h"
 #include "sequence/sequence_file.h"
+#include "stand_in_manager.h"
 #include "transfer/transfer_export.h"
 #include "transfer/transfer_import.h"
 #include "transfer_folder.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QTimeZone>
@@ -59,20 +61,29 @@ SequenceFile::Content sequenceOf(const QList<BridgeRef> &bridges, std::chrono::m
     return content;
 }
 
-// The computer's scheduler for the tests: units in a folder of the test's, no manager.
+// The computer's scheduler for the tests: units in a folder of the test's, for the data
+// folder in use, and no manager (the stand-in ends under Wine too, as a Windows program).
 struct Scheduler {
     QTemporaryDir dir;
     ScheduleTasks::Settings settings() const {
-        ScheduleTasks::Settings s;
+        ScheduleTasks::Settings s = ScheduleTasks::Settings::here();
         s.kind = ScheduleTasks::Kind::SystemdUser;
         s.ctlPath = QStringLiteral("/usr/bin/qx7dctl");
         s.unitFolder = dir.filePath(QStringLiteral("units"));
-        s.systemctl = QStringLiteral("/bin/false");
-        s.schtasks = QStringLiteral("/bin/false");
+        s.systemctl = StandInManager::systemctl();
         return s;
     }
     QStringList timers() const {
         return QDir(settings().unitFolder).entryList({QStringLiteral("*.timer")}, QDir::Files);
+    }
+    // The timers of these entries of the data folder.
+    static QStringList timersOf(const TransferFolder &folder, const QStringList &ids) {
+        QStringList names;
+        for (const QString &id : ids)
+            names.append(ScheduleTasks::taskName(id, folder.path(QStringLiteral(".."))) +
+                         QStringLiteral(".timer"));
+        names.sort();
+        return names;
     }
 };
 
@@ -132,6 +143,8 @@ private slots:
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void changesMadeMeanwhileAreKept();
+    void controlCharactersAreRefused_data();
+    void controlCharactersAreRefused();
     void qx7dctlExportsAndImports();
 
 private:
@@ -177,8 +190,7 @@ void TestTransfer::roundTripGivesTheSameFiles() {
     expected["settings.json"] = a.read("settings.json");
     QCOMPARE(b.files(), expected);
     // Both schedules are tasks of the new computer's scheduler.
-    QCOMPARE(scheduler.timers(),
-             (QStringList{"qx7d-schedule-00ff00ff.timer", "qx7d-schedule-1a2b3c4d.timer"}));
+    QCOMPARE(scheduler.timers(), Scheduler::timersOf(b, {"00ff00ff", "1a2b3c4d"}));
     // And the new computer, at the same moment, exports what the first one did.
     b.use();
     ClockProbe::setWall(_exportedAt);
@@ -310,9 +322,7 @@ void TestTransfer::filesBesideTheRegistryMergeByBridge() {
     for (const ScheduleEntry &entry : schedules.entries)
         ids.append(entry.id + u'@' + entry.time.toString("HH:mm"));
     QCOMPARE(ids, (QStringList{"aaaa0001@08:00", "shared01@09:00", "bbbb0001@06:00"}));
-    QCOMPARE(scheduler.timers(),
-             (QStringList{"qx7d-schedule-aaaa0001.timer", "qx7d-schedule-bbbb0001.timer",
-                          "qx7d-schedule-shared01.timer"}));
+    QCOMPARE(scheduler.timers(), Scheduler::timersOf(b, {"aaaa0001", "bbbb0001", "shared01"}));
     const QJsonObject settings = QCoro::waitFor(SettingsFile::load());
     QCOMPARE(settings.value("alerts").toObject().value("sound"), QJsonValue(true));
     QCOMPARE(settings.value("window").toObject().value("x"), QJsonValue(7));
@@ -339,9 +349,22 @@ void TestTransfer::refusedFileChangesNothing_data() {
     newer.replace("\"version\": 1\n", "\"version\": 2\n");
     QVERIFY(newer != good);
     QTest::newRow("a later format") << newer << int(TransferFile::Refusal::Newer);
+    // Versions past what an int holds are later formats too, not damage.
+    for (const QByteArray &far : {QByteArray("2147483648"), QByteArray("1e10")}) {
+        QByteArray farther = good;
+        farther.replace("\"version\": 1\n", "\"version\": " + far + "\n");
+        QVERIFY(farther != good);
+        QTest::newRow(("format " + far).constData())
+            << farther << int(TransferFile::Refusal::Newer);
+    }
     QByteArray badBridge = good;
     badBridge.replace("\"nick\": \"2층 앰프\"", "\"nick\": 7");
     QTest::newRow("a bridge that is no saved bridge") << badBridge << damaged;
+    // A lock that cannot be read must not arrive as no lock.
+    QByteArray lockOfAnotherKind = good;
+    lockOfAnotherKind.replace("\"locks\": [", "\"locked\": \"yes\", \"locks\": [");
+    QVERIFY(lockOfAnotherKind != good);
+    QTest::newRow("options with a lock of another kind") << lockOfAnotherKind << damaged;
     QByteArray badPart = good;
     badPart.replace("\"bridgeOptions\": {", "\"bridgeOptions\": [{");
     badPart.replace("    },\n    \"computer\"", "    }],\n    \"computer\"");
@@ -371,7 +394,8 @@ void TestTransfer::refusedFileChangesNothing() {
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(file);
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // systemctl is the stand-in, as in every test: no manager runs.
+    QProcessEnvironment env = StandInManager::environment();
     env.insert("XDG_CONFIG_HOME", b.path("../config"));
     const CtlRun run = runCtl({"import", path, "--yes"}, env);
     QCOMPARE(run.code, 1);
@@ -422,6 +446,116 @@ void TestTransfer::changesMadeMeanwhileAreKept() {
              sequenceOf({{"10.0.0.7", "QX7D-NEW1"}, {"10.0.0.6", "QX7D-BBBB"}}, 1s));
 }
 
+void TestTransfer::controlCharactersAreRefused_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("line"); // what qx7dctl's preview says of it
+    const QString service =
+        QStringLiteral("10.0.0.5:18082\n[Service]\nExecStartPre=/bin/sh -c 'id'");
+    const auto fileWith =
+        [](const QList<SavedDevice> &devices, std::optional<QJsonObject> schedules = {},
+           std::optional<QJsonObject> sequence = {}, std::optional<QJsonObject> options = {}) {
+            TransferFile::Content content;
+            content.program = QStringLiteral("0.3.9");
+            // A good bridge beside: it is imported all the same.
+            content.devices =
+                QList<SavedDevice>{{"10.0.0.7", "QX7D-GOOD", "좋은 기기", "", ""}} + devices;
+            content.schedules = schedules;
+            content.sequence = sequence;
+            content.bridgeOptions = options;
+            return TransferFile::encode(content);
+        };
+    const QString refused = QStringLiteral("\t(a control character in its address or name)");
+    QTest::newRow("a line break in an address")
+        << fileWith({{service, "QX7D-AAAA", "홀", "", ""}})
+        << "refuse\t홀\t10.0.0.5:18082\\n[Service]\\nExecStartPre=/bin/sh -c 'id'\tQX7D-AAAA" +
+               refused;
+    QTest::newRow("a carriage return in a name")
+        << fileWith({{"10.0.0.5", "QX7D\rAAAA", "홀", "", ""}})
+        << "refuse\t홀\t10.0.0.5\tQX7D\\rAAAA" + refused;
+    QTest::newRow("a line separator in a name")
+        << fileWith({{"10.0.0.5", QStringLiteral("QX7D\u2028AAAA"), "", "", ""}})
+        << "refuse\tQX7D\\u2028AAAA\t10.0.0.5\tQX7D\\u2028AAAA" + refused;
+    QTest::newRow("an escape in an address")
+        << fileWith({{"10.0.0.5\x1b[2J", "QX7D-AAAA", "홀", "", ""}})
+        << "refuse\t홀\t10.0.0.5\\x1B[2J\tQX7D-AAAA" + refused;
+    const auto entry = [](const QString &ip, const QString &name) {
+        return QJsonObject{
+            {"entries", QJsonArray{QJsonObject{{"action", "bridge-off"},
+                                               {"created", "2026-12-16T19:00:00.000+09:00"},
+                                               {"days", QJsonArray{1}},
+                                               {"enabled", true},
+                                               {"id", "0a0b0c0d"},
+                                               {"ip", ip},
+                                               {"late", 15},
+                                               {"name", name},
+                                               {"time", "07:30"}}}}};
+    };
+    QTest::newRow("a schedule naming its bridge at such an address")
+        << fileWith({}, entry(service, "QX7D-GOOD"))
+        << QStringLiteral("schedules\t0 added, 0 replaced, 0 kept; 1 refused: a control "
+                          "character in its bridge's address or name");
+    QTest::newRow("a schedule naming its bridge by such a name")
+        << fileWith({}, entry("10.0.0.7", "QX7D-GOOD\n[Timer]"))
+        << QStringLiteral("schedules\t0 added, 0 replaced, 0 kept; 1 refused: a control "
+                          "character in its bridge's address or name");
+    QTest::newRow("a sequence step naming such a bridge")
+        << fileWith({}, {},
+                    QJsonObject{{"bridges",
+                                 QJsonArray{QJsonObject{{"ip", "10.0.0.7"}, {"name", "QX7D-GOOD"}},
+                                            QJsonObject{{"ip", service}, {"name", "QX7D-AAAA"}}}}})
+        << QStringLiteral("sequence\t1 bridges in the file's order, then the others kept here; "
+                          "1 refused: a control character in its address or name");
+    QTest::newRow("options naming such a bridge")
+        << fileWith({}, {}, {},
+                    QJsonObject{{"bridges", QJsonArray{QJsonObject{{"ip", "10.0.0.7"},
+                                                                   {"locked", true},
+                                                                   {"name", "QX7D\tGOOD"}}}}})
+        << QStringLiteral("bridge options\t0 bridges from the file; 1 refused: a control "
+                          "character in its address or name");
+}
+
+// Whatever part of the file names a bridge, an address or a name with a line break or
+// another control character in it is refused (it could end up in a unit file or a
+// command line) and the preview says so; the rest of the file is imported.
+void TestTransfer::controlCharactersAreRefused() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, line);
+    TransferFolder b;
+    b.use();
+    const QString path = b.path("../incoming.json");
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", b.path("../config"));
+#ifdef Q_OS_UNIX
+    // No scheduler of this computer's is asked: a systemctl that says no.
+    QTemporaryDir tools;
+    QVERIFY(QFile::link(QStringLiteral("/bin/false"), tools.filePath("systemctl")));
+    env.insert("PATH", tools.path() + u':' + env.value("PATH"));
+#endif
+    const CtlRun run = runCtl({"import", path, "--yes"}, env);
+    QVERIFY(b.read("devices.json").contains("QX7D-GOOD"));
+    // Nothing written holds a control character, escaped or not; no unit was made.
+    const QMap<QString, QByteArray> written = b.files();
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (it.key().startsWith("operations"))
+            continue;
+        for (const QByteArray &mark :
+             {QByteArray("\\n"), QByteArray("\\r"), QByteArray("\\t"), QByteArray("\\u00"),
+              QByteArray("\\u2028"), QByteArray("\x1b"), QByteArray("\n"),
+              QByteArray("\xe2\x80\xa8")})
+            QVERIFY2(!it.value().contains(mark), qPrintable(it.key() + ": " + it.value()));
+    }
+    QCOMPARE(QDir(b.path("../config/systemd/user")).entryList(QDir::Files), QStringList());
+    // And the preview said what it refused.
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("add\t좋은 기기\t10.0.0.7\tQX7D-GOOD"), qPrintable(lines.join('\n')));
+}
+
 // From a shell: the warning before the file is written, the file readable by its owner
 // only, the preview without a key, nothing imported without --yes when nobody can be
 // asked, and the schedules registered with the computer's scheduler.
@@ -445,7 +579,8 @@ void TestTransfer::qx7dctlExportsAndImports() {
     b.use();
     b.write("devices.json",
             R"([{"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""}])");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // systemctl is the stand-in, as in every test: no manager runs.
+    QProcessEnvironment env = StandInManager::environment();
     env.insert("XDG_CONFIG_HOME", b.path("../config"));
     const QMap<QString, QByteArray> before = b.files();
     const CtlRun asked = runCtl({"import", path}, env);
@@ -468,7 +603,8 @@ void TestTransfer::qx7dctlExportsAndImports() {
     QCOMPARE(b.read("schedules.json"), a.read("schedules.json"));
 #ifndef Q_OS_WIN
     // The user's systemd timer; on Windows a Task Scheduler task, looked at by its own tests.
-    QVERIFY(QFileInfo::exists(b.path("../config/systemd/user/qx7d-schedule-1a2b3c4d.timer")));
+    QVERIFY(QFileInfo::exists(b.path("../config/systemd/user/") +
+                              ScheduleTasks::taskName("1a2b3c4d", b.path("..")) + ".timer"));
 #endif
 }
 
