@@ -3,7 +3,8 @@
 // over simulated bridges on loopback (qx7d-sim --count N). For each case it prints the
 // CPU time of the application's process as a share of one core over the stretch, the
 // paint events and painted area per second by widget (the application's paint meter,
-// QX7D_PAINT_METER) and the requests the bridges received per second. "polls alone" is
+// QX7D_PAINT_METER) and the requests the bridges received per second, in all and by the
+// bridge asked least and the one asked most. "polls alone" is
 // the floor: the same requests from a program with no window. A case kept in the tray
 // runs with a tray on its session bus (the project's tray host) and the setting that
 // keeps the application running there, and its steps end with the window closed.
@@ -251,6 +252,9 @@ struct Result {
     double seconds = 0;
     double load = 0;
     double requestsPerSecond = 0;
+    // The requests per second of the bridge asked least and of the one asked most.
+    double leastPerBridge = 0;
+    double mostPerBridge = 0;
     PaintReport paints;
 };
 
@@ -412,10 +416,24 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
     BenchTools::stop(program, kProgramEndMs);
 
     if (const auto entries = log.entries()) {
-        const auto n =
-            std::count_if(entries->begin(), entries->end(),
-                          [&](const SimRequestLog::Entry &e) { return e.ms >= from && e.ms < to; });
+        std::map<QString, int> byBridge;
+        for (const QString &address : sim.addresses())
+            byBridge[address] = 0;
+        int n = 0;
+        for (const SimRequestLog::Entry &e : *entries) {
+            if (e.ms < from || e.ms >= to)
+                continue;
+            ++n;
+            ++byBridge[e.bridge];
+        }
         result.requestsPerSecond = double(n) / result.seconds;
+        const auto [least, most] =
+            std::minmax_element(byBridge.begin(), byBridge.end(),
+                                [](const auto &a, const auto &b) { return a.second < b.second; });
+        if (least != byBridge.end()) {
+            result.leastPerBridge = double(least->second) / result.seconds;
+            result.mostPerBridge = double(most->second) / result.seconds;
+        }
     }
     if (!c.pollsAlone) {
         const auto paints = PaintReport::read(meterFile, from, to);
@@ -582,24 +600,26 @@ int main(int argc, char **argv) {
 
     std::printf("\nCPU of the process as a share of one core over %.0f s, min and median of %d "
                 "rounds;\npaints and painted area (kilopixels) per second, requests to the "
-                "bridges per second (medians)\n",
+                "bridges per second, in all and to the bridge asked least and most (medians)\n",
                 options.seconds, options.rounds);
-    std::printf("%-58s %8s %8s %9s %9s %8s %6s\n", "case", "min %", "median %", "paints/s", "kpx/s",
-                "req/s", "load");
+    std::printf("%-58s %8s %8s %9s %9s %8s %9s %9s %6s\n", "case", "min %", "median %", "paints/s",
+                "kpx/s", "req/s", "least/s", "most/s", "load");
     for (const Variant &v : variants) {
         if (v.results.empty())
             continue;
-        std::vector<double> cpu, paints, area, requests, load;
+        std::vector<double> cpu, paints, area, requests, least, most, load;
         for (const Result &r : v.results) {
             cpu.push_back(r.cpuPercent);
             paints.push_back(r.paints.total.paints / r.seconds);
             area.push_back(r.paints.total.area / r.seconds / 1000);
             requests.push_back(r.requestsPerSecond);
+            least.push_back(r.leastPerBridge);
+            most.push_back(r.mostPerBridge);
             load.push_back(r.load);
         }
-        std::printf("%-58s %8.3f %8.3f %9.2f %9.1f %8.2f %6.2f\n", qPrintable(v.name()),
+        std::printf("%-58s %8.3f %8.3f %9.2f %9.1f %8.2f %9.3f %9.3f %6.2f\n", qPrintable(v.name()),
                     *std::min_element(cpu.begin(), cpu.end()), median(cpu), median(paints),
-                    median(area), median(requests), median(load));
+                    median(area), median(requests), median(least), median(most), median(load));
     }
 
     std::printf("\npainted per second by widget, over all rounds (paints/s, kilopixels/s)\n");
