@@ -24,18 +24,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "schedule list|add|remove|enable|disable|skip|pause|run|sync  the schedules\n"
-    "                        add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM |\n"
-    "                            --in MINUTES | --today HH:MM | --once YYYY-MM-DDTHH:MM)\n"
-    "                            [--late MINUTES]; DAYS: daily, weekdays, weekends or\n"
-    "                            mon,tue,...; without --bridge the power sequence\n"
-    "                        remove|enable|disable|skip ID (skip: the next occurrence once)\n"
-    "                        pause YYYY-MM-DD|off (every schedule, through that date)\n"
-    "                        sync: the computer's scheduler made to hold one task per entry\n"
-    "                        run ID [--due YYYY-MM-DDTHH:MM]: what the computer's scheduler\n"
-    "                            runs; exit 0 confirmed, 1 failed, 4 late, 5 already done,\n"
-    "                            6 skipped");
+const QString kUsage =
+    QStringLiteral("schedule list|add|remove|enable|disable|skip|pause|run|sync");
+const QString kDescription =
+    QStringLiteral("The schedules, schedules.json, each a task of the computer's scheduler.\n"
+                   "list\n"
+                   "    every entry, its next run and its last outcome\n"
+                   "add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM | --in MINUTES\n"
+                   "    | --today HH:MM | --once YYYY-MM-DDTHH:MM) [--late MINUTES]\n"
+                   "    DAYS: daily, weekdays, weekends or mon,tue,...; without --bridge\n"
+                   "    the power sequence\n"
+                   "remove|enable|disable|skip ID\n"
+                   "    skip: the next occurrence, once\n"
+                   "pause YYYY-MM-DD|off\n"
+                   "    every schedule, through that date\n"
+                   "sync\n"
+                   "    the computer's scheduler made to hold one task per entry\n"
+                   "run ID [--due YYYY-MM-DDTHH:MM]\n"
+                   "    what the computer's scheduler runs; exit 0 confirmed, 1 failed,\n"
+                   "    4 late, 5 already done, 6 skipped");
 
 // How long a run waits for the operations log to take its lines.
 constexpr std::chrono::milliseconds kLogBound = 10s;
@@ -468,6 +475,7 @@ const CtlRegistrar scheduleCommand(CtlCommand{
     runSchedule,
     {QStringLiteral("--do"), QStringLiteral("--bridge"), QStringLiteral("--days"),
      QStringLiteral("--at"), QStringLiteral("--in"), QStringLiteral("--today"),
-     QStringLiteral("--once"), QStringLiteral("--late"), QStringLiteral("--due")}});
+     QStringLiteral("--once"), QStringLiteral("--late"), QStringLiteral("--due")},
+    kDescription});
 
 } // namespace

@@ -69,15 +69,16 @@ void printPlan(const TransferImport::Plan &plan, bool json) {
         ctlOut(fields.join(u'\t'));
     }
     if (plan.sequence)
-        ctlOut(QStringLiteral("sequence\t%1 bridges in the file's order, then the others kept here")
-                   .arg(*plan.sequence));
+        ctlOut(QStringLiteral("sequence\t%1 in the file's order, then the others kept here")
+                   .arg(ctlCount(*plan.sequence, QStringLiteral("bridge"))));
     if (plan.schedules)
         ctlOut(QStringLiteral("schedules\t%1 added, %2 replaced, %3 kept")
                    .arg(plan.schedulesAdded)
                    .arg(plan.schedulesReplaced)
                    .arg(plan.schedulesKept));
     if (plan.options)
-        ctlOut(QStringLiteral("bridge options\t%1 bridges").arg(*plan.options));
+        ctlOut(QStringLiteral("bridge options\t") +
+               ctlCount(*plan.options, QStringLiteral("bridge")));
     if (!plan.settings.isEmpty())
         ctlOut(QStringLiteral("settings\t") +
                visibleText(plan.settings.join(QStringLiteral(", "))));
@@ -103,7 +104,7 @@ int confirmImport(const CtlContext &c) {
 
 const CtlRegistrar exportCommand(CtlCommand{
     QStringLiteral("export"),
-    QStringLiteral("export FILE           the bridges, their keys and the setup into one file"),
+    QStringLiteral("export FILE"),
     {},
     1,
     1,
@@ -140,7 +141,7 @@ const CtlRegistrar exportCommand(CtlCommand{
                                 {QStringLiteral("bridges"), gathered.content.devices.size()},
                                 {QStringLiteral("files"), parts}});
         } else {
-            QStringList parts{QStringLiteral("%1 bridges").arg(gathered.content.devices.size())};
+            QStringList parts{ctlCount(gathered.content.devices.size(), QStringLiteral("bridge"))};
             for (const TransferFile::Part &part : TransferFile::besideParts()) {
                 if (gathered.content.*part.field)
                     parts.append(part.fileName);
@@ -148,12 +149,15 @@ const CtlRegistrar exportCommand(CtlCommand{
             ctlOut(visibleText(path) + u'\t' + parts.join(QStringLiteral(", ")));
         }
         co_return CtlOk;
-    }});
+    },
+    {},
+    QStringLiteral("Writes the saved bridges with their relay keys, the power sequence,\n"
+                   "the schedules, the bridges' options and the settings into one file,\n"
+                   "readable by its owner only: keep it like a password.")});
 
 const CtlRegistrar importCommand(CtlCommand{
     QStringLiteral("import"),
-    QStringLiteral("import FILE [--yes]   bring an exported setup in: shows what it adds, "
-                   "replaces and keeps"),
+    QStringLiteral("import FILE [--yes]"),
     {QStringLiteral("--yes")},
     1,
     1,
@@ -178,6 +182,9 @@ const CtlRegistrar importCommand(CtlCommand{
             ctlErr(QStringLiteral("qx7dctl: imported, but the computer's scheduler: ") +
                    visibleText(outcome.scheduler));
         co_return outcome.ok() ? CtlOk : CtlNoAnswer;
-    }});
+    },
+    {},
+    QStringLiteral("Brings an exported setup in: shows what it adds, replaces and keeps,\n"
+                   "then asks at a terminal; elsewhere it imports only with --yes.")});
 
 } // namespace
