@@ -1,6 +1,7 @@
 #include "about/about_page.h"
 #include "app_help.h"
 #include "app_icon.h"
+#include "app_options.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
 #include "build_commit.h"
@@ -47,6 +48,10 @@ int main(int argc, char *argv[]) {
             SingleInstance instance(registryFolder());
             return QCoro::waitFor(instance.askToQuit()) ? 0 : 1;
         }
+    }
+    if (const std::optional<QByteArray> option = appUnknownOption(argc, argv)) {
+        printProblem("qx7d: unknown option " + *option + "\nsee qx7d --help\n");
+        return 2;
     }
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
