@@ -195,6 +195,8 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("code");
+        // In the arguments and the answers, FOLDER is the data folder as the system writes
+        // it, DATA as Qt does (with / on Windows too).
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         QTest::addColumn<QStringList>("then"); // none: no second command
@@ -379,7 +381,7 @@ private slots:
             << QString() << noThen << QString() << QString();
         QTest::newRow("export, one bridge")
             << b1 << saved << noFile << noFile << QByteArray()
-            << QStringList{"export", "FOLDER/setup.qx7d"} << 0 << "FOLDER/setup.qx7d\t1 bridge\n"
+            << QStringList{"export", "DATA/setup.qx7d"} << 0 << "DATA/setup.qx7d\t1 bridge\n"
             << "qx7dctl: the file holds the bridges' relay keys (1 of 1): keep it like a "
                "password\n"
             << noThen << QString() << QString();
@@ -507,7 +509,8 @@ private slots:
         const QString folder = QDir::toNativeSeparators(data.storeDir());
         const auto placed = [&](QString text) {
             return text.replace(QStringLiteral("BRIDGE"), bridge)
-                .replace(QStringLiteral("FOLDER"), folder);
+                .replace(QStringLiteral("FOLDER"), folder)
+                .replace(QStringLiteral("DATA"), data.storeDir());
         };
         QVERIFY(QDir().mkpath(data.storeDir()));
         if (!devices.isEmpty())
