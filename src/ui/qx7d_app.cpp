@@ -14,6 +14,7 @@
 #include "registry/settings_file.h"
 #include "schedule/schedule_countdown.h"
 #include "schedule/schedule_page.h"
+#include "schedule/schedule_run_watch.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_host.h"
 #include "settings/settings_page.h"
@@ -93,6 +94,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
         },
         this);
     _home->setAlerts(_alerts);
+    // After the alerts: they follow the log from their start, and learn of a scheduled
+    // run that ended without its outcome from the line this writes.
+    new ScheduleRunWatch(_log, this);
     _home->setDeviceScreenFactory([orders = _orders, options = _bridgeOptions, alerts = _alerts](
                                       std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
         return new DevicePage(std::move(store), std::move(device), nullptr, {}, orders, options,

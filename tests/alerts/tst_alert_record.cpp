@@ -135,6 +135,10 @@ private slots:
             << eventOf(Kind::ScheduleMissed, "sequence-off", yesterday)
             << "예약 놓침 · 12월 19일 07:30 전체 끄기"
             << "scheduled run missed: sequence-off at 2026-12-19T07:30";
+        QTest::newRow("a run that ended without its outcome")
+            << eventOf(Kind::ScheduleUnknown, "sequence-on", morning)
+            << "예약 실행 결과 모름 · 07:30 전체 켜기"
+            << "scheduled run ended without an outcome: sequence-on at 2026-12-20T07:30";
     }
 
     void texts() {
@@ -181,6 +185,9 @@ private slots:
         sequence.address.clear();
         sequence.name.clear();
         QTest::newRow("missed, of the whole sequence") << sequence << true << -1;
+        QTest::newRow("without an outcome, dismissed")
+            << eventOf(Kind::ScheduleUnknown, "sequence-on", morning) << false
+            << int(Why::Dismissed);
     }
 
     void linesReadBack() {

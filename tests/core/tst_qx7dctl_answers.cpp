@@ -431,8 +431,10 @@ private slots:
             << QString();
         QTest::newRow("sequence add, not a saved bridge")
             << b1 << none << noFile << noFile << QByteArray()
-            << QStringList{"sequence", "add", "Amp"} << 1 << QString()
-            << "qx7dctl: no saved bridge named or at Amp\n"
+            << QStringList{"sequence", "add", "Amp"} << 2 << QString()
+            << "qx7dctl: no saved bridge has the nickname or name Amp, and it is not an address "
+               "(an IP address or a host name with a dot, with :PORT or not; --host takes a name "
+               "without a dot as a host name)\n"
             << noThen << QString() << QString();
         QTest::newRow("sequence move")
             << b1 << saved << stageOnly << stageThenB1 << QByteArray()
@@ -460,6 +462,11 @@ private slots:
             << b1 << saved << stageOnly << stageFirst << QByteArray()
             << QStringList{"sequence", "remove", "b1"} << 1 << QString()
             << "qx7dctl: b1 is not in the power sequence\n"
+            << noThen << QString() << QString();
+        QTest::newRow("sequence remove, names nothing")
+            << b1 << saved << noFile << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "remove", "Amp"} << 2 << QString()
+            << "qx7dctl: no bridge of the power sequence is named or at Amp\n"
             << noThen << QString() << QString();
         QTest::newRow("sequence pause")
             << b1 << saved << noFile << stageThenB1 << QByteArray()

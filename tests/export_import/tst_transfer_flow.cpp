@@ -15,6 +15,7 @@
 #include "style/theme.h"
 #include "temp_app_data.h"
 #include "transfer/transfer_file.h"
+#include "transfer/transfer_import.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -180,6 +181,45 @@ private slots:
                 R"([{"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""},)"
                 R"({"ip":"10.0.0.9","name":"QX7D-AAAA","nick":"대공연장","version":"2.1.0","key":"secretkey77"},)"
                 R"({"ip":"10.0.0.7","name":"QX7D-NEW1","nick":"2층 앰프","version":"2.1.0","key":""}])"));
+    }
+
+    // The preview names what the import leaves out and why: a bridge whose address holds
+    // a line break, a second copy of one bridge, the file's options of a bridge it does
+    // not bring (this computer's stay); and the locks an added or replaced bridge gets.
+    void previewSaysWhatItLeavesOut() {
+        TransferFile::Content content;
+        content.devices = {{"10.0.0.5", "QX7D-AAAA", "메인", "", ""},
+                           {"10.0.0.5", "QX7D-AAAA", "예비", "", ""},
+                           {"10.0.0.6\n[Service]", "QX7D-BBBB", "로비", "", ""},
+                           {"10.0.0.9", "QX7D-DDDD", "무대", "", ""}};
+        content.bridgeOptions = QJsonObject{
+            {"bridges",
+             QJsonArray{QJsonObject{{"ip", "10.0.0.5"}, {"locked", true}, {"name", "QX7D-AAAA"}},
+                        QJsonObject{{"ip", "10.0.0.8"}, {"name", "QX7D-CCCC"}},
+                        QJsonObject{{"ip", "10.0.0.9"},
+                                    {"lockedChannels", QJsonArray{3}},
+                                    {"name", "QX7D-DDDD"}}}}};
+        auto hall =
+            std::make_shared<SavedDevice>(SavedDevice{"10.0.0.8", "QX7D-CCCC", "객석", "", ""});
+        auto stage =
+            std::make_shared<SavedDevice>(SavedDevice{"10.0.0.9", "QX7D-DDDD", "", "", ""});
+        const QByteArray here = R"({"bridges":[{"ip":"10.0.0.8","locked":true,"name":"QX7D-CCCC"},)"
+                                R"({"ip":"10.0.0.9","locked":true,"name":"QX7D-DDDD"}]})";
+        const TransferImport::Plan plan = TransferImport::plan(content, {hall, stage}, {}, here);
+        QCOMPARE(
+            TransferPreview::lines(plan),
+            (QStringList{
+                QStringLiteral("추가 · 메인 · 10.0.0.5 · QX7D-AAAA · 기기 잠김"),
+                QStringLiteral(
+                    "중복 · 예비 · 10.0.0.5 · QX7D-AAAA (같은 기기: 메인 · 한 번만 저장)"),
+                QStringLiteral(
+                    "거부 · 로비 · 10.0.0.6\uFFFD[Service] · QX7D-BBBB (주소나 이름에 제어 문자)"),
+                QStringLiteral("바꿈 · 무대 · 10.0.0.9 · QX7D-DDDD (지금: QX7D-DDDD) · 기기 잠금 "
+                               "풀림 · 3번 채널 잠김"),
+                QStringLiteral("유지 · 객석 · 10.0.0.8 · QX7D-CCCC"),
+                QStringLiteral(
+                    "기기별 설정(채널 이름, 잠금, 경고 기준): 파일에서 2대 · 파일에 없는 기기의 "
+                    "1대분은 가져오지 않음")}));
     }
 
     void refusedFileChangesNothing() {

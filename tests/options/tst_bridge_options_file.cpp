@@ -2,6 +2,7 @@
 // entry follows its bridge through a new nickname, a new address and its removal.
 
 #include "options/bridge_options_file.h"
+#include "options/bridge_options_host.h"
 #include "registry/device_store.h"
 #include "temp_app_data.h"
 
@@ -76,24 +77,120 @@ private slots:
         QCOMPARE(BridgeOptionsFile::decode(again).bridges, content.bridges);
     }
 
-    void readsMembersOfAnotherKindAsDefaults_data() {
-        QTest::addColumn<QByteArray>("element");
+    // What guards orders (which bridge an element names, its lock and its locked
+    // channels) is read strictly: a value of another kind leaves the locks unknown, and
+    // the file unreadable as one that does not parse. What guards nothing (names,
+    // alerts) is read tolerantly; copies of one bridge's element lend it every lock.
+    void readsLocks_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("unreadable");
         QTest::addColumn<bool>("locked");
         QTest::addColumn<qint64>("lockedChannels");
-        QTest::newRow("locked as text") << QByteArray(R"("locked":"yes")") << false << qint64(0);
-        QTest::newRow("channels out of range")
-            << QByteArray(R"("lockedChannels":[0,9,-1,3])") << false << qint64(0x04);
+        const QByteArray a = R"("ip":"10.0.0.5","name":"A")";
+        const auto file = [](const QByteArray &bridges) {
+            return R"({"bridges":)" + bridges + "}";
+        };
+        QTest::newRow("locked") << file("[{" + a + R"(,"locked":true}])") << false << true
+                                << qint64(0);
+        QTest::newRow("locked as text")
+            << file("[{" + a + R"(,"locked":"true"}])") << true << false << qint64(0);
+        QTest::newRow("locked as a number")
+            << file("[{" + a + R"(,"locked":1}])") << true << false << qint64(0);
+        QTest::newRow("locked as a list")
+            << file("[{" + a + R"(,"locked":[true]}])") << true << false << qint64(0);
         QTest::newRow("channels as one number")
-            << QByteArray(R"("lockedChannels":3)") << false << qint64(0);
-        QTest::newRow("locked") << QByteArray(R"("locked":true)") << true << qint64(0);
+            << file("[{" + a + R"(,"lockedChannels":3}])") << true << false << qint64(0);
+        QTest::newRow("a channel as text")
+            << file("[{" + a + R"(,"lockedChannels":["3"]}])") << true << false << qint64(0);
+        QTest::newRow("a channel not a whole number")
+            << file("[{" + a + R"(,"lockedChannels":[3.5]}])") << true << false << qint64(0);
+        QTest::newRow("the address as a number")
+            << file(R"([{"ip":5,"name":"A","locked":true}])") << true << false << qint64(0);
+        QTest::newRow("the bridges as an object")
+            << file("{\"0\":{" + a + R"(,"locked":true}})") << true << false << qint64(0);
+        QTest::newRow("the bridges as text") << file(R"("A")") << true << false << qint64(0);
+        QTest::newRow("channels out of range")
+            << file("[{" + a + R"(,"lockedChannels":[0,9,-1,3]}])") << false << false
+            << qint64(0x04);
+        QTest::newRow("an unlocked copy before the locked one")
+            << file("[{" + a + R"(,"channels":["x"]},{)" + a + R"(,"locked":true}])") << false
+            << true << qint64(0);
+        QTest::newRow("copies each locking a channel")
+            << file("[{" + a + R"(,"lockedChannels":[1]},{)" + a + R"(,"lockedChannels":[3]}])")
+            << false << false << qint64(0x05);
+        QTest::newRow("null as no lock")
+            << file("[{" + a + R"(,"locked":null,"lockedChannels":null}])") << false << false
+            << qint64(0);
+        QTest::newRow("names and alerts of another kind")
+            << file("[{" + a + R"(,"channels":"x","alerts":[1],"locked":true}])") << false << true
+            << qint64(0);
+        QTest::newRow("no bridges at all") << QByteArray("{}") << false << false << qint64(0);
     }
-    void readsMembersOfAnotherKindAsDefaults() {
-        QFETCH(QByteArray, element);
-        const BridgeOptionsFile::Content content = BridgeOptionsFile::decode(
-            R"({"bridges":[{"ip":"10.0.0.5","name":"A",)" + element + "}]}");
+    void readsLocks() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, unreadable);
+        const BridgeOptionsFile::Content content = BridgeOptionsFile::decode(file);
+        QCOMPARE(content.unreadable, unreadable);
+        if (unreadable)
+            return;
+        const SavedDevicePtr a = device("10.0.0.5", "A");
+        const BridgeOptions *options = content.of(a, {a});
+        QTEST(options ? options->locked : false, "locked");
+        QTEST(options ? options->lockedChannels : qint64(0), "lockedChannels");
+    }
+
+    // A file whose locks are of another kind is kept aside by the next change, as one
+    // that does not parse; what did read stays, what did not is in the copy.
+    void aWrongKindIsKeptAside() {
+        TempAppData app;
+        QVERIFY(QDir().mkpath(app.storeDir()));
+        const QByteArray bytes = R"({"bridges":[{"ip":"10.0.0.5","locked":"true","name":"A"},)"
+                                 R"({"ip":"10.0.0.6","locked":true,"name":"B"}]})";
+        write(BridgeOptionsFile::location(), bytes);
+        QVERIFY(QCoro::waitFor(BridgeOptionsFile::load()).unreadable);
+        const SavedDevicePtr a = device("10.0.0.5", "A");
+        const SavedDevicePtr b = device("10.0.0.6", "B");
+        const std::function<bool(BridgeOptionsFile::Content &)> change =
+            [&](BridgeOptionsFile::Content &c) {
+                c.edit(a, {a, b}, [](BridgeOptions &o) { o.channelNames[0] = "메인"; });
+                return true;
+            };
+        QCOMPARE(QCoro::waitFor(BridgeOptionsFile::update(change)), QString());
+        QCOMPARE(bytesOf(BridgeOptionsFile::location() + ".broken"), bytes);
+        const BridgeOptionsFile::Content read = QCoro::waitFor(BridgeOptionsFile::load());
+        QVERIFY(!read.unreadable);
+        QVERIFY(read.of(b, {a, b})->locked);
+        QCOMPARE(read.of(a, {a, b})->channelName(0), QStringLiteral("메인"));
+    }
+
+    // Two saved bridges with one address and name are one bridge: the copy has the
+    // options of the first, and a change through it changes that one element.
+    void aCopyInTheRegistryHasItsBridgesOptions() {
+        const SavedDevicePtr main = device("10.0.0.5", "A", "main");
+        const SavedDevicePtr spare = device("10.0.0.5", "A", "spare");
+        BridgeOptionsFile::Content content = BridgeOptionsFile::decode(
+            R"({"bridges":[{"ip":"10.0.0.5","lockedChannels":[2],"name":"A","locked":true}]})");
+        QVERIFY(content.of(spare, {main, spare}));
+        QVERIFY(content.of(spare, {main, spare})->locked);
+        content.edit(spare, {main, spare}, [](BridgeOptions &o) { o.locked = false; });
         QCOMPARE(content.bridges.size(), 1);
-        QTEST(content.bridges[0].locked, "locked");
-        QTEST(content.bridges[0].lockedChannels, "lockedChannels");
+        QVERIFY(!content.of(main, {main, spare})->locked);
+        QCOMPARE(content.of(main, {main, spare})->lockedChannels, qint64(0x02));
+
+        // The screens' copy of the options says the same of the copy.
+        TempAppData app;
+        QVERIFY(app.writeStore(
+            R"([{"ip":"10.0.0.5","name":"A","nick":"main","version":"","key":""},)"
+            R"({"ip":"10.0.0.5","name":"A","nick":"spare","version":"","key":""},)"
+            R"({"ip":"10.0.0.9","name":"A","nick":"moved","version":"","key":""}])"));
+        write(BridgeOptionsFile::location(),
+              R"({"bridges":[{"ip":"10.0.0.5","locked":true,"name":"A"}]})");
+        auto store = std::make_shared<DeviceStore>();
+        QCoro::waitFor(store->load());
+        BridgeOptionsHost host(store);
+        QCoro::waitFor(host.load());
+        for (const SavedDevicePtr &d : store->devices())
+            QVERIFY2(host.of(d).locked, qPrintable(d->nick));
     }
 
     void aNameIsCleaned_data() {

@@ -196,6 +196,53 @@ private slots:
         QCOMPARE(_orders(1), QStringList());
     }
 
+    // The desk's lock written as another kind of value, or hidden behind an unlocked copy
+    // of its element: still no order reaches it (the locks unknown, or the copy's lock
+    // counted), and the log says why.
+    void locksOfAnotherKindStillHold_data() {
+        QTest::addColumn<QByteArray>("element"); // the desk's element, DESK for its bridge
+        QTest::addColumn<QString>("logged");
+        const QString unknown =
+            QStringLiteral("전원 켜기 · 보내지 않음: 잠금 정보를 읽지 못함 · qx7dctl");
+        QTest::newRow("locked as text") << QByteArray(R"({DESK,"locked":"true"})") << unknown;
+        QTest::newRow("locked as a number") << QByteArray(R"({DESK,"locked":1})") << unknown;
+        QTest::newRow("an unlocked copy first")
+            << QByteArray(R"({DESK},{DESK,"locked":true})")
+            << QStringLiteral("전원 켜기 · 보내지 않음: 잠긴 기기 · qx7dctl");
+    }
+    void locksOfAnotherKindStillHold() {
+        QFETCH(QByteArray, element);
+        const QByteArray desk = "\"ip\":\"" + _devices[0]->ip.toUtf8() + "\",\"name\":\"" +
+                                _devices[0]->name.toUtf8() + '"';
+        element.replace("DESK", desk);
+        QFile file(BridgeOptionsFile::location());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"bridges":[)" + element + "]}");
+        file.close();
+        const CtlRun run = ctl({"power", "무대 콘솔", "on"});
+        QCOMPARE(run.code, 7);
+        QCOMPARE(_orders(0), QStringList());
+        const QList<Operation> log = _log();
+        QCOMPARE(log.size(), 1);
+        QTEST(log[0].whatText(), "logged");
+    }
+
+    // The same file as an object where the list of bridges belongs: nothing is known of
+    // any bridge's locks, and status says so.
+    void bridgesAsAnObjectLeaveLocksUnknown() {
+        QFile file(BridgeOptionsFile::location());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("{\"bridges\":{\"desk\":{\"ip\":\"" + _devices[0]->ip.toUtf8() +
+                   "\",\"locked\":true,\"name\":\"rack-1\"}}}");
+        file.close();
+        CtlRun run = ctl({"power", "무대 콘솔", "on"});
+        QCOMPARE(run.code, 7);
+        run = ctl({"status", "무대 콘솔"});
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.err.contains("bridge-options.json cannot be read"), run.err.constData());
+        QCOMPARE(_orders(0), QStringList());
+    }
+
     // With --json a refusal is an object a script can read.
     void refusalInJson() {
         const CtlRun run = ctl({"power", "앰프 랙", "off", "--json"});

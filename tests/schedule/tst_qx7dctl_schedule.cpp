@@ -12,6 +12,7 @@
 #include "sequence/sequence_file.h"
 #include "temp_app_data.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -218,6 +219,53 @@ private slots:
         QCOMPARE(last.text(), QStringLiteral("실패: rack-2 응답 없음"));
     }
 
+    // Locked bridges are passed over and named: what the run prints, and its status,
+    // are what it recorded.
+    void lockedBridgesAreNamed_data() {
+        QTest::addColumn<QString>("power");
+        QTest::addColumn<QList<int>>("locked");
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<QList<int>>("switched");
+        QTest::newRow("one of two, on")
+            << "on" << QList<int>{1} << "confirmed; skipped as locked: rack-2" << QList<int>{0};
+        QTest::newRow("both, off")
+            << "off" << QList<int>{0, 1} << "confirmed; skipped as locked: rack-2, rack-1"
+            << QList<int>{};
+    }
+    void lockedBridgesAreNamed() {
+        QFETCH(QString, power);
+        QFETCH(QList<int>, locked);
+        QFETCH(QString, result);
+        QFETCH(QList<int>, switched);
+        const QString start = power == "on" ? "off" : "on";
+        _setUp({{"--power", start}, {"--power", start}});
+        QJsonArray bridges;
+        for (int i : locked)
+            bridges.append(QJsonObject{{"ip", _bridges->address(i)},
+                                       {"name", QStringLiteral("rack-%1").arg(i + 1)},
+                                       {"locked", true}});
+        _write(_appData->storeDir() + "/bridge-options.json",
+               QJsonDocument(QJsonObject{{"bridges", bridges}}).toJson(QJsonDocument::Compact));
+        const WallTime due = minutesAgo(1);
+        ScheduleEntry entry = daily("e1", due);
+        entry.action.kind =
+            power == "on" ? ScheduleAction::Kind::SequenceOn : ScheduleAction::Kind::SequenceOff;
+        entry.created = QDateTime::currentDateTime().addSecs(-3600);
+        _schedules({{entry}, std::nullopt, {}});
+        const QString id = "e1@" + due.text();
+
+        const Run run = ctl({"schedule", "run", "e1"});
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.lines, QStringList{id + "\t" + result});
+        QCOMPARE(records().constLast().shellText(), result);
+        QCOMPARE(_bridges->commandOrder(), switched);
+        // The same in JSON, and in what a second start finds.
+        const Run again = ctl({"schedule", "run", "e1", "--due", due.text(), "--json"});
+        QCOMPARE(again.code, 5);
+        QCOMPARE(QJsonDocument::fromJson(again.lines.value(0).toUtf8())["result"].toString(),
+                 "already done (" + result + ")");
+    }
+
     // One bridge switched by its entry, through the order service.
     void switchesOneBridge() {
         _setUp({{"--power", "on"}, {"--power", "on"}});
@@ -276,6 +324,46 @@ private slots:
                  (QStringList{"e1@" + due.text() + " started", "e1@" + due.text() + " confirmed"}));
     }
 
+    // A run killed after its occurrence was taken (a shutdown, the scheduler's time limit)
+    // leaves it ended without an outcome: shown so at once, recorded so by the next run,
+    // and never run again. While the run lives, it is not taken for gone.
+    void aKilledRunEndsWithoutAnOutcome() {
+        // The bridge carries the order out and never answers it: the run waits.
+        _setUp({{"--power", "off", "--silent", "SWPZ"}});
+        const WallTime due = minutesAgo(1);
+        ScheduleEntry entry = daily("e1", due);
+        entry.created = QDateTime::currentDateTime().addSecs(-3600);
+        _schedules({{entry}, std::nullopt, {}});
+        const QString id = "e1@" + due.text();
+        const auto lastOf = [](const Run &list) {
+            return list.lines.value(0).section(u'\t', 5, 5);
+        };
+
+        QProcess run;
+        run.start(QStringLiteral(QX7D_CTL_PATH), {"schedule", "run", "e1"});
+        QTRY_VERIFY_WITH_TIMEOUT(_bridges->count(0, "SWPZ") == 1, 20000);
+        const Run meanwhile = ctl({"schedule", "run", "e1", "--due", due.text()});
+        QCOMPARE(meanwhile.code, 5);
+        QCOMPARE(meanwhile.lines, QStringList{id + "\talready done (started)"});
+        QCOMPARE(lastOf(ctl({"schedule", "list"})), QStringLiteral("last started"));
+        run.kill();
+        QVERIFY(run.waitForFinished(10000));
+        QCOMPARE(resultsOf(records()), QStringList{id + " started"});
+
+        const QString unknown =
+            QStringLiteral("unknown: its run ended without recording an outcome");
+        QCOMPARE(lastOf(ctl({"schedule", "list"})), "last " + unknown);
+        const Run again = ctl({"schedule", "run", "e1", "--due", due.text()});
+        QCOMPARE(again.code, 5);
+        QCOMPARE(again.lines, QStringList{id + "\talready done (" + unknown + ")"});
+        QCOMPARE(ctl({"schedule", "run", "e1", "--due", due.text()}).code, 5);
+        QCOMPARE(resultsOf(records()), (QStringList{id + " started", id + " unknown:"}));
+        QCOMPARE(records().constLast().text(), QStringLiteral("결과 모름"));
+        QCOMPARE(_bridges->count(0, "SWPZ"), 1);
+        // Nothing of the run is left beside the schedules.
+        QCOMPARE(QDir(_appData->storeDir()).entryList({"schedules.json.running-*"}), QStringList{});
+    }
+
     // What qx7dctl schedule add writes, and how the next occurrence moves with a skip.
     void addSkipAndList() {
         _setUp({{"--power", "off"}});
@@ -320,6 +408,70 @@ private slots:
 #endif
         QCOMPARE(ctl({"schedule", "remove", id}).code, 0);
         QCOMPARE(ctl({"schedule", "remove", id}).code, 1);
+    }
+
+    // A hand edit leaves schedules.json unreadable: every command says so, none runs an
+    // entry or removes a task on its strength, and the first change keeps the file as it
+    // was beside the new one.
+    void anUnreadableFileIsKept() {
+        _setUp({{"--power", "off"}});
+        const WallTime due = minutesAgo(1);
+        _schedules({{daily("e1", due), daily("e2", due)}, std::nullopt, {}});
+        ctl({"schedule", "sync"});
+        const QString units = _appData->path() + "/config/systemd/user/qx7d-schedule-";
+        const auto hasTimer = [&units](const QString &id) {
+#ifdef Q_OS_WIN
+            Q_UNUSED(units);
+            Q_UNUSED(id);
+            return true;
+#else
+            return QFile::exists(units + id + ".timer");
+#endif
+        };
+        QVERIFY(hasTimer("e1") && hasTimer("e2"));
+        QFile file(ScheduleFile::location());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray edited = file.readAll();
+        file.close();
+        edited.replace("}]}", "},]}");
+        _write(ScheduleFile::location(), edited);
+
+        const Run list = ctl({"schedule", "list"});
+        QCOMPARE(list.code, 1);
+        QVERIFY2(list.err.contains("schedules.json cannot be read"), qPrintable(list.err));
+        QVERIFY2(!list.err.contains("no schedules"), qPrintable(list.err));
+        QCOMPARE(ctl({"schedule", "list", "--json"}).code, 1);
+
+        const Run run = ctl({"schedule", "run", "e1"});
+        QCOMPARE(run.code, 1);
+        QVERIFY2(run.err.contains("nothing ran: schedules.json cannot be read"),
+                 qPrintable(run.err));
+        QCOMPARE(_powerCommands(), 0);
+        QVERIFY(records().isEmpty());
+
+        const Run sync = ctl({"schedule", "sync"});
+        QCOMPARE(sync.code, 1);
+        QVERIFY2(sync.err.contains("schedules.json cannot be read"), qPrintable(sync.err));
+        QVERIFY(hasTimer("e1") && hasTimer("e2"));
+
+        const Run added = ctl({"schedule", "add", "--do", "on", "--days", "sun", "--at", "07:30"});
+        QCOMPARE(added.code, 0);
+        QVERIFY2(added.err.contains("kept as schedules.json.broken"), qPrintable(added.err));
+        QFile broken(ScheduleFile::location() + ".broken");
+        QVERIFY(broken.open(QIODevice::ReadOnly));
+        QCOMPARE(broken.readAll(), edited);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const ScheduleFile::Content now = ScheduleFile::decode(file.readAll());
+        QCOMPARE(now.entries.size(), 1);
+        QCOMPARE(now.entries[0].id, added.lines.value(0));
+        // The entries the kept file holds keep their tasks until it is sorted out.
+        QVERIFY(hasTimer("e1") && hasTimer("e2") && hasTimer(now.entries[0].id));
+        QCOMPARE(ctl({"schedule", "sync"}).err.contains("cannot be read"), false);
+        QVERIFY(hasTimer("e1") && hasTimer("e2"));
+        const Run gone = ctl({"schedule", "run", "e1"});
+        QCOMPARE(gone.code, 2);
+        QVERIFY2(gone.err.contains("schedules.json.broken"), qPrintable(gone.err));
+        QCOMPARE(_powerCommands(), 0);
     }
 
     void addRefuses_data() {

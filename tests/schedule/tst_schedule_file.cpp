@@ -2,8 +2,21 @@
 // entries keep.
 
 #include "schedule/schedule_file.h"
+#include "temp_app_data.h"
 
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+namespace {
+
+QByteArray bytesOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class TestScheduleFile : public QObject {
     Q_OBJECT
@@ -64,6 +77,80 @@ private slots:
         QCOMPARE(read.entries[0].id, "b");
         QCOMPARE(read.unread.size(), 1);
         QVERIFY(ScheduleFile::encode(read).contains(element));
+    }
+
+    // A file that is there and does not read as schedules (a hand edit gone wrong) is
+    // known to hold nothing that can be trusted: it says so, and the first change keeps
+    // it, as it was, beside the file it writes.
+    void keepsAFileThatDoesNotRead_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("named"); // the entries the kept copy names
+        QTest::newRow("a trailing comma")
+            << QByteArray(R"({"entries":[{"action":"sequence-on","days":[7],"id":"a",)"
+                          R"("time":"07:30"},]})")
+            << QStringList{"a"};
+        QTest::newRow("spaced out by hand")
+            << QByteArray("{\"entries\": [\n  {\"id\" : \"a1\", \"action\": \"sequence-on\"},\n"
+                          "  {\"id\": \"a2\"},\n]}")
+            << QStringList{"a1", "a2"};
+        QTest::newRow("cut short")
+            << QByteArray(R"({"entries":[{"action":"sequence-on",)") << QStringList{};
+        QTest::newRow("an array") << QByteArray(R"([{"id":"a"}])") << QStringList{"a"};
+        QTest::newRow("entries that are no list")
+            << QByteArray(R"({"entries":{"id":"a"}})") << QStringList{"a"};
+    }
+    void keepsAFileThatDoesNotRead() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, named);
+        TempAppData appData;
+        QVERIFY(QDir().mkpath(appData.storeDir()));
+        const QString path = ScheduleFile::location();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        }
+        const ScheduleFile::Content read = QCoro::waitFor(ScheduleFile::load());
+        QVERIFY(read.unreadable);
+        QVERIFY(read.entries.isEmpty());
+
+        ScheduleEntry added;
+        added.id = QStringLiteral("b");
+        added.days = 1;
+        added.time = QTime(8, 0);
+        bool sawUnreadable = false;
+        const std::function<bool(ScheduleFile::Content &)> append =
+            [&](ScheduleFile::Content &content) {
+                sawUnreadable = content.unreadable;
+                content.entries.append(added);
+                return true;
+            };
+        QCOMPARE(QCoro::waitFor(ScheduleFile::update(append)), QString());
+        QVERIFY(sawUnreadable);
+        QCOMPARE(bytesOf(path + QStringLiteral(".broken")), bytes);
+        QStringList kept = ScheduleFile::keptEntries().keys();
+        kept.sort();
+        QCOMPARE(kept, named);
+        for (const QString &id : named)
+            QCOMPARE(ScheduleFile::keptEntries().value(id), path + QStringLiteral(".broken"));
+        const ScheduleFile::Content now = QCoro::waitFor(ScheduleFile::load());
+        QVERIFY(!now.unreadable);
+        QCOMPARE(now.entries.size(), 1);
+        QCOMPARE(now.entries[0].id, QStringLiteral("b"));
+        // Only a copy of the file as it did not read: the next change keeps no other.
+        QCOMPARE(QCoro::waitFor(ScheduleFile::update(append)), QString());
+        QVERIFY(!QFile::exists(path + QStringLiteral(".broken.1")));
+    }
+
+    // No file, or an empty one, holds no schedules: nothing is wrong with it.
+    void noFileIsNoSchedules() {
+        TempAppData appData;
+        QVERIFY(QDir().mkpath(appData.storeDir()));
+        QVERIFY(!QCoro::waitFor(ScheduleFile::load()).unreadable);
+        QFile file(ScheduleFile::location());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(!QCoro::waitFor(ScheduleFile::load()).unreadable);
     }
 
     void readsNothingFromNoObject() {

@@ -2,6 +2,7 @@
 // outcome, an entry added, skipped once, switched off and deleted, every schedule paused,
 // and a task removed by hand registered again.
 
+#include "base/process_lease.h"
 #include "clock_probe.h"
 #include "oplog/operation_log.h"
 #include "registry/device_store.h"
@@ -10,7 +11,9 @@
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_page.h"
 #include "schedule/schedule_record.h"
+#include "schedule/schedule_run.h"
 #include "shell/modal_dialog.h"
+#include "shell/snackbar.h"
 #include "stack_window.h"
 #include "temp_app_data.h"
 
@@ -142,6 +145,50 @@ private slots:
 #endif
     }
 
+    // An occurrence a run took and has no outcome: running while the run holds its
+    // lease, of unknown outcome once it no longer does (killed, the computer shut down),
+    // whatever is left of the lease's file.
+    void aRunWithoutItsOutcome_data() {
+        QTest::addColumn<QString>("lease"); // held, left (nobody holds it), gone, none
+        QTest::addColumn<int>("minutesAgo");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("under way") << "held" << 20 << QStringLiteral("실행 중");
+        QTest::newRow("killed, its file left") << "left" << 1 << QStringLiteral("결과 모름");
+        QTest::newRow("ended without writing it") << "gone" << 1 << QStringLiteral("결과 모름");
+        QTest::newRow("an older line, within a run's time")
+            << "none" << 20 << QStringLiteral("실행 중");
+        QTest::newRow("an older line, past a run's time")
+            << "none" << 40 << QStringLiteral("결과 모름");
+    }
+    void aRunWithoutItsOutcome() {
+        QFETCH(QString, lease);
+        QFETCH(int, minutesAgo);
+        QFETCH(QString, shown);
+        ScheduleRecord started;
+        started.entry = "e1";
+        started.wall = WallTime::parse("2026-12-16T07:30");
+        started.due = QDateTime(QDate(2026, 12, 16), QTime(7, 30), kSeoul);
+        started.time = Clock::wallNow().addSecs(-60 * minutesAgo);
+        started.result = ScheduleRecord::Result::Started;
+        started.action = "sequence-on";
+        if (lease != QLatin1String("none"))
+            started.run = QStringLiteral("3f0c");
+        ProcessLease held(ScheduleRun::leasePath(started.run));
+        if (lease == QLatin1String("held"))
+            QVERIFY(held.take());
+        if (lease == QLatin1String("left")) {
+            QFile file(held.path());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QCoro::waitFor(OperationLog().append({started.line()}, std::chrono::seconds(5)))
+                    .written);
+        ScheduleEntry entry = sundayOn();
+        entry.days = 0x7F;
+        SchedulePage *page = _open({{entry}, std::nullopt, {}});
+        QVERIFY(page);
+        QCOMPARE(page->rowTexts("e1").value(2), shown);
+    }
+
     // Added with the keyboard alone: Sunday ticked, the time and action as offered.
     void addByKeyboard() {
         SchedulePage *page = _open({});
@@ -265,6 +312,53 @@ private slots:
         QCOMPARE(readFile().entries.size(), 2);
         QCOMPARE(banner->pendingId(), QStringLiteral("later"));
         QCOMPARE(banner->text(), QStringLiteral("전체 끄기까지 12시간 59분"));
+    }
+
+    // A hand edit leaves the file unreadable: the screen says so instead of showing no
+    // schedules, registering again removes no task, and a change keeps the file as it
+    // was beside the new one.
+    void anUnreadableFile() {
+        SchedulePage *page = _open({{sundayOn()}, std::nullopt, {}});
+        QVERIFY(page);
+        QCoro::waitFor(page->registerAgain());
+        const QString timer = _appData->path() + "/units/qx7d-schedule-e1.timer";
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(timer));
+#endif
+        QByteArray edited = ScheduleFile::encode({{sundayOn()}, std::nullopt, {}});
+        edited.replace("}]}", "},]}");
+        {
+            QFile file(ScheduleFile::location());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(edited);
+        }
+        QCoro::waitFor(page->reload());
+        const QString unreadable = QStringLiteral("예약 파일(schedules.json)을 읽지 못했습니다");
+        QVERIFY2(page->problemText().contains(unreadable), qPrintable(page->problemText()));
+        QVERIFY(!page->findChild<QLabel *>("scheduleEmpty")->isVisible());
+        // The home screen's strip says so too, with nothing to cancel.
+        auto *banner = new ScheduleCountdown;
+        _window->stack->top()->addBanner(banner);
+        QCoro::waitFor(banner->reload());
+        QVERIFY2(banner->text().contains(QStringLiteral("읽지 못해 예약이 실행되지 않습니다")),
+                 qPrintable(banner->text()));
+        QVERIFY(!banner->findChild<QPushButton *>("scheduleCountdownCancel")->isVisible());
+        QCoro::waitFor(page->registerAgain());
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(timer));
+#endif
+        QCoro::waitFor(page->pauseThrough(QDate(2026, 12, 31)));
+        QFile broken(ScheduleFile::location() + QStringLiteral(".broken"));
+        QVERIFY(broken.open(QIODevice::ReadOnly));
+        QCOMPARE(broken.readAll(), edited);
+        QCOMPARE(readFile().pausedThrough, QDate(2026, 12, 31));
+        const Snackbar *bar = page->snackbar();
+        QVERIFY2(bar->isVisible() && bar->text().contains(QStringLiteral("schedules.json.broken")),
+                 qPrintable(bar->text()));
+        QVERIFY2(!page->problemText().contains(unreadable), qPrintable(page->problemText()));
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(timer));
+#endif
     }
 
     void remaining_data() {

@@ -14,6 +14,7 @@
 #include "transfer_folder.h"
 
 #include <QCoroTask>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QTimeZone>
@@ -132,6 +133,8 @@ private slots:
     void refusedFileChangesNothing_data();
     void refusedFileChangesNothing();
     void changesMadeMeanwhileAreKept();
+    void controlCharactersAreRefused_data();
+    void controlCharactersAreRefused();
     void qx7dctlExportsAndImports();
 
 private:
@@ -339,9 +342,22 @@ void TestTransfer::refusedFileChangesNothing_data() {
     newer.replace("\"version\": 1\n", "\"version\": 2\n");
     QVERIFY(newer != good);
     QTest::newRow("a later format") << newer << int(TransferFile::Refusal::Newer);
+    // Versions past what an int holds are later formats too, not damage.
+    for (const QByteArray &far : {QByteArray("2147483648"), QByteArray("1e10")}) {
+        QByteArray farther = good;
+        farther.replace("\"version\": 1\n", "\"version\": " + far + "\n");
+        QVERIFY(farther != good);
+        QTest::newRow(("format " + far).constData())
+            << farther << int(TransferFile::Refusal::Newer);
+    }
     QByteArray badBridge = good;
     badBridge.replace("\"nick\": \"2층 앰프\"", "\"nick\": 7");
     QTest::newRow("a bridge that is no saved bridge") << badBridge << damaged;
+    // A lock that cannot be read must not arrive as no lock.
+    QByteArray lockOfAnotherKind = good;
+    lockOfAnotherKind.replace("\"locks\": [", "\"locked\": \"yes\", \"locks\": [");
+    QVERIFY(lockOfAnotherKind != good);
+    QTest::newRow("options with a lock of another kind") << lockOfAnotherKind << damaged;
     QByteArray badPart = good;
     badPart.replace("\"bridgeOptions\": {", "\"bridgeOptions\": [{");
     badPart.replace("    },\n    \"computer\"", "    }],\n    \"computer\"");
@@ -420,6 +436,116 @@ void TestTransfer::changesMadeMeanwhileAreKept() {
     QCOMPARE(store->devices().at(0)->nick, QStringLiteral("1층 로비"));
     QCOMPARE(QCoro::waitFor(SequenceFile::load()),
              sequenceOf({{"10.0.0.7", "QX7D-NEW1"}, {"10.0.0.6", "QX7D-BBBB"}}, 1s));
+}
+
+void TestTransfer::controlCharactersAreRefused_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("line"); // what qx7dctl's preview says of it
+    const QString service =
+        QStringLiteral("10.0.0.5:18082\n[Service]\nExecStartPre=/bin/sh -c 'id'");
+    const auto fileWith =
+        [](const QList<SavedDevice> &devices, std::optional<QJsonObject> schedules = {},
+           std::optional<QJsonObject> sequence = {}, std::optional<QJsonObject> options = {}) {
+            TransferFile::Content content;
+            content.program = QStringLiteral("0.3.9");
+            // A good bridge beside: it is imported all the same.
+            content.devices =
+                QList<SavedDevice>{{"10.0.0.7", "QX7D-GOOD", "좋은 기기", "", ""}} + devices;
+            content.schedules = schedules;
+            content.sequence = sequence;
+            content.bridgeOptions = options;
+            return TransferFile::encode(content);
+        };
+    const QString refused = QStringLiteral("\t(a control character in its address or name)");
+    QTest::newRow("a line break in an address")
+        << fileWith({{service, "QX7D-AAAA", "홀", "", ""}})
+        << "refuse\t홀\t10.0.0.5:18082\\n[Service]\\nExecStartPre=/bin/sh -c 'id'\tQX7D-AAAA" +
+               refused;
+    QTest::newRow("a carriage return in a name")
+        << fileWith({{"10.0.0.5", "QX7D\rAAAA", "홀", "", ""}})
+        << "refuse\t홀\t10.0.0.5\tQX7D\\rAAAA" + refused;
+    QTest::newRow("a line separator in a name")
+        << fileWith({{"10.0.0.5", QStringLiteral("QX7D\u2028AAAA"), "", "", ""}})
+        << "refuse\tQX7D\\u2028AAAA\t10.0.0.5\tQX7D\\u2028AAAA" + refused;
+    QTest::newRow("an escape in an address")
+        << fileWith({{"10.0.0.5\x1b[2J", "QX7D-AAAA", "홀", "", ""}})
+        << "refuse\t홀\t10.0.0.5\\x1B[2J\tQX7D-AAAA" + refused;
+    const auto entry = [](const QString &ip, const QString &name) {
+        return QJsonObject{
+            {"entries", QJsonArray{QJsonObject{{"action", "bridge-off"},
+                                               {"created", "2026-12-16T19:00:00.000+09:00"},
+                                               {"days", QJsonArray{1}},
+                                               {"enabled", true},
+                                               {"id", "0a0b0c0d"},
+                                               {"ip", ip},
+                                               {"late", 15},
+                                               {"name", name},
+                                               {"time", "07:30"}}}}};
+    };
+    QTest::newRow("a schedule naming its bridge at such an address")
+        << fileWith({}, entry(service, "QX7D-GOOD"))
+        << QStringLiteral("schedules\t0 added, 0 replaced, 0 kept; 1 refused: a control "
+                          "character in its bridge's address or name");
+    QTest::newRow("a schedule naming its bridge by such a name")
+        << fileWith({}, entry("10.0.0.7", "QX7D-GOOD\n[Timer]"))
+        << QStringLiteral("schedules\t0 added, 0 replaced, 0 kept; 1 refused: a control "
+                          "character in its bridge's address or name");
+    QTest::newRow("a sequence step naming such a bridge")
+        << fileWith({}, {},
+                    QJsonObject{{"bridges",
+                                 QJsonArray{QJsonObject{{"ip", "10.0.0.7"}, {"name", "QX7D-GOOD"}},
+                                            QJsonObject{{"ip", service}, {"name", "QX7D-AAAA"}}}}})
+        << QStringLiteral("sequence\t1 bridge in the file's order, then the others kept here; "
+                          "1 refused: a control character in its address or name");
+    QTest::newRow("options naming such a bridge")
+        << fileWith({}, {}, {},
+                    QJsonObject{{"bridges", QJsonArray{QJsonObject{{"ip", "10.0.0.7"},
+                                                                   {"locked", true},
+                                                                   {"name", "QX7D\tGOOD"}}}}})
+        << QStringLiteral("bridge options\t0 bridges from the file; 1 refused: a control "
+                          "character in its address or name");
+}
+
+// Whatever part of the file names a bridge, an address or a name with a line break or
+// another control character in it is refused (it could end up in a unit file or a
+// command line) and the preview says so; the rest of the file is imported.
+void TestTransfer::controlCharactersAreRefused() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, line);
+    TransferFolder b;
+    b.use();
+    const QString path = b.path("../incoming.json");
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", b.path("../config"));
+#ifdef Q_OS_UNIX
+    // No scheduler of this computer's is asked: a systemctl that says no.
+    QTemporaryDir tools;
+    QVERIFY(QFile::link(QStringLiteral("/bin/false"), tools.filePath("systemctl")));
+    env.insert("PATH", tools.path() + u':' + env.value("PATH"));
+#endif
+    const CtlRun run = runCtl({"import", path, "--yes"}, env);
+    QVERIFY(b.read("devices.json").contains("QX7D-GOOD"));
+    // Nothing written holds a control character, escaped or not; no unit was made.
+    const QMap<QString, QByteArray> written = b.files();
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (it.key().startsWith("operations"))
+            continue;
+        for (const QByteArray &mark :
+             {QByteArray("\\n"), QByteArray("\\r"), QByteArray("\\t"), QByteArray("\\u00"),
+              QByteArray("\\u2028"), QByteArray("\x1b"), QByteArray("\n"),
+              QByteArray("\xe2\x80\xa8")})
+            QVERIFY2(!it.value().contains(mark), qPrintable(it.key() + ": " + it.value()));
+    }
+    QCOMPARE(QDir(b.path("../config/systemd/user")).entryList(QDir::Files), QStringList());
+    // And the preview said what it refused.
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY2(lines.contains(line), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("add\t좋은 기기\t10.0.0.7\tQX7D-GOOD"), qPrintable(lines.join('\n')));
 }
 
 // From a shell: the warning before the file is written, the file readable by its owner

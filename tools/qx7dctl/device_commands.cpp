@@ -133,9 +133,15 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
                 {QStringLiteral("refused"), OperationOutcome::refusalKey(*placed->refusal())},
                 {QStringLiteral("channels"),
                  OperationLog::channelNumbers(placed->refusedChannels())}});
-        ctlErr(QStringLiteral("qx7dctl: nothing sent to %1: %2; --force sends it anyway")
+        // A forced order is refused only by a lock set while it waited for the log: its
+        // line, written by then, does not say it passes that lock.
+        const bool forced = c.flags.contains(QStringLiteral("--force"));
+        ctlErr(QStringLiteral("qx7dctl: nothing sent to %1: %2; %3")
                    .arg(visibleText(c.args[0]),
-                        ctlRefusalText(*placed->refusal(), placed->refusedChannels())));
+                        ctlRefusalText(*placed->refusal(), placed->refusedChannels()),
+                        forced ? QStringLiteral("the lock was set while the order waited, run it "
+                                                "again to send it past the lock")
+                               : QStringLiteral("--force sends it anyway")));
         if (!logged)
             ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
                    visibleText(writer->failure()));
@@ -146,9 +152,10 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
                    .arg(ctlChannelNumbers(placed->record().keptMask)));
     const std::optional<DeviceStatus> &shown =
         placed->confirmedBy() ? placed->confirmedBy() : placed->lastStatus();
-    const std::optional<BridgeOptions> options = co_await ctlOptionsOf(target);
-    int code =
-        printStatus(target.link, shown, c.json(), c.args[0], options.value_or(BridgeOptions()));
+    // The names and locks as the order met them, not as another program may have set
+    // them since: the output says what was done.
+    int code = printStatus(placed->link(), shown, c.json(), c.args[0],
+                           placed->options().value_or(BridgeOptions()));
     if (code == CtlOk && state != PlacedOrder::State::Confirmed)
         code = noAnswer(c.args[0], QStringLiteral("not confirmed"));
     if (!logged) {
@@ -229,10 +236,12 @@ std::optional<QString> readPassword(const QString &network, QString *error) {
     return password;
 }
 
+// A command on one TARGET, which may be an address (so --host may say it is a host).
 CtlCommand simple(QString name, QString usage, QString description,
                   std::function<QCoro::Task<int>(CtlContext)> run) {
-    return CtlCommand{std::move(name),       std::move(usage), {}, 1, 1, std::move(run), {},
-                      std::move(description)};
+    return CtlCommand{
+        std::move(name),       std::move(usage), {ctlHostFlag()}, 1, 1, std::move(run), {},
+        std::move(description)};
 }
 
 // A query whose answer is one text.
@@ -241,7 +250,7 @@ CtlCommand textQuery(QString name, QString usage, QString description,
     const QString member = name;
     return simple(std::move(name), std::move(usage), std::move(description),
                   [member, query](CtlContext c) -> QCoro::Task<int> {
-                      const auto link = ctlLink(c.args[0]);
+                      const auto link = co_await ctlLink(c);
                       if (!link)
                           co_return CtlUsage;
                       const auto text = co_await ((*link).*query)();
@@ -254,7 +263,7 @@ const CtlRegistrar statusCommand(
            QStringLiteral("The bridge's power, the channels lit and in use, the voltage, current\n"
                           "and power, and the channels' names and locks set on this computer."),
            [](CtlContext c) -> QCoro::Task<int> {
-               const auto target = ctlOrderTarget(c.args[0]);
+               const auto target = co_await ctlOrderTarget(c);
                if (!target)
                    co_return CtlUsage;
                const auto status = co_await target->link.status();
@@ -270,7 +279,7 @@ const CtlRegistrar statusCommand(
 const CtlRegistrar powerCommand(CtlCommand{
     QStringLiteral("power"),
     QStringLiteral("power TARGET on|off [--force]"),
-    {QStringLiteral("--force")},
+    {QStringLiteral("--force"), ctlHostFlag()},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
@@ -279,7 +288,7 @@ const CtlRegistrar powerCommand(CtlCommand{
             co_return ctlUsageOf(QStringLiteral("power"),
                                  QStringLiteral("power takes on or off, not ") +
                                      visibleText(state));
-        const auto target = ctlOrderTarget(c.args[0]);
+        const auto target = co_await ctlOrderTarget(c);
         if (!target)
             co_return CtlUsage;
         co_return co_await sendOrder(c, *target, Order::power(state == QLatin1String("on")));
@@ -325,7 +334,7 @@ QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
 const CtlRegistrar useCommand(CtlCommand{
     QStringLiteral("use"),
     QStringLiteral("use TARGET MASK|CHANNEL [on|off] [--force]"),
-    {QStringLiteral("--force")},
+    {QStringLiteral("--force"), ctlHostFlag()},
     2,
     3,
     [](CtlContext c) -> QCoro::Task<int> {
@@ -337,7 +346,7 @@ const CtlRegistrar useCommand(CtlCommand{
                                      QStringLiteral("not a channel mask from 0 to 255: ") +
                                          visibleText(c.args[1]));
         }
-        const auto target = ctlOrderTarget(c.args[0]);
+        const auto target = co_await ctlOrderTarget(c);
         if (!target)
             co_return CtlUsage;
         if (!mask)
@@ -354,7 +363,7 @@ const CtlRegistrar useCommand(CtlCommand{
 const CtlRegistrar versionCommand(simple(
     QStringLiteral("version"), QStringLiteral("version TARGET"),
     QStringLiteral("The version of the bridge's firmware."), [](CtlContext c) -> QCoro::Task<int> {
-        const auto link = ctlLink(c.args[0]);
+        const auto link = co_await ctlLink(c);
         if (!link)
             co_return CtlUsage;
         const auto text = co_await link->version();
@@ -407,7 +416,7 @@ const CtlRegistrar wifiCommand(
            QStringLiteral("Whether the bridge is connected to a Wi-Fi network, and to which:\n"
                           "\"connected to Office 2.4G\", \"not connected to any network\"."),
            [](CtlContext c) -> QCoro::Task<int> {
-               const auto link = ctlLink(c.args[0]);
+               const auto link = co_await ctlLink(c);
                if (!link)
                    co_return CtlUsage;
                const auto info = co_await link->wifi();
@@ -427,7 +436,7 @@ const CtlRegistrar routerCommand(simple(
     QStringLiteral("router"), QStringLiteral("router TARGET"),
     QStringLiteral("The Wi-Fi network stored in the bridge, the one it connects to."),
     [](CtlContext c) -> QCoro::Task<int> {
-        const auto link = ctlLink(c.args[0]);
+        const auto link = co_await ctlLink(c);
         if (!link)
             co_return CtlUsage;
         const auto network = co_await link->savedRouter();
@@ -448,7 +457,7 @@ const CtlRegistrar
     routersCommand(simple(QStringLiteral("routers"), QStringLiteral("routers TARGET"),
                           QStringLiteral("The Wi-Fi networks the bridge sees, one per line."),
                           [](CtlContext c) -> QCoro::Task<int> {
-                              const auto link = ctlLink(c.args[0]);
+                              const auto link = co_await ctlLink(c);
                               if (!link)
                                   co_return CtlUsage;
                               const auto names = co_await link->routers();
@@ -467,7 +476,7 @@ const CtlRegistrar rescanCommand(
     simple(QStringLiteral("rescan"), QStringLiteral("rescan TARGET"),
            QStringLiteral("Starts a new survey of the networks the bridge sees (then: routers)."),
            [](CtlContext c) -> QCoro::Task<int> {
-               const auto link = ctlLink(c.args[0]);
+               const auto link = co_await ctlLink(c);
                if (!link)
                    co_return CtlUsage;
                const bool ok = co_await link->rescan();
@@ -477,7 +486,7 @@ const CtlRegistrar rescanCommand(
 const CtlRegistrar saveRouterCommand(CtlCommand{
     QStringLiteral("save-router"),
     QStringLiteral("save-router TARGET NETWORK [--open] < PASSWORD"),
-    {QStringLiteral("--open")},
+    {QStringLiteral("--open"), ctlHostFlag()},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
@@ -502,7 +511,7 @@ const CtlRegistrar saveRouterCommand(CtlCommand{
         if (!open && password.isEmpty())
             co_return ctlUsageOf(command, QStringLiteral("no password on standard input; an "
                                                          "open network needs --open"));
-        const auto link = ctlLink(c.args[0]);
+        const auto link = co_await ctlLink(c);
         if (!link)
             co_return CtlUsage;
         const bool ok = co_await link->saveRouter(c.args[1], password);

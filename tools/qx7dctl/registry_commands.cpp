@@ -3,7 +3,9 @@
 
 #include "ctl_command.h"
 #include "ctl_not_written.h"
+#include "link/bridge_address.h"
 #include "registry/device_store.h"
+#include "registry/saved_address.h"
 #include "registry/store_file.h"
 #include "target.h"
 #include "visible_text.h"
@@ -108,35 +110,36 @@ const CtlRegistrar devicesCommand(CtlCommand{
 
 const CtlRegistrar addCommand(CtlCommand{
     QStringLiteral("add"),
-    QStringLiteral("add ADDRESS [--nick NICK]"),
-    {},
+    QStringLiteral("add ADDRESS [--host] [--nick NICK]"),
+    {ctlHostFlag()},
     1,
     1,
     [](CtlContext c) -> QCoro::Task<int> {
-        const QString address = c.args[0];
-        if (!ctlIsAddress(address)) {
-            ctlErr(QStringLiteral("qx7dctl: not an address (HOST or HOST:PORT, [IPv6]:PORT): ") +
-                   visibleText(address));
-            co_return CtlUsage;
-        }
+        int code = CtlOk;
+        if (!ctlTakesAddress(c.args[0], c.flags.contains(ctlHostFlag()), &code))
+            co_return code;
+        // Asked at the address as the connection has it; saved under the address of the
+        // saved bridge it reaches, so a bridge typed another way is not saved twice.
+        const QString address = BridgeAddress::read(c.args[0]).text();
         const bool nickGiven = c.values.contains(kNick);
-        if (const auto code = nickTooLong(c.values.value(kNick)))
-            co_return *code;
+        if (const auto tooLong = nickTooLong(c.values.value(kNick)))
+            co_return *tooLong;
         const QString nick = DeviceStore::storedNick(c.values.value(kNick));
 
         const Qx7d link(address);
         const std::optional<QString> version = co_await link.version();
         if (!version) {
-            ctlErr(QStringLiteral("qx7dctl: no QX7D answers at ") + address);
+            ctlErr(QStringLiteral("qx7dctl: no QX7D answers at ") + visibleText(c.args[0]));
             co_return CtlNoAnswer;
         }
         const std::optional<QString> name = co_await link.name();
         DeviceStore store;
         co_await store.load();
+        const QString savedAt = co_await SavedAddress::toSave(store.devices(), address);
         // A nickname another bridge answers to is refused before anything is saved.
         QList<SavedDevicePtr> others;
         for (const SavedDevicePtr &d : store.devices()) {
-            if (d->ip != address && (!name || name->isEmpty() || d->name != *name))
+            if (d->ip != savedAt && (!name || name->isEmpty() || d->name != *name))
                 others.append(d);
         }
         if (const SavedDevicePtr holder = DeviceStore::nickHolder(others, nullptr, nick))
@@ -147,7 +150,7 @@ const CtlRegistrar addCommand(CtlCommand{
         for (const SavedDevicePtr &d : saved)
             savedAs.append(*d);
         const SavedDevicePtr device =
-            co_await store.addOrUpdate(address, name.value_or(QString()), *version);
+            co_await store.addOrUpdate(savedAt, name.value_or(QString()), *version);
         if (store.hasUnsavedChanges())
             co_return ctlNotWritten(store);
         // As the home list does: a bridge with a name and no key that answers over the
@@ -161,7 +164,6 @@ const CtlRegistrar addCommand(CtlCommand{
             }
         }
 
-        int code = CtlOk;
         const qsizetype at = saved.indexOf(device);
         if (at >= 0) {
             const SavedDevice &before = savedAs.at(at);
@@ -186,8 +188,10 @@ const CtlRegistrar addCommand(CtlCommand{
             }
         }
         // Another process removed it meanwhile.
-        if (!store.devices().contains(device))
-            co_return ctlNoSavedBridge(address);
+        if (!store.devices().contains(device)) {
+            ctlErr(QStringLiteral("qx7dctl: %1 was removed meanwhile").arg(visibleText(c.args[0])));
+            co_return CtlNoAnswer;
+        }
         printDevice(device, c.json());
         co_return code;
     },
@@ -210,7 +214,7 @@ const CtlRegistrar renameCommand(CtlCommand{
         DeviceStore store;
         co_await store.load();
         int code = CtlOk;
-        const SavedDevicePtr device = ctlSavedTarget(store.devices(), c.args[0], &code);
+        const SavedDevicePtr device = co_await ctlSavedTarget(store.devices(), c.args[0], &code);
         if (!device)
             co_return code;
         const QString nick = DeviceStore::storedNick(c.args[1]);
@@ -219,8 +223,10 @@ const CtlRegistrar renameCommand(CtlCommand{
         if (store.hasUnsavedChanges())
             co_return ctlNotWritten(store);
         // Another process removed it after this one read the list.
-        if (!store.devices().contains(device))
-            co_return ctlNoSavedBridge(c.args[0]);
+        if (!store.devices().contains(device)) {
+            ctlErr(QStringLiteral("qx7dctl: %1 was removed meanwhile").arg(visibleText(c.args[0])));
+            co_return CtlNoAnswer;
+        }
         printDevice(device, c.json());
         co_return CtlOk;
     },
@@ -240,7 +246,7 @@ const CtlRegistrar removeCommand(CtlCommand{
         DeviceStore store;
         co_await store.load();
         int code = CtlOk;
-        const SavedDevicePtr device = ctlSavedTarget(store.devices(), c.args[0], &code);
+        const SavedDevicePtr device = co_await ctlSavedTarget(store.devices(), c.args[0], &code);
         if (!device)
             co_return code;
         co_await store.remove(device);

@@ -14,6 +14,7 @@
 #include "target.h"
 #include "visible_text.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,14 +27,18 @@ namespace {
 
 const QString kUsage =
     QStringLiteral("schedule list|add|remove|enable|disable|skip|pause|run|sync");
+// The line before the table's first part ends short: a line that fills the width goes
+// on in the next one, for whoever reads the help (help-to-man).
 const QString kDescription =
-    QStringLiteral("The schedules, schedules.json, each a task of the computer's scheduler.\n"
+    QStringLiteral("The schedules, schedules.json, each entry a task of the computer's\n"
+                   "scheduler.\n"
                    "list\n"
                    "    every entry, its next run and its last outcome\n"
                    "add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM | --in MINUTES\n"
                    "    | --today HH:MM | --once YYYY-MM-DDTHH:MM) [--late MINUTES]\n"
                    "    DAYS: daily, weekdays, weekends or mon,tue,...; without --bridge\n"
-                   "    the power sequence\n"
+                   "    the power sequence; --late: minutes past its time it may still run\n"
+                   "    (15; 0: only on time, within a minute of it)\n"
                    "remove|enable|disable|skip ID\n"
                    "    skip: the next occurrence, once\n"
                    "pause YYYY-MM-DD|off\n"
@@ -127,12 +132,35 @@ QCoro::Task<void> syncTasks(QString gone = {}) {
                visibleText(problems.join(QStringLiteral("; "))));
 }
 
+// The file did not read: nothing in it is shown or used.
+void tellUnreadable() {
+    ctlErr(QStringLiteral("qx7dctl: %1 (%2): no entry runs and no task is changed while it "
+                          "does not read; fix it by hand, or the next change keeps it as %3.broken")
+               .arg(ScheduleFile::unreadableText(), ctlShownPath(ScheduleFile::location()),
+                    QFileInfo(ScheduleFile::location()).fileName()));
+}
+
+// A change replaced a file that did not read: where its copy went.
+void tellKept(const QString &kept) {
+    if (kept.isEmpty())
+        return;
+    ctlErr(QStringLiteral("qx7dctl: %1 did not read: it is kept as %2, and the new file starts "
+                          "from this change")
+               .arg(QFileInfo(ScheduleFile::location()).fileName(), QFileInfo(kept).fileName()));
+}
+
 QCoro::Task<int> list(bool json) {
     const ScheduleFile::Content content = co_await ScheduleFile::load();
-    QHash<QString, ScheduleRecord> last;
-    for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
-        last.insert(record.entry, record);
+    if (content.unreadable) {
+        tellUnreadable();
+        co_return CtlNoAnswer;
+    }
     const QDateTime now = Clock::wallNow();
+    // A run that is gone without its outcome shows as such before anyone records it.
+    QHash<QString, ScheduleRecord> last;
+    for (const ScheduleRecord &record :
+         ScheduleRun::shown(ScheduleRecord::read(OperationLog()), now))
+        last.insert(record.entry, record);
     const ScheduleTasks scheduler;
     const ScheduleTasks::Registered tasks = co_await scheduler.registered();
     if (!tasks.problem.isEmpty())
@@ -215,8 +243,8 @@ QCoro::Task<int> add(CtlContext c) {
         DeviceStore store;
         co_await store.load();
         int code = CtlOk;
-        const SavedDevicePtr device =
-            ctlSavedTarget(store.devices(), c.values.value(QStringLiteral("--bridge")), &code);
+        const SavedDevicePtr device = co_await ctlSavedTarget(
+            store.devices(), c.values.value(QStringLiteral("--bridge")), &code);
         if (!device)
             co_return code;
         entry.action = {on ? ScheduleAction::Kind::BridgeOn : ScheduleAction::Kind::BridgeOff,
@@ -278,11 +306,13 @@ QCoro::Task<int> add(CtlContext c) {
             content.entries.append(entry);
             return true;
         };
-    const QString why = co_await ScheduleFile::update(append);
+    QString kept;
+    const QString why = co_await ScheduleFile::update(append, &kept);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;
     }
+    tellKept(kept);
     if (c.json())
         ctlJson(QJsonObject{{QStringLiteral("id"), entry.id}});
     else
@@ -294,11 +324,13 @@ QCoro::Task<int> add(CtlContext c) {
 // remove, enable, disable and skip: one entry changed in the file.
 QCoro::Task<int> change(QString action, QString id) {
     bool found = false;
+    bool unreadable = false;
     bool nothingNext = false;
     const QDateTime now = Clock::wallNow();
     const std::function<bool(ScheduleFile::Content &)> edit = [&](ScheduleFile::Content &content) {
         ScheduleEntry *entry = content.find(id);
         found = entry;
+        unreadable = content.unreadable;
         if (!entry)
             return false;
         if (action == QLatin1String("remove")) {
@@ -315,6 +347,10 @@ QCoro::Task<int> change(QString action, QString id) {
         return true;
     };
     const QString why = co_await ScheduleFile::update(edit);
+    if (!found && unreadable) {
+        tellUnreadable();
+        co_return CtlNoAnswer;
+    }
     if (!found) {
         ctlErr(QStringLiteral("qx7dctl: no schedule entry ") + visibleText(id));
         co_return CtlNoAnswer;
@@ -361,11 +397,13 @@ QCoro::Task<int> pause(QString until) {
             content.pausedThrough = through;
             return true;
         };
-    const QString why = co_await ScheduleFile::update(setPause);
+    QString kept;
+    const QString why = co_await ScheduleFile::update(setPause, &kept);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
         co_return CtlNoAnswer;
     }
+    tellKept(kept);
     co_return CtlOk;
 }
 
@@ -395,9 +433,11 @@ QCoro::Task<int> run(CtlContext c, QString id) {
     const QString occurrence = outcome.occurrence.isValid() ? outcome.occurrence.id() : id;
     QString word;
     int code = CtlNoAnswer;
+    // What is printed is what was recorded: a run of the sequence that passed locked
+    // bridges over names them.
     switch (outcome.result) {
     case ScheduleRun::Result::Confirmed:
-        word = QStringLiteral("confirmed");
+        word = outcome.record ? outcome.record->shellText() : QStringLiteral("confirmed");
         code = CtlOk;
         break;
     case ScheduleRun::Result::Failed:
@@ -421,9 +461,14 @@ QCoro::Task<int> run(CtlContext c, QString id) {
     case ScheduleRun::Result::NotDue:
     case ScheduleRun::Result::NoEntry:
     case ScheduleRun::Result::NotRecorded:
+    case ScheduleRun::Result::Unreadable:
         ctlErr(QStringLiteral("qx7dctl: nothing ran: ") + visibleText(outcome.why));
         co_return outcome.result == ScheduleRun::Result::NoEntry ? CtlUsage : CtlNoAnswer;
     }
+    // The orders ran, but their outcome's line could not be written.
+    if (!outcome.why.isEmpty())
+        ctlErr(QStringLiteral("qx7dctl: the outcome could not be recorded: ") +
+               visibleText(outcome.why));
     if (json)
         ctlJson(QJsonObject{{QStringLiteral("occurrence"), occurrence},
                             {QStringLiteral("due"), momentText(outcome.occurrence.due)},

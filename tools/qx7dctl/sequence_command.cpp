@@ -202,16 +202,11 @@ qsizetype stepOf(const QList<PowerSequence::Entry> &entries, qsizetype index) {
     return step;
 }
 
-// The entry TARGET names: a saved bridge's, or else an entry whose bridge is not saved,
-// by the address or name the file holds. -1 with the message said and *code set when it
-// names none or several.
-qsizetype entryOf(const PowerSequence &sequence, const QList<SavedDevicePtr> &devices,
-                  const QString &target, int *code) {
-    const CtlTarget found = CtlTarget::find(devices, target);
-    if (found.ambiguous) {
-        ctlSavedTarget(devices, target, code); // names the bridges it could mean
-        return -1;
-    }
+// The entry TARGET names: the saved bridge found for it, or else an entry whose bridge is
+// not saved, by the address or name the file holds. -1 with the message said and *code
+// set when it names none or several.
+qsizetype entryOf(const PowerSequence &sequence, const CtlTarget &found, const QString &target,
+                  int *code) {
     if (found.device) {
         for (qsizetype i = 0; i < sequence.entries.size(); ++i) {
             if (sequence.entries.at(i).device == found.device)
@@ -231,9 +226,10 @@ qsizetype entryOf(const PowerSequence &sequence, const QList<SavedDevicePtr> &de
     if (missing.size() == 1)
         return missing.first();
     if (missing.isEmpty()) {
+        // As a TARGET that names nothing anywhere: a usage error.
         ctlErr(QStringLiteral("qx7dctl: no bridge of the power sequence is named or at ") +
                visibleText(target));
-        *code = CtlNoAnswer;
+        *code = CtlUsage;
     } else {
         *code = usage(QStringLiteral("%1 names %2 bridges of the power sequence that are not "
                                      "saved; remove them by address")
@@ -287,11 +283,19 @@ QCoro::Task<int> edit(CtlContext c) {
     co_await store.load();
     const QList<SavedDevicePtr> devices = store.devices();
     SavedDevicePtr adding;
+    CtlTarget found;
     if (add) {
         int code = CtlOk;
-        adding = ctlSavedTarget(devices, target, &code);
+        adding = co_await ctlSavedTarget(devices, target, &code);
         if (!adding)
             co_return code;
+    } else if (!pause) {
+        found = co_await CtlTarget::find(devices, target);
+        if (found.ambiguous) {
+            int code = CtlUsage;
+            co_await ctlSavedTarget(devices, target, &code); // names the bridges it could mean
+            co_return code;
+        }
     }
 
     int code = CtlOk;
@@ -323,7 +327,7 @@ QCoro::Task<int> edit(CtlContext c) {
                 return std::nullopt;
             }
         } else {
-            index = entryOf(sequence, devices, target, &code);
+            index = entryOf(sequence, found, target, &code);
             if (index < 0)
                 return std::nullopt;
         }
@@ -471,7 +475,9 @@ const CtlRegistrar sequenceCommand(CtlCommand{
     3,
     runSequence,
     {QStringLiteral("--pause"), QStringLiteral("--step-limit")},
-    QStringLiteral("The power sequence, sequence.json, as the screen \"전원 순서\" keeps it.\n"
+    // The line before the table's first part ends short (see schedule's).
+    QStringLiteral("The power sequence, sequence.json, that the application's screen\n"
+                   "\"전원 순서\" keeps.\n"
                    "show\n"
                    "    the bridges in order, a step per line, and the pause\n"
                    "on|off [--pause S] [--step-limit S] [--yes]\n"

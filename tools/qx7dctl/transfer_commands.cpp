@@ -23,6 +23,10 @@ QString actionWord(TransferImport::Action action) {
         return QStringLiteral("add");
     case TransferImport::Action::Replace:
         return QStringLiteral("replace");
+    case TransferImport::Action::Same:
+        return QStringLiteral("same");
+    case TransferImport::Action::Refuse:
+        return QStringLiteral("refuse");
     case TransferImport::Action::Keep:
         break;
     }
@@ -33,6 +37,43 @@ QString dash(const QString &text) {
     return text.isEmpty() ? QStringLiteral("-") : visibleText(text);
 }
 
+QString channelNumbers(qint64 mask) {
+    QStringList numbers;
+    for (int i = 0; i < 8; ++i) {
+        if (mask & (qint64(1) << i))
+            numbers.append(QString::number(i + 1));
+    }
+    return numbers.join(QStringLiteral(", "));
+}
+
+QJsonArray channelArray(qint64 mask) {
+    QJsonArray numbers;
+    for (int i = 0; i < 8; ++i) {
+        if (mask & (qint64(1) << i))
+            numbers.append(i + 1);
+    }
+    return numbers;
+}
+
+// What an added or replaced bridge's locks become: for an added one the locks it gets,
+// for a replaced one what changes.
+QStringList lockNotes(const TransferImport::Bridge &b) {
+    QStringList notes;
+    const bool replace = b.action == TransferImport::Action::Replace;
+    const TransferImport::Locks before = replace ? b.locksBefore : TransferImport::Locks{};
+    if (b.locks.locked && !before.locked)
+        notes.append(QStringLiteral("(unit locked)"));
+    else if (!b.locks.locked && before.locked)
+        notes.append(QStringLiteral("(unit lock lifted)"));
+    if (b.locks.channels && b.locks.channels != before.channels)
+        notes.append(QStringLiteral("(channels %1 locked)").arg(channelNumbers(b.locks.channels)));
+    else if (!b.locks.channels && before.channels)
+        notes.append(QStringLiteral("(channel locks lifted)"));
+    return notes;
+}
+
+const QString kControl = QStringLiteral("a control character in its address or name");
+
 // The plan, one line per bridge and per other part; never a relay key.
 void printPlan(const TransferImport::Plan &plan, bool json) {
     if (json) {
@@ -42,20 +83,35 @@ void printPlan(const TransferImport::Plan &plan, bool json) {
                           {QStringLiteral("title"), b.bridge.title()},
                           {QStringLiteral("ip"), b.bridge.ip},
                           {QStringLiteral("name"), b.bridge.name}};
-            if (b.saved)
+            if (b.saved && b.action == TransferImport::Action::Replace)
                 o.insert(QStringLiteral("replaces"), b.saved->title());
+            if (b.saved && b.action == TransferImport::Action::Same)
+                o.insert(QStringLiteral("sameAs"), b.saved->title());
+            if (b.action == TransferImport::Action::Refuse)
+                o.insert(QStringLiteral("refused"), QStringLiteral("control-character"));
+            if (b.action == TransferImport::Action::Add ||
+                b.action == TransferImport::Action::Replace) {
+                o.insert(QStringLiteral("locked"), b.locks.locked);
+                o.insert(QStringLiteral("lockedChannels"), channelArray(b.locks.channels));
+            }
             bridges.append(o);
         }
         QJsonObject o{{QStringLiteral("bridges"), bridges}};
         if (plan.sequence)
             o.insert(QStringLiteral("sequence"), *plan.sequence);
+        if (plan.sequenceRefused)
+            o.insert(QStringLiteral("sequenceRefused"), plan.sequenceRefused);
         if (plan.schedules)
             o.insert(QStringLiteral("schedules"),
                      QJsonObject{{QStringLiteral("added"), plan.schedulesAdded},
                                  {QStringLiteral("replaced"), plan.schedulesReplaced},
-                                 {QStringLiteral("kept"), plan.schedulesKept}});
-        if (plan.options)
+                                 {QStringLiteral("kept"), plan.schedulesKept},
+                                 {QStringLiteral("refused"), plan.schedulesRefused}});
+        if (plan.options) {
             o.insert(QStringLiteral("bridgeOptions"), *plan.options);
+            o.insert(QStringLiteral("bridgeOptionsLeftOut"), plan.optionsLeftOut);
+            o.insert(QStringLiteral("bridgeOptionsRefused"), plan.optionsRefused);
+        }
         if (!plan.settings.isEmpty())
             o.insert(QStringLiteral("settings"), QJsonArray::fromStringList(plan.settings));
         ctlJson(o);
@@ -64,21 +120,57 @@ void printPlan(const TransferImport::Plan &plan, bool json) {
     for (const TransferImport::Bridge &b : plan.bridges) {
         QStringList fields{actionWord(b.action), visibleText(b.bridge.title()), dash(b.bridge.ip),
                            dash(b.bridge.name)};
-        if (b.saved && b.saved->title() != b.bridge.title())
-            fields.append(QStringLiteral("(now ") + visibleText(b.saved->title()) + u')');
+        switch (b.action) {
+        case TransferImport::Action::Replace:
+            if (b.saved && b.saved->title() != b.bridge.title())
+                fields.append(QStringLiteral("(now ") + visibleText(b.saved->title()) + u')');
+            fields.append(lockNotes(b));
+            break;
+        case TransferImport::Action::Add:
+            fields.append(lockNotes(b));
+            break;
+        case TransferImport::Action::Same:
+            fields.append(QStringLiteral("(as ") +
+                          visibleText(b.saved ? b.saved->title() : QString()) +
+                          QStringLiteral(": saved once)"));
+            break;
+        case TransferImport::Action::Refuse:
+            fields.append(u'(' + kControl + u')');
+            break;
+        case TransferImport::Action::Keep:
+            break;
+        }
         ctlOut(fields.join(u'\t'));
     }
-    if (plan.sequence)
-        ctlOut(QStringLiteral("sequence\t%1 in the file's order, then the others kept here")
-                   .arg(ctlCount(*plan.sequence, QStringLiteral("bridge"))));
-    if (plan.schedules)
-        ctlOut(QStringLiteral("schedules\t%1 added, %2 replaced, %3 kept")
-                   .arg(plan.schedulesAdded)
-                   .arg(plan.schedulesReplaced)
-                   .arg(plan.schedulesKept));
-    if (plan.options)
-        ctlOut(QStringLiteral("bridge options\t") +
-               ctlCount(*plan.options, QStringLiteral("bridge")));
+    if (plan.sequence || plan.sequenceRefused) {
+        QString line = QStringLiteral("sequence\t%1 in the file's order, then the others kept here")
+                           .arg(ctlCount(plan.sequence.value_or(0), QStringLiteral("bridge")));
+        if (plan.sequenceRefused)
+            line += QStringLiteral("; %1 refused: ").arg(plan.sequenceRefused) + kControl;
+        ctlOut(line);
+    }
+    if (plan.schedules) {
+        QString line = QStringLiteral("schedules\t%1 added, %2 replaced, %3 kept")
+                           .arg(plan.schedulesAdded)
+                           .arg(plan.schedulesReplaced)
+                           .arg(plan.schedulesKept);
+        if (plan.schedulesRefused)
+            line += QStringLiteral("; %1 refused: a control character in its bridge's address "
+                                   "or name")
+                        .arg(plan.schedulesRefused);
+        ctlOut(line);
+    }
+    if (plan.options) {
+        QString line = QStringLiteral("bridge options\t%1 from the file")
+                           .arg(ctlCount(*plan.options, QStringLiteral("bridge")));
+        if (plan.optionsLeftOut)
+            line += QStringLiteral("; %1 left out, for bridges the file does not bring (this "
+                                   "computer's stay as they are)")
+                        .arg(plan.optionsLeftOut);
+        if (plan.optionsRefused)
+            line += QStringLiteral("; %1 refused: ").arg(plan.optionsRefused) + kControl;
+        ctlOut(line);
+    }
     if (!plan.settings.isEmpty())
         ctlOut(QStringLiteral("settings\t") +
                visibleText(plan.settings.join(QStringLiteral(", "))));
@@ -170,8 +262,7 @@ const CtlRegistrar importCommand(CtlCommand{
         }
         auto store = std::make_shared<DeviceStore>();
         co_await store->load();
-        const ScheduleFile::Content schedules = co_await ScheduleFile::load();
-        printPlan(TransferImport::plan(*decoded.content, store->devices(), schedules), c.json());
+        printPlan(co_await TransferImport::preview(*decoded.content, store->devices()), c.json());
         if (const int asked = confirmImport(c); asked != CtlOk)
             co_return asked;
         const TransferImport::Outcome outcome = co_await TransferImport::apply(

@@ -5,11 +5,12 @@
 namespace {
 
 const QString kKinds[] = {
-    QStringLiteral("volts-low"),     QStringLiteral("volts-high"),
-    QStringLiteral("current-high"),  QStringLiteral("watts-high"),
-    QStringLiteral("unanswered"),    QStringLiteral("unsteady"),
-    QStringLiteral("step-failed"),   QStringLiteral("schedule-failed"),
-    QStringLiteral("schedule-late"), QStringLiteral("schedule-missed"),
+    QStringLiteral("volts-low"),        QStringLiteral("volts-high"),
+    QStringLiteral("current-high"),     QStringLiteral("watts-high"),
+    QStringLiteral("unanswered"),       QStringLiteral("unsteady"),
+    QStringLiteral("step-failed"),      QStringLiteral("schedule-failed"),
+    QStringLiteral("schedule-late"),    QStringLiteral("schedule-missed"),
+    QStringLiteral("schedule-unknown"),
 };
 const QString kWhys[] = {
     QStringLiteral("inside"),   QStringLiteral("limit-off"), QStringLiteral("unit-off"),
@@ -96,11 +97,12 @@ qint64 Alert::watts(qint64 volts, qint64 centiAmps) {
 
 QString Alert::kindText(Kind kind) {
     static const QString words[] = {
-        QStringLiteral("전압 낮음"),        QStringLiteral("전압 높음"),
-        QStringLiteral("전류 높음"),        QStringLiteral("전력 높음"),
-        QStringLiteral("응답 없음"),        QStringLiteral("응답 불안정"),
-        QStringLiteral("전원 순서 실패"),   QStringLiteral("예약 실행 실패"),
-        QStringLiteral("예약 늦어 건너뜀"), QStringLiteral("예약 놓침"),
+        QStringLiteral("전압 낮음"),           QStringLiteral("전압 높음"),
+        QStringLiteral("전류 높음"),           QStringLiteral("전력 높음"),
+        QStringLiteral("응답 없음"),           QStringLiteral("응답 불안정"),
+        QStringLiteral("전원 순서 실패"),      QStringLiteral("예약 실행 실패"),
+        QStringLiteral("예약 늦어 건너뜀"),    QStringLiteral("예약 놓침"),
+        QStringLiteral("예약 실행 결과 모름"),
     };
     return words[int(kind)];
 }
@@ -117,6 +119,7 @@ QString Alert::kindShellText(Kind kind) {
         QStringLiteral("scheduled run failed"),
         QStringLiteral("scheduled run late"),
         QStringLiteral("scheduled run missed"),
+        QStringLiteral("scheduled run ended without an outcome"),
     };
     return words[int(kind)];
 }
@@ -145,7 +148,8 @@ QString Alert::text() const {
         break;
     case Kind::ScheduleFailed:
     case Kind::ScheduleLate:
-    case Kind::ScheduleMissed: {
+    case Kind::ScheduleMissed:
+    case Kind::ScheduleUnknown: {
         const QString power = on ? QStringLiteral("켜기") : QStringLiteral("끄기");
         const bool sequence = action.startsWith(QLatin1String("sequence"));
         detail =
@@ -181,6 +185,7 @@ QString Alert::shellText() const {
         break;
     case Kind::ScheduleFailed:
     case Kind::ScheduleMissed:
+    case Kind::ScheduleUnknown:
         detail = action + QStringLiteral(" at ") + wall.text();
         break;
     case Kind::ScheduleLate:

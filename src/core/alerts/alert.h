@@ -27,6 +27,9 @@ struct Alert {
         ScheduleFailed, // a scheduled run ended without the state it ordered
         ScheduleLate,   // a scheduled run started too late, and sent nothing
         ScheduleMissed, // a scheduled run never started
+        // A scheduled run ended (killed, the computer shut down) before it recorded its
+        // outcome: what it switched is not known.
+        ScheduleUnknown,
     };
 
     // Why one cleared.

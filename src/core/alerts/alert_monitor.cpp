@@ -29,6 +29,8 @@ std::optional<Alert::Kind> kindOf(ScheduleRecord::Result result) {
         return Alert::Kind::ScheduleLate;
     case ScheduleRecord::Result::Missed:
         return Alert::Kind::ScheduleMissed;
+    case ScheduleRecord::Result::Unknown:
+        return Alert::Kind::ScheduleUnknown;
     default:
         break;
     }

@@ -462,6 +462,17 @@ QCoro::Task<OperationLog::Appended> OperationLog::append(QList<QByteArray> lines
     co_return log._write(lines);
 }
 
+QCoro::Task<std::unique_ptr<FileLock>> OperationLog::hold(std::chrono::milliseconds bound,
+                                                          QString *why) const {
+    auto lock = std::make_unique<FileLock>(_path + QStringLiteral(".lock"), kStaleLock);
+    if (co_await lock->acquire(bound) != FileLock::Outcome::Held) {
+        if (why)
+            *why = lock->failure();
+        co_return std::unique_ptr<FileLock>();
+    }
+    co_return lock;
+}
+
 OperationLog::Appended OperationLog::_write(const QList<QByteArray> &lines) const {
     QByteArray text;
     for (const QByteArray &line : lines) {

@@ -10,7 +10,10 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
+
+class FileLock;
 
 // One order sent to a bridge: what, to which bridge, from where, by whom, and (read
 // back from its outcome) by which path.
@@ -143,6 +146,14 @@ public:
     // tools that write a line at a time.
     QCoro::Task<std::optional<QString>> appendOrder(OperationOrder &order) const;
     QCoro::Task<bool> appendOutcome(const OperationOutcome &outcome) const;
+
+    // The log's lock, for a reader that must see both files as one: while it is held no
+    // writer appends and none moves the current file aside, so a line never goes from the
+    // file not yet read to the one already read. Writers wait meanwhile: hold it for the
+    // read alone. None, with why (in English), when another process kept it for bound or
+    // it cannot be made.
+    QCoro::Task<std::unique_ptr<FileLock>> hold(std::chrono::milliseconds bound,
+                                                QString *why = nullptr) const;
 
     // Every line of both files, oldest first, without its line break.
     QList<QByteArray> lines() const;

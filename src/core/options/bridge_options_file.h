@@ -6,10 +6,12 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // The bridges' options, bridge-options.json beside the registry file:
 //
@@ -25,19 +27,29 @@
 // bridge's own alert limits over the defaults (AlertLimits). A bridge with nothing set
 // has no element.
 //
-// Read tolerantly: a member missing or of another kind is the default, an element that
-// names no bridge is kept as it is and written back, and so are members a later version
-// adds. A file that is there but does not read as options at all is unreadable: nothing
-// in it is known, so no lock in it can be trusted to be absent (the order service sends
-// nothing until it reads again), and the first change keeps it as
-// bridge-options.json.broken before replacing it. It is a file beside the registry and
-// keeps their rules (BesideRegistry).
+// What guards orders is read strictly: "bridges" is a list, and an element's "ip" and
+// "name" are text, "locked" true or false, "lockedChannels" a list of whole numbers
+// (missing or null: none). A value of another kind there leaves that element's locks
+// unknown, and so the file unreadable. The rest is read tolerantly: a member missing or
+// of another kind is the default, an element that names no bridge is kept as it is and
+// written back, and so are members a later version adds. Elements with one address and
+// name are one bridge's: read as one, with the locks of every copy.
+//
+// A file that is unreadable (it does not read as options at all, or a lock in it is of
+// another kind) leaves its locks unknown, so none of them can be trusted to be absent:
+// the order service sends nothing until it reads again. The first change keeps it as
+// bridge-options.json.broken before replacing it with what did read. It is a file beside
+// the registry and keeps their rules (BesideRegistry).
+//
+// A saved bridge that is a copy of another (the same bridge saved twice:
+// SavedDevice::isSameBridge()) and that no element names has that bridge's options.
 class BridgeOptionsFile {
 public:
     struct Content {
         QList<BridgeOptions> bridges;
         QList<QJsonValue> unread;
-        // The file is there but holds no options object.
+        // The file is there but its locks cannot be known: it holds no options object,
+        // or a member that guards orders is of another kind.
         bool unreadable = false;
 
         // The options of device, one of devices (matched as matchBridges() matches);
@@ -57,6 +69,12 @@ public:
 
     static QByteArray encode(const Content &content);
     static Content decode(const QByteArray &bytes);
+    // The options one element of the file holds; none when it is no object or names no
+    // bridge. unknown, when given, is set when a member that guards orders is of another
+    // kind (none is given then either).
+    static std::optional<BridgeOptions> element(const QJsonValue &value, bool *unknown = nullptr);
+    // The element with these locks instead of its own, the rest as it is.
+    static QJsonObject withLocks(QJsonObject element, bool locked, qint64 lockedChannels);
 
     // The file as it is now; no file reads as no options.
     static QCoro::Task<Content> load(FileStamp *stamp = nullptr);

@@ -6,6 +6,7 @@
 #include "options/lock_record.h"
 #include "registry/device_store.h"
 
+#include <QHash>
 #include <QPointer>
 
 BridgeOptionsHost::BridgeOptionsHost(std::shared_ptr<DeviceStore> store,
@@ -47,9 +48,30 @@ BridgeOptions BridgeOptionsHost::of(const SavedDevicePtr &device) const {
         for (const BridgeOptions &options : _content.bridges)
             refs.append(options.bridge);
         const QList<SavedDevicePtr> matched = matchBridges(refs, _store->devices());
+        // The bridges with options, by name and by address, for their copies.
+        QHash<QString, qsizetype> byName;
+        QMultiHash<QString, qsizetype> byIp;
         for (qsizetype i = 0; i < matched.size(); ++i) {
-            if (matched.at(i))
-                _matched->emplace(matched.at(i).get(), _content.bridges.at(i));
+            if (!matched.at(i))
+                continue;
+            _matched->emplace(matched.at(i).get(), _content.bridges.at(i));
+            if (!matched.at(i)->name.isEmpty())
+                byName.insert(matched.at(i)->name, i);
+            byIp.insert(matched.at(i)->ip, i);
+        }
+        // A bridge saved twice: the copy has the options of the bridge it copies
+        // (SavedDevice::isSameBridge()), as the order service finds them.
+        for (const SavedDevicePtr &d : _store->devices()) {
+            if (_matched->count(d.get()))
+                continue;
+            qsizetype at = d->name.isEmpty() ? -1 : byName.value(d->name, -1);
+            for (auto it = byIp.constFind(d->ip);
+                 at < 0 && it != byIp.constEnd() && it.key() == d->ip; ++it) {
+                if (matched.at(*it)->isSameBridge(*d))
+                    at = *it;
+            }
+            if (at >= 0)
+                _matched->emplace(d.get(), _content.bridges.at(at));
         }
     }
     if (device) {

@@ -61,11 +61,11 @@ update(QString path,
     co_return QString();
 }
 
-void keepBroken(const QString &path) {
+QString keepBroken(const QString &path) {
     QString copy = path + QStringLiteral(".broken");
     for (int n = 1; QFile::exists(copy); ++n)
         copy = path + QStringLiteral(".broken.") + QString::number(n);
-    QFile::copy(path, copy);
+    return QFile::copy(path, copy) ? copy : QString();
 }
 
 namespace {

@@ -51,7 +51,8 @@ QCoro::Task<QString> update(QString path, Change change, FileStamp *written = nu
 
 // Keeps a file that does not read as what it should hold beside it, as path.broken (then
 // path.broken.1, ...), before a change replaces it: a hand edit gone wrong is not lost.
-void keepBroken(const QString &path);
+// The copy's path; empty when it could not be made.
+QString keepBroken(const QString &path);
 
 // How a file beside the registry drops the entries that name a bridge removed on
 // purpose. Each kind of file adds its own once, when its code is in the program (a

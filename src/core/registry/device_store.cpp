@@ -135,7 +135,7 @@ QCoro::Task<DeviceStore::ImportResult> DeviceStore::importBridges(QList<SavedDev
     co_await _change(change);
     ImportResult result;
     for (const StoreChange::Put &put : change->put())
-        result.bridges.append({put.device, put.before, put.at});
+        result.bridges.append({put.device, put.before, put.at, put.copyOf});
     result.found = change->putOnto();
     co_return result;
 }

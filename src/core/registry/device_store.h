@@ -49,11 +49,14 @@ public:
     QCoro::Task<SavedDevicePtr> rename(SavedDevicePtr device, QString nick);
     // Brings in bridges from another computer's registry (an import): each replaces the
     // saved bridge it names (matchBridges(), applied to the file as it is when written),
-    // every member of it, or is appended. What became of each, in the order given.
+    // every member of it, or is appended. One bridge is saved once: a bridge given after
+    // another that is the same bridge (SavedDevice::isSameBridge()) is not saved. What
+    // became of each, in the order given.
     struct Imported {
         SavedDevicePtr device;
         std::optional<SavedDevice> before; // what the saved bridge held; none when added
         qsizetype foundAt = -1;            // its place in found; -1 when added
+        qsizetype copyOf = -1;             // not saved: the bridge given earlier that it copies
     };
     struct ImportResult {
         QList<Imported> bridges;

@@ -28,6 +28,12 @@ QString SavedDevice::title() const {
     return QStringLiteral("QX7D");
 }
 
+bool SavedDevice::isSameBridge(const SavedDevice &other) const {
+    if (!name.isEmpty() && name == other.name)
+        return true;
+    return ip == other.ip && (name.isEmpty() || other.name.isEmpty());
+}
+
 bool SavedDevice::remoteReady() const {
     return !name.isEmpty() && !key.isEmpty();
 }

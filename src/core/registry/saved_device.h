@@ -19,6 +19,10 @@ struct SavedDevice {
 
     // nick, else name, else "QX7D".
     QString title() const;
+    // Whether two entries are one bridge, as the registry keeps it: the same name, or the
+    // same address where one of them has no name (a bridge that has not told its name
+    // yet, or has lost it). One bridge is saved once.
+    bool isSameBridge(const SavedDevice &other) const;
     // Both a name and a cloud key are known.
     bool remoteReady() const;
     // A new link to the bridge; with the cloud identity name + "-" + key when remoteReady.

@@ -108,20 +108,54 @@ void StoreChange::undo(QList<SavedDevicePtr> &list) {
     }
 }
 
+QList<qsizetype> StoreChange::copiesIn(const QList<SavedDevice> &bridges) {
+    QList<qsizetype> copies(bridges.size(), -1);
+    // The first of each name, and the bridges at each address, among those that are
+    // no copies.
+    QHash<QString, qsizetype> byName;
+    QMultiHash<QString, qsizetype> byIp;
+    for (qsizetype i = 0; i < bridges.size(); ++i) {
+        const SavedDevice &bridge = bridges.at(i);
+        qsizetype same = bridge.name.isEmpty() ? -1 : byName.value(bridge.name, -1);
+        for (auto it = byIp.constFind(bridge.ip);
+             same < 0 && it != byIp.constEnd() && it.key() == bridge.ip; ++it) {
+            if (bridges.at(*it).isSameBridge(bridge))
+                same = *it;
+        }
+        if (same >= 0) {
+            copies[i] = same;
+            continue;
+        }
+        if (!bridge.name.isEmpty())
+            byName.insert(bridge.name, i);
+        byIp.insert(bridge.ip, i);
+    }
+    return copies;
+}
+
 void StoreChange::_putInto(QList<SavedDevicePtr> &list) {
     _putOnto.clear();
     for (const SavedDevicePtr &d : list)
         _putOnto.append(*d);
+    const QList<qsizetype> copies = copiesIn(_bridges);
+    // A copy names no saved bridge: it takes none from the bridge it copies.
     QList<BridgeRef> refs;
-    for (const SavedDevice &bridge : _bridges)
-        refs.append(BridgeRef::of(bridge));
-    const QList<SavedDevicePtr> named = matchBridges(refs, list);
+    for (qsizetype i = 0; i < _bridges.size(); ++i) {
+        if (copies.at(i) < 0)
+            refs.append(BridgeRef::of(_bridges.at(i)));
+    }
+    const QList<SavedDevicePtr> matched = matchBridges(refs, list);
     QHash<const SavedDevice *, qsizetype> places;
     for (qsizetype i = list.size() - 1; i >= 0; --i)
         places.insert(list.at(i).get(), i);
     _put.clear();
+    qsizetype next = 0;
     for (qsizetype i = 0; i < _bridges.size(); ++i) {
-        if (const SavedDevicePtr &saved = named.at(i)) {
+        if (copies.at(i) >= 0) {
+            _put.append({_put.at(copies.at(i)).device, std::nullopt, -1, copies.at(i)});
+            continue;
+        }
+        if (const SavedDevicePtr &saved = matched.at(next++)) {
             _put.append({saved, *saved, places.value(saved.get())});
             const QString key = saved->key;
             *saved = _bridges.at(i);
@@ -145,6 +179,8 @@ void StoreChange::_putInto(QList<SavedDevicePtr> &list) {
 void StoreChange::_undoPut(QList<SavedDevicePtr> &list) {
     QSet<const SavedDevice *> appended;
     for (auto it = _put.rbegin(); it != _put.rend(); ++it) {
+        if (it->copyOf >= 0)
+            continue;
         if (it->before)
             *it->device = *it->before;
         else

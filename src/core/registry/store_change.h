@@ -19,7 +19,8 @@ public:
     static std::shared_ptr<StoreChange> remove(SavedDevicePtr device);
     // Bridges brought in whole from another computer's registry: each one replaces every
     // member of the saved bridge it names (matchBridges()), or is appended when it names
-    // none.
+    // none. One bridge is saved once: a bridge given after another that is the same
+    // bridge (SavedDevice::isSameBridge()) is a copy, and is not saved.
     static std::shared_ptr<StoreChange> put(QList<SavedDevice> bridges);
 
     // Applies the change to list, by the store's rules. True when the file must be
@@ -42,7 +43,13 @@ public:
         SavedDevicePtr device;             // the saved bridge it became
         std::optional<SavedDevice> before; // what that bridge held; none when appended
         qsizetype at = -1;                 // where putOnto() holds it; -1 when appended
+        // A copy: the bridge given earlier that it is the same bridge as, and not saved
+        // (device is that one's); -1 otherwise.
+        qsizetype copyOf = -1;
     };
+    // The copies among bridges: for each, the earlier bridge it is the same bridge as,
+    // or -1.
+    static QList<qsizetype> copiesIn(const QList<SavedDevice> &bridges);
     const QList<Put> &put() const { return _put; }
     // put: the list as the last apply() found it, by value.
     const QList<SavedDevice> &putOnto() const { return _putOnto; }

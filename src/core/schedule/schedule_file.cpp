@@ -3,10 +3,13 @@
 #include "base/clock.h"
 #include "registry/beside_registry.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 
 namespace {
@@ -118,11 +121,14 @@ QByteArray ScheduleFile::encode(const Content &content) {
 ScheduleFile::Content ScheduleFile::decode(const QByteArray &bytes) {
     Content content;
     const QJsonDocument document = QJsonDocument::fromJson(bytes);
-    if (!document.isObject())
+    const QJsonValue entries = document.object().value(QStringLiteral("entries"));
+    if (!document.isObject() || !(entries.isArray() || entries.isUndefined())) {
+        content.unreadable = !bytes.trimmed().isEmpty();
         return content;
+    }
     const QJsonObject o = document.object();
     QSet<QString> ids;
-    for (const QJsonValue &element : o.value(QStringLiteral("entries")).toArray()) {
+    for (const QJsonValue &element : entries.toArray()) {
         if (const std::optional<ScheduleEntry> entry = entryOf(element);
             entry && !ids.contains(entry->id)) {
             ids.insert(entry->id);
@@ -142,18 +148,61 @@ QCoro::Task<ScheduleFile::Content> ScheduleFile::load(FileStamp *stamp) {
     const BesideRegistry::Read read = co_await BesideRegistry::read(location());
     if (stamp)
         *stamp = read.stamp;
-    co_return read.bytes ? decode(*read.bytes) : Content{};
+    if (!read.bytes) {
+        // A file that is there and cannot be opened is no more known than one that does
+        // not read.
+        Content content;
+        content.unreadable = read.stamp.exists;
+        co_return content;
+    }
+    co_return decode(*read.bytes);
 }
 
-QCoro::Task<QString> ScheduleFile::update(std::function<bool(Content &)> change) {
+QCoro::Task<QString> ScheduleFile::update(std::function<bool(Content &)> change, QString *kept) {
+    const QString path = location();
+    QString copy;
     const BesideRegistry::Change edit =
-        [&change](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+        [&change, &path,
+         &copy](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
         Content content = bytes ? decode(*bytes) : Content{};
         if (!change(content))
             return std::nullopt;
+        if (content.unreadable)
+            copy = BesideRegistry::keepBroken(path);
+        content.unreadable = false;
         return encode(content);
     };
-    co_return co_await BesideRegistry::update(location(), edit);
+    const QString why = co_await BesideRegistry::update(path, edit);
+    if (kept)
+        *kept = why.isEmpty() ? copy : QString();
+    co_return why;
+}
+
+QString ScheduleFile::unreadableText() {
+    return QFileInfo(location()).fileName() + QStringLiteral(" cannot be read");
+}
+
+QHash<QString, QString> ScheduleFile::keptEntries() {
+    const QFileInfo file(location());
+    // Each "id" member wherever it stands: the copy does not read as JSON as a whole.
+    static const QRegularExpression kId(QStringLiteral(R"re("id"\s*:\s*("(?:[^"\\]|\\.)*"))re"));
+    QHash<QString, QString> kept;
+    const QStringList copies = file.dir().entryList({file.fileName() + QStringLiteral(".broken*")},
+                                                    QDir::Files, QDir::Name);
+    for (const QString &name : copies) {
+        QFile copy(file.dir().filePath(name));
+        if (!copy.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(copy.readAll());
+        for (QRegularExpressionMatchIterator it = kId.globalMatch(text); it.hasNext();) {
+            const QJsonDocument id =
+                QJsonDocument::fromJson('[' + it.next().captured(1).toUtf8() + ']');
+            const QString entry = id.array().at(0).toString();
+            if (!entry.isEmpty() && !kept.contains(entry))
+                kept.insert(entry, copy.fileName());
+        }
+    }
+    return kept;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QDate>
+#include <QHash>
 #include <QJsonValue>
 #include <QList>
 #include <QString>
@@ -27,14 +28,21 @@
 // minutes. "pausedThrough", when present, pauses every entry through that date.
 //
 // An element that does not read as an entry is kept as it is and written back, so a
-// file from a later version loses nothing here. It is a file beside the registry and
-// keeps their rules (BesideRegistry).
+// file from a later version loses nothing here. A file that is there but does not read
+// as schedules at all (a hand edit gone wrong: a trailing comma) is unreadable: nothing
+// in it is known, so nothing is done on its strength (no entry runs, no task of the
+// computer's scheduler is removed), and the first change keeps it as
+// schedules.json.broken before replacing it; the tasks of the entries such a kept copy
+// names stay until it is sorted out. It is a file beside the registry and keeps their
+// rules (BesideRegistry).
 class ScheduleFile {
 public:
     struct Content {
         QList<ScheduleEntry> entries;
         std::optional<QDate> pausedThrough;
         QList<QJsonValue> unread;
+        // The file is there but does not read as schedules.
+        bool unreadable = false;
 
         // The entry with this id, or none.
         const ScheduleEntry *find(const QString &id) const;
@@ -51,8 +59,17 @@ public:
     static QCoro::Task<Content> load(FileStamp *stamp = nullptr);
     // Under the file's lock: reads it, lets change edit it, and writes it when change
     // gives true. The reason, in English, when it could not be written; empty otherwise.
-    // (Name the change before awaiting this: see BesideRegistry::update.)
-    static QCoro::Task<QString> update(std::function<bool(Content &)> change);
+    // kept, when given, receives the path of the copy kept of an unreadable file that the
+    // change replaced (empty when there was none). (Name the change before awaiting this:
+    // see BesideRegistry::update.)
+    static QCoro::Task<QString> update(std::function<bool(Content &)> change,
+                                       QString *kept = nullptr);
+
+    // "schedules.json cannot be read", for messages.
+    static QString unreadableText();
+    // The entries that the copies kept of unreadable files (schedules.json.broken,
+    // .broken.1, ...) name, by id, each with the path of the first copy that names it.
+    static QHash<QString, QString> keptEntries();
 
     // The bridge is removed from the registry on purpose: the entries that switch it
     // leave the file.

@@ -6,15 +6,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <iterator>
 #include <string_view>
 
 namespace {
 
 const QString kResults[] = {QStringLiteral("started"), QStringLiteral("confirmed"),
                             QStringLiteral("failed"),  QStringLiteral("late"),
-                            QStringLiteral("missed"),  QStringLiteral("skipped")};
+                            QStringLiteral("missed"),  QStringLiteral("skipped"),
+                            QStringLiteral("unknown")};
 
 } // namespace
+
+std::function<void()> ScheduleRecord::_betweenFiles;
 
 QByteArray ScheduleRecord::line() const {
     QJsonObject o{{QStringLiteral("schedule"), entry},
@@ -27,6 +31,8 @@ QByteArray ScheduleRecord::line() const {
         o.insert(QStringLiteral("why"), why);
     if (!bridges.isEmpty())
         o.insert(QStringLiteral("bridges"), QJsonArray::fromStringList(bridges));
+    if (!run.isEmpty())
+        o.insert(QStringLiteral("run"), run);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
@@ -47,7 +53,7 @@ std::optional<ScheduleRecord> ScheduleRecord::parse(const QByteArray &line) {
         QDateTime::fromString(o.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
     const QString result = o.value(QStringLiteral("result")).toString();
     int kind = -1;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < int(std::size(kResults)); ++i) {
         if (kResults[i] == result)
             kind = i;
     }
@@ -58,6 +64,7 @@ std::optional<ScheduleRecord> ScheduleRecord::parse(const QByteArray &line) {
     record.why = o.value(QStringLiteral("why")).toString();
     for (const QJsonValue &title : o.value(QStringLiteral("bridges")).toArray())
         record.bridges.append(title.toString());
+    record.run = o.value(QStringLiteral("run")).toString();
     return record;
 }
 
@@ -74,6 +81,8 @@ QList<ScheduleRecord> ScheduleRecord::read(const OperationLog &log) {
             records.append(*record);
     };
     for (const QString &path : {log.olderPath(), log.path()}) {
+        if (path == log.path() && _betweenFiles)
+            _betweenFiles();
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             continue;
@@ -129,6 +138,8 @@ QString ScheduleRecord::text() const {
         if (why == QLatin1String("channel-on"))
             return QStringLiteral("건너뜀: 잠긴 채널 켜짐");
         return QStringLiteral("건너뜀: 한 번 건너뛰기");
+    case Result::Unknown:
+        return QStringLiteral("결과 모름");
     }
     return {};
 }
@@ -163,6 +174,8 @@ QString ScheduleRecord::shellText() const {
         return QStringLiteral("missed");
     case Result::Skipped:
         return QStringLiteral("skipped: ") + why;
+    case Result::Unknown:
+        return QStringLiteral("unknown: its run ended without recording an outcome");
     }
     return {};
 }

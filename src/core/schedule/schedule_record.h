@@ -8,12 +8,14 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // What the operations log holds of an occurrence: one line when a run takes it
-// (started), one when it has ended (its outcome), or one alone for an occurrence that
-// did not run (late, missed, skipped). The orders a run sends are logged as every
-// order is. Programs that read the log for orders pass these lines over.
+// (started, naming the file the run holds while it runs), one when it has ended (its
+// outcome, or "unknown" when the run ended without recording one), or one alone for an
+// occurrence that did not run (late, missed, skipped). The orders a run sends are logged
+// as every order is. Programs that read the log for orders pass these lines over.
 //
 //     {"schedule":"1a2b3c4d","wall":"2026-12-20T07:30",
 //      "due":"2026-12-20T07:30:00.000+09:00","time":"...","result":"failed",
@@ -26,6 +28,9 @@ struct ScheduleRecord {
         Late,      // started after its due time plus the limit: nothing sent
         Missed,    // a later occurrence came due before any run took this one
         Skipped,   // not run on purpose (why: skip-once, paused, disabled)
+        // The run that took it ended (killed, the computer shut down) before it recorded
+        // an outcome: what it switched is not known.
+        Unknown,
     };
 
     QString entry;
@@ -40,13 +45,18 @@ struct ScheduleRecord {
     // of the sequence confirmed with locked bridges passed over (bridges).
     QString why;
     QStringList bridges; // the bridges that failed, by title
+    // Started: the run's own name for the file it holds while it runs (ScheduleRun); empty
+    // in lines written before runs held one.
+    QString run;
 
     QString occurrenceId() const { return entry + u'@' + wall.text(); }
     bool ended() const { return result != Result::Started; }
 
     QByteArray line() const;
     static std::optional<ScheduleRecord> parse(const QByteArray &line);
-    // Every record in the log's files, oldest first.
+    // Every record in the log's files, oldest first. A reader that decides by them (a
+    // run: was its occurrence taken?) holds the log meanwhile (OperationLog::hold), or a
+    // rotation between the two files could hide a line from it.
     static QList<ScheduleRecord> read(const OperationLog &log);
 
     // As the schedules screen tells it: "지난 실행: 확인됨", "실패: 2층 앰프 응답 없음",
@@ -54,4 +64,10 @@ struct ScheduleRecord {
     QString text() const;
     // As a shell shows it: "confirmed", "failed: no answer from 2층 앰프", ...
     QString shellText() const;
+
+private:
+    friend class ScheduleRecordProbe;
+    // Tests: called by read() between the older file and the current one, where another
+    // writer's rotation would fall.
+    static std::function<void()> _betweenFiles;
 };

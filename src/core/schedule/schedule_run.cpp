@@ -2,14 +2,19 @@
 
 #include "base/clock.h"
 #include "base/file_lock.h"
+#include "base/process_lease.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
 #include "schedule/schedule_file.h"
+#include "schedule/schedule_tasks.h"
 #include "schedule/schedule_time.h"
 #include "sequence/power_sequence.h"
 #include "sequence/sequence_file.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 using namespace std::chrono_literals;
@@ -133,9 +138,17 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                                                    std::shared_ptr<OrderService> orders) {
     Outcome outcome;
     const ScheduleFile::Content content = co_await ScheduleFile::load();
+    if (content.unreadable) {
+        outcome.result = Result::Unreadable;
+        outcome.why = ScheduleFile::unreadableText();
+        co_return outcome;
+    }
     const ScheduleEntry *found = content.find(entryId);
     if (!found) {
         outcome.why = QStringLiteral("no schedule entry ") + entryId;
+        if (const QString kept = ScheduleFile::keptEntries().value(entryId); !kept.isEmpty())
+            outcome.why += QStringLiteral(" (%1, kept when the file did not read, holds it)")
+                               .arg(QFileInfo(kept).fileName());
         co_return outcome;
     }
     const ScheduleEntry entry = *found;
@@ -151,12 +164,36 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                  : QStringLiteral("entry %1 has not come due yet").arg(entryId);
         co_return outcome;
     }
-    // Due before the entry was made (or changed into what it is), or not due yet.
-    if (occurrence.due > now.addSecs(settings.early.count()) ||
-        (entry.created.isValid() && occurrence.due < entry.created)) {
+    if (occurrence.due > now.addSecs(settings.early.count())) {
         outcome.result = Result::NotDue;
         outcome.why =
             QStringLiteral("the occurrence comes due at ") + occurrence.due.toString(Qt::ISODate);
+        co_return outcome;
+    }
+    // A creation time after now was written by a clock that was ahead (this computer's,
+    // or that of the one the entry was imported from): it tells only that the entry was
+    // made by now, and is taken as now. The occurrence due now runs, none before it is
+    // missed, and the file says so from now on.
+    QDateTime created = entry.created;
+    const bool madeAhead = created.isValid() && created > now;
+    if (madeAhead) {
+        created = now;
+        const std::function<bool(ScheduleFile::Content &)> takeAsNow =
+            [&](ScheduleFile::Content &file) {
+                ScheduleEntry *e = file.find(entry.id);
+                if (!e || !(e->created > now))
+                    return false;
+                e->created = now;
+                return true;
+            };
+        co_await ScheduleFile::update(takeAsNow);
+    }
+    // Due before the entry was made (or changed into what it is).
+    if (!madeAhead && created.isValid() && occurrence.due < created) {
+        outcome.result = Result::NotDue;
+        outcome.why =
+            QStringLiteral("the occurrence came due at %1, before the entry was made (%2)")
+                .arg(occurrence.due.toString(Qt::ISODate), created.toString(Qt::ISODate));
         co_return outcome;
     }
 
@@ -173,9 +210,18 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
         outcome.why = log->failure();
         co_return outcome;
     }
+    // Runs that took an occurrence and are gone, of any entry, are recorded as ended
+    // without an outcome on the way.
+    const Records read = co_await endGone(log, settings.logBound);
+    if (!read.read) {
+        outcome.result = Result::NotRecorded;
+        outcome.why = read.why;
+        co_return outcome;
+    }
+    const QList<ScheduleRecord> &all = read.all;
     QSet<QString> recorded;
     QDateTime lastDue;
-    for (const ScheduleRecord &record : ScheduleRecord::read(log->log())) {
+    for (const ScheduleRecord &record : all) {
         if (record.entry != entry.id)
             continue;
         recorded.insert(record.occurrenceId());
@@ -192,8 +238,8 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
     // The occurrences that came due since the entry's last record (or since it was
     // made) and that no run took.
     QDateTime since = now.addDays(-kMissedDays);
-    if (entry.created.isValid() && entry.created > since)
-        since = entry.created;
+    if (created.isValid() && created > since)
+        since = created;
     if (lastDue.isValid() && lastDue > since)
         since = lastDue;
     for (const Occurrence &earlier : ScheduleTime::between(entry, since, occurrence.due)) {
@@ -238,7 +284,10 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
         break;
     }
 
-    if (now > occurrence.due.addSecs(std::chrono::seconds(entry.lateLimit).count())) {
+    // On time, whatever the limit, within the moment a scheduler takes to start a task.
+    const std::chrono::seconds lateAfter =
+        std::max<std::chrono::seconds>(entry.lateLimit, settings.onTime);
+    if (now > occurrence.due.addSecs(lateAfter.count())) {
         co_await ended(outcome, Result::Late,
                        recordOf(entry, occurrence, ScheduleRecord::Result::Late), log,
                        settings.logBound);
@@ -246,10 +295,15 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
     }
 
     // Taken: the line is in the log before anything goes out, and the lock goes only
-    // then, so a second run finds it.
-    co_await ended(outcome, Result::Confirmed,
-                   recordOf(entry, occurrence, ScheduleRecord::Result::Started), log,
-                   settings.logBound);
+    // then, so a second run finds it. The run holds its lease from before that line until
+    // after its outcome's: one whose lease nobody holds and that recorded no outcome has
+    // ended without one.
+    ScheduleRecord started = recordOf(entry, occurrence, ScheduleRecord::Result::Started);
+    const QString name = OperationLog::newId();
+    ProcessLease lease(leasePath(name));
+    if (lease.take())
+        started.run = name;
+    co_await ended(outcome, Result::Confirmed, started, log, settings.logBound);
     if (outcome.result == Result::NotRecorded)
         co_return outcome;
     lock.release();
@@ -269,7 +323,109 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                           : done.result == ScheduleRecord::Result::Skipped ? Result::Skipped
                                                                            : Result::Failed;
     co_await ended(outcome, result, last, log, settings.logBound);
+    lease.release();
     // The orders ran; an outcome line that could not be written does not undo them.
     outcome.result = result;
     co_return outcome;
+}
+
+QString ScheduleRun::leasePath(const QString &run) {
+    return ScheduleFile::location() + QStringLiteral(".running-") + run;
+}
+
+QList<ScheduleRecord> ScheduleRun::gone(const QList<ScheduleRecord> &records,
+                                        const QDateTime &now) {
+    QHash<QString, qsizetype> last;
+    QList<QString> order;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const QString id = records.at(i).occurrenceId();
+        if (!last.contains(id))
+            order.append(id);
+        last.insert(id, i);
+    }
+    QList<ScheduleRecord> found;
+    for (const QString &id : order) {
+        const ScheduleRecord &record = records.at(last.value(id));
+        if (record.ended())
+            continue;
+        // A line from before runs held a lease: a scheduler ends a run within its limit.
+        const bool isGone =
+            record.run.isEmpty()
+                ? record.time.isValid() &&
+                      record.time.addSecs(qint64(ScheduleTasks::runLimitMinutes) * 60) < now
+                : ProcessLease::stateOf(leasePath(record.run)) != ProcessLease::State::Held;
+        if (isGone)
+            found.append(record);
+    }
+    return found;
+}
+
+ScheduleRecord ScheduleRun::endedUnknown(const ScheduleRecord &started, const QDateTime &now) {
+    ScheduleRecord record = started;
+    record.time = now;
+    record.result = ScheduleRecord::Result::Unknown;
+    record.why.clear();
+    record.bridges.clear();
+    record.run.clear();
+    return record;
+}
+
+QList<ScheduleRecord> ScheduleRun::shown(QList<ScheduleRecord> records, const QDateTime &now) {
+    for (const ScheduleRecord &run : gone(records, now))
+        records.append(endedUnknown(run, now));
+    return records;
+}
+
+QCoro::Task<ScheduleRun::Records> ScheduleRun::read(OperationLog log,
+                                                    std::chrono::milliseconds bound) {
+    Records read;
+    for (int pass = 0; pass < 2; ++pass) {
+        // Both files as one: a rotation between reading the older file and the current
+        // one would hide a line that moved from the one to the other meanwhile.
+        std::unique_ptr<FileLock> held = co_await log.hold(bound, &read.why);
+        if (!held)
+            co_return read;
+        read.all = ScheduleRecord::read(log);
+        held.reset();
+        read.read = true;
+        read.gone = gone(read.all, Clock::wallNow());
+        // A run writes its outcome before it lets go of its lease: read once more, after
+        // the lease was found free, and an outcome written meanwhile is there.
+        if (read.gone.isEmpty())
+            break;
+    }
+    co_return read;
+}
+
+QCoro::Task<ScheduleRun::Records> ScheduleRun::endGone(std::shared_ptr<LogWriter> log,
+                                                       std::chrono::milliseconds bound) {
+    Records read = co_await ScheduleRun::read(log->log(), bound);
+    if (!read.read || read.gone.isEmpty())
+        co_return read;
+    const QDateTime now = Clock::wallNow();
+    for (const ScheduleRecord &run : std::as_const(read.gone)) {
+        const ScheduleRecord unknown = endedUnknown(run, now);
+        log->write(unknown.line());
+        read.all.append(unknown);
+    }
+    // In the log before the lease files go: a look in between would find them missing
+    // with no outcome recorded, which tells the same.
+    if (co_await log->flush(bound)) {
+        for (const ScheduleRecord &run : std::as_const(read.gone)) {
+            if (!run.run.isEmpty())
+                QFile::remove(leasePath(run.run));
+        }
+    }
+    co_return read;
+}
+
+QCoro::Task<QList<ScheduleRecord>> ScheduleRun::recordGone(std::shared_ptr<LogWriter> log,
+                                                           std::chrono::milliseconds bound) {
+    FileLock lock(lockPath(), kStaleLock);
+    if (co_await lock.acquire(bound) != FileLock::Outcome::Held)
+        co_return QList<ScheduleRecord>();
+    if (!co_await log->flush(bound))
+        co_return QList<ScheduleRecord>();
+    const Records read = co_await endGone(log, bound);
+    co_return read.gone;
 }

@@ -400,6 +400,10 @@ QCoro::Task<QString> ScheduleTasks::remove(QString entryId) const {
 }
 
 QCoro::Task<QString> ScheduleTasks::sync(ScheduleFile::Content content) const {
+    // Nothing in it is known: no task is removed or changed on its strength.
+    if (content.unreadable)
+        co_return ScheduleFile::unreadableText() +
+            QStringLiteral(": the computer's scheduler is left as it is");
     QStringList problems;
     const Registered before = co_await registered();
     const bool systemd = _settings.kind == Kind::SystemdUser;
@@ -421,7 +425,13 @@ QCoro::Task<QString> ScheduleTasks::sync(ScheduleFile::Content content) const {
             started.append(entry.id);
     }
     const Difference difference = compare(content, before.ids);
+    // A stray's entry may be in a file that did not read and was kept: its task waits
+    // until that is sorted out.
+    const QHash<QString, QString> kept =
+        difference.stray.isEmpty() ? QHash<QString, QString>() : ScheduleFile::keptEntries();
     for (const QString &id : difference.stray) {
+        if (kept.contains(id))
+            continue;
         const QString why = co_await remove(id);
         if (!why.isEmpty())
             problems.append(why);

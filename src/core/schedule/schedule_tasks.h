@@ -71,8 +71,10 @@ public:
     static Difference compare(const ScheduleFile::Content &content, const QStringList &registered);
 
     // Registers a task for every entry switched on (replacing what was there) and
-    // removes every other task of the program. The reason when some of it failed, in
-    // English; empty when the scheduler holds exactly the file's entries.
+    // removes every other task of the program, but for the tasks of entries that a copy
+    // kept of an unreadable file names. Nothing at all for an unreadable file. The reason
+    // when some of it failed, in English; empty when the scheduler holds exactly the
+    // file's entries.
     QCoro::Task<QString> sync(ScheduleFile::Content content) const;
 
     // Removes the entry's task, if there is one. The reason when it could not be.

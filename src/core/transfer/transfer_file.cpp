@@ -1,10 +1,13 @@
 #include "transfer/transfer_file.h"
 
 #include "base/clock.h"
+#include "options/bridge_options_file.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -39,6 +42,13 @@ bool namesBridges(const QJsonObject &part) {
         }
     }
     return true;
+}
+
+// The bridges' options with every lock of a kind that reads: a lock that cannot be
+// read must not become no lock on the next computer.
+bool locksRead(const QJsonObject &part) {
+    return !BridgeOptionsFile::decode(QJsonDocument(part).toJson(QJsonDocument::Compact))
+                .unreadable;
 }
 
 } // namespace
@@ -97,15 +107,20 @@ TransferFile::Decoded TransferFile::decode(const QByteArray &bytes) {
         return decoded;
     }
     const QJsonObject object = document.object();
+    // A whole number from 1, however large: a version past what this program knows is a
+    // later one, not damage.
     const QJsonValue version = object.value(kVersion);
-    if (!version.isDouble() || version.toDouble() != double(version.toInt()) || version.toInt() < 1)
+    const double number = version.toDouble();
+    if (!version.isDouble() || !std::isfinite(number) || number != std::floor(number) || number < 1)
         return damaged(QStringLiteral("its format version is missing"));
-    decoded.version = version.toInt();
-    if (decoded.version > formatVersion) {
+    if (number > formatVersion) {
         decoded.refusal = Refusal::Newer;
-        decoded.detail = QString::number(decoded.version);
+        decoded.version = number > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                                   : int(number);
+        decoded.detail = QString::number(number, 'f', 0);
         return decoded;
     }
+    decoded.version = int(number);
 
     Content content;
     content.program = object.value(kProgram).toString();
@@ -127,7 +142,8 @@ TransferFile::Decoded TransferFile::decode(const QByteArray &bytes) {
         const QJsonValue value = object.value(part.member);
         if (value.isUndefined())
             continue;
-        if (!value.isObject() || !namesBridges(value.toObject()))
+        if (!value.isObject() || !namesBridges(value.toObject()) ||
+            (part.field == &Content::bridgeOptions && !locksRead(value.toObject())))
             return damaged(
                 QStringLiteral("its part \"%1\" is not what it must be").arg(part.member));
         content.*part.field = value.toObject();
@@ -173,7 +189,7 @@ QString TransferFile::reason(const Decoded &decoded) {
         return QStringLiteral("it is not a QX7D settings file");
     case Refusal::Newer:
         return QStringLiteral("it was made by a newer QX7D (format %1; this one reads %2)")
-            .arg(decoded.version)
+            .arg(decoded.detail)
             .arg(formatVersion);
     }
     return {};

@@ -24,7 +24,9 @@
 // owner only.
 //
 // A later version of the program that changes the format raises "version"; a file of
-// a version this program does not know is refused rather than half read.
+// a version this program does not know (any whole number above its own) is refused
+// rather than half read. A "bridgeOptions" whose locks do not read (a lock of another
+// kind) makes the file damaged: a lock that cannot be read must not arrive as no lock.
 class TransferFile {
 public:
     static constexpr int formatVersion = 1;
@@ -71,6 +73,7 @@ public:
         Refusal refusal = Refusal::None;
         // For Damaged, what is wrong and where; for Newer, the file's version. English.
         QString detail;
+        // The file's format version (for one past what an int holds, the largest int).
         int version = 0;
     };
     static Decoded decode(const QByteArray &bytes);

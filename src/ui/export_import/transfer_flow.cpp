@@ -2,7 +2,6 @@
 
 #include "export_import/transfer_preview.h"
 #include "registry/device_store.h"
-#include "schedule/schedule_file.h"
 #include "shell/dialogs.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen.h"
@@ -125,18 +124,23 @@ QCoro::Task<void> TransferFlow::importSetup() {
             self->_busy = false;
         co_return;
     }
-    const ScheduleFile::Content schedules = co_await ScheduleFile::load();
+    const TransferImport::Plan plan =
+        co_await TransferImport::preview(*decoded.content, _store->devices());
     if (!self)
         co_return;
-    const TransferImport::Plan plan =
-        TransferImport::plan(*decoded.content, _store->devices(), schedules);
+    QString summary =
+        QStringLiteral("%1의 내용을 이 컴퓨터에 가져옵니다. 기기 %2대 추가, %3대 바꿈, "
+                       "%4대 유지")
+            .arg(name)
+            .arg(plan.count(TransferImport::Action::Add))
+            .arg(plan.count(TransferImport::Action::Replace))
+            .arg(plan.count(TransferImport::Action::Keep));
+    if (const qsizetype same = plan.count(TransferImport::Action::Same))
+        summary += QStringLiteral(", %1대 중복").arg(same);
+    if (const qsizetype refused = plan.count(TransferImport::Action::Refuse))
+        summary += QStringLiteral(", %1대 거부").arg(refused);
     auto *dialog = new ModalDialog(_over(), QStringLiteral("설정 가져오기"));
-    dialog->setText(QStringLiteral("%1의 내용을 이 컴퓨터에 가져옵니다. 기기 %2대 추가, %3대 바꿈, "
-                                   "%4대 유지.")
-                        .arg(name)
-                        .arg(plan.count(TransferImport::Action::Add))
-                        .arg(plan.count(TransferImport::Action::Replace))
-                        .arg(plan.count(TransferImport::Action::Keep)));
+    dialog->setText(summary + u'.');
     dialog->setContent(new TransferPreview(*decoded.content, plan));
     dialog->addButton(QStringLiteral("취소"), false);
     dialog->addButton(QStringLiteral("가져오기"), true, true);
@@ -158,5 +162,7 @@ QCoro::Task<void> TransferFlow::importSetup() {
     else if (!outcome.scheduler.isEmpty())
         _tell(QStringLiteral("가져왔지만 예약을 컴퓨터의 작업 예약에 등록하지 못했습니다."));
     else
-        _tell(QStringLiteral("가져왔습니다: 기기 %1대").arg(decoded.content->devices.size()));
+        _tell(QStringLiteral("가져왔습니다: 기기 %1대")
+                  .arg(plan.count(TransferImport::Action::Add) +
+                       plan.count(TransferImport::Action::Replace)));
 }

@@ -7,8 +7,11 @@
 #include <QWidget>
 
 // What "설정 가져오기" would do, as the confirmation shows it: where the file comes from,
-// then by bridge whether it is added, replaces a saved one or is kept, then the power
-// sequence, the schedules, the per-bridge options and the settings. Never a relay key.
+// then by bridge whether it is added (with the locks it gets), replaces a saved one (with
+// how its locks change), is kept, is left out as a second copy of one bridge, or is
+// refused for a control character in its address or name; then the power sequence, the
+// schedules, the per-bridge options (with those left out or refused) and the settings.
+// Never a relay key.
 class TransferPreview : public QWidget {
     Q_OBJECT
 public:

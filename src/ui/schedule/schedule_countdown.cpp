@@ -8,6 +8,7 @@
 #include "widgets/buttons.h"
 
 #include <QBoxLayout>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -64,6 +65,17 @@ QString ScheduleCountdown::text() const {
 }
 
 void ScheduleCountdown::_redraw() {
+    if (_content.unreadable) {
+        // Said where the person looks first, for as long as it lasts: nothing runs.
+        _pending.clear();
+        _tick.stop();
+        _label->setText(QStringLiteral("예약 파일(%1)을 읽지 못해 예약이 실행되지 않습니다.")
+                            .arg(QFileInfo(ScheduleFile::location()).fileName()));
+        _cancel->hide();
+        show();
+        return;
+    }
+    _cancel->show();
     const QDateTime now = Clock::wallNow();
     const ScheduleEntry *soonest = nullptr;
     QDateTime due;

@@ -14,7 +14,7 @@ class QPushButton;
 // The strip on the home screen while an entry that runs once is pending ("10분 후 전체
 // 끄기"): what it will do and how long until then, to the second, and "취소", which
 // deletes the entry and its task. Follows schedules.json as any program changes it;
-// hidden when nothing is pending.
+// hidden when nothing is pending. While the file does not read it says so instead.
 class ScheduleCountdown : public QFrame {
     Q_OBJECT
 public:

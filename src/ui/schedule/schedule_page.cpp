@@ -3,6 +3,7 @@
 #include "base/clock.h"
 #include "registry/device_store.h"
 #include "schedule/schedule_add_dialog.h"
+#include "schedule/schedule_run.h"
 #include "schedule/schedule_time.h"
 #include "schedule/schedule_words.h"
 #include "shell/modal_dialog.h"
@@ -15,6 +16,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -135,7 +137,9 @@ QCoro::Task<void> SchedulePage::reload() {
     _content = content;
     _registered = registered;
     _last.clear();
-    for (const ScheduleRecord &record : ScheduleRecord::read(OperationLog()))
+    // A run that is gone without its outcome shows as such before anyone records it.
+    for (const ScheduleRecord &record :
+         ScheduleRun::shown(ScheduleRecord::read(OperationLog()), Clock::wallNow()))
         _last.insert(record.entry, record);
     _loaded = true;
     _redraw();
@@ -146,12 +150,17 @@ QCoro::Task<void> SchedulePage::_change(std::function<bool(ScheduleFile::Content
                                         QString gone) {
     const StillShown shown(this);
     const ScheduleTasks tasks = _tasks;
-    const QString why = co_await ScheduleFile::update(change);
+    QString kept;
+    const QString why = co_await ScheduleFile::update(change, &kept);
     if (!why.isEmpty()) {
         if (shown)
             shown->showMessage(QStringLiteral("예약을 저장하지 못했습니다."), kMessageMs);
         co_return;
     }
+    if (!kept.isEmpty() && shown)
+        shown->showMessage(QStringLiteral("읽지 못한 예약 파일을 %1(으)로 보관했습니다.")
+                               .arg(QFileInfo(kept).fileName()),
+                           kMessageMs);
     QStringList problems;
     if (!gone.isEmpty()) {
         const QString removed = co_await tasks.remove(gone);
@@ -255,6 +264,13 @@ QStringList SchedulePage::rowTexts(const QString &id) const {
 
 QString SchedulePage::problemText() const {
     QStringList parts;
+    if (_content.unreadable) {
+        const QString name = QFileInfo(ScheduleFile::location()).fileName();
+        parts.append(QStringLiteral("예약 파일(%1)을 읽지 못했습니다. 고칠 때까지 예약이 "
+                                    "실행되지 않고, 예약을 바꾸면 지금 파일은 %1.broken으로 "
+                                    "보관됩니다.")
+                         .arg(name));
+    }
     if (_registered.noManager)
         parts.append(QStringLiteral("이 컴퓨터에는 예약을 실행할 사용자 서비스 관리자(systemd)가 "
                                     "돌고 있지 않아, 프로그램을 닫으면 예약이 실행되지 않습니다."));
@@ -283,7 +299,8 @@ QWidget *SchedulePage::_row(const ScheduleEntry &entry) {
     const bool failed = _last.contains(entry.id) &&
                         (_last.value(entry.id).result == ScheduleRecord::Result::Failed ||
                          _last.value(entry.id).result == ScheduleRecord::Result::Missed ||
-                         _last.value(entry.id).result == ScheduleRecord::Result::Late);
+                         _last.value(entry.id).result == ScheduleRecord::Result::Late ||
+                         _last.value(entry.id).result == ScheduleRecord::Result::Unknown);
     layout->addWidget(line(texts.value(2), failed ? r.error : r.onSurfaceVariant, card));
 
     auto *actions = new QHBoxLayout;
@@ -346,13 +363,15 @@ void SchedulePage::_redraw() {
         if (!again)
             _add->setFocus();
     }
-    _empty->setVisible(_loaded && _content.entries.isEmpty());
+    _empty->setVisible(_loaded && _content.entries.isEmpty() && !_content.unreadable);
     const QString problem = problemText();
     _problem->setMessage(problem, true);
     _problem->setVisible(!problem.isEmpty());
     const bool missing =
         _registered.listed && !ScheduleTasks::compare(_content, _registered.ids).missing.isEmpty();
-    _registerAgain->setVisible(missing || (!_syncProblem.isEmpty() && !_registered.noManager));
+    // While the file does not read, registering again would change nothing.
+    _registerAgain->setVisible(!_content.unreadable &&
+                               (missing || (!_syncProblem.isEmpty() && !_registered.noManager)));
     if (_content.pausedThrough && *_content.pausedThrough >= Clock::wallNow().date())
         _pauseText->setText(dateText(*_content.pausedThrough) +
                             QStringLiteral("까지 모든 예약을 중지했습니다."));
