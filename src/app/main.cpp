@@ -2,6 +2,7 @@
 #include "app_help.h"
 #include "app_icon.h"
 #include "app_options.h"
+#include "base/crash_report.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
 #include "build_commit.h"
@@ -53,6 +54,8 @@ int main(int argc, char *argv[]) {
         printProblem("qx7d: unknown option " + *option + "\nsee qx7d --help\n");
         return 2;
     }
+    // From here on a crash leaves a report, told at the next start.
+    CrashReport::install(QStringLiteral("qx7d"), CrashReport::folder(registryFolder()));
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
