@@ -61,25 +61,28 @@ private slots:
         QTest::newRow("ramp") << QList<Step>{{0, 0, 230, 0}, {2, 2, 230, 200}, {4, 4, 230, 100}}
                               << 1150.0 << qint64(4);
         // 7 s between two readings (over three polls of 2 s): nothing is drawn across it.
-        QTest::newRow("gap") << QList<Step>{{0, 0, 230, 200}, {2, 2, 230, 200}, {9, 9, 230, 200},
+        QTest::newRow("gap") << QList<Step>{{0, 0, 230, 200},
+                                            {2, 2, 230, 200},
+                                            {9, 9, 230, 200},
                                             {11, 11, 230, 200}}
                              << 1840.0 << qint64(4);
         // Six seconds is three polls: still a line.
         QTest::newRow("three polls apart")
             << QList<Step>{{0, 0, 230, 200}, {6, 6, 230, 200}} << 2760.0 << qint64(6);
         // A reading without a status breaks the line on both sides.
-        QTest::newRow("no status") << QList<Step>{{0, 0, 230, 200}, {2, 2, {}, 0},
-                                                  {4, 4, 230, 200}, {6, 6, 230, 200}}
-                                   << 920.0 << qint64(2);
+        QTest::newRow("no status")
+            << QList<Step>{{0, 0, 230, 200}, {2, 2, {}, 0}, {4, 4, 230, 200}, {6, 6, 230, 200}}
+            << 920.0 << qint64(2);
         // The wall clock set back an hour between two readings: the 2 s still count once.
-        QTest::newRow("clock set back")
-            << QList<Step>{{0, 3600, 230, 200}, {2, 3602, 230, 200}, {4, 4, 230, 200},
-                           {6, 6, 230, 200}}
-            << 2760.0 << qint64(6);
+        QTest::newRow("clock set back") << QList<Step>{{0, 3600, 230, 200},
+                                                       {2, 3602, 230, 200},
+                                                       {4, 4, 230, 200},
+                                                       {6, 6, 230, 200}}
+                                        << 2760.0 << qint64(6);
         // The wall clock set forward an hour: no hour of power drawn across the jump.
         QTest::newRow("clock set forward")
-            << QList<Step>{{0, 0, 230, 200}, {2, 2, 230, 200}, {4, 3604, 230, 200}}
-            << 1840.0 << qint64(4);
+            << QList<Step>{{0, 0, 230, 200}, {2, 2, 230, 200}, {4, 3604, 230, 200}} << 1840.0
+            << qint64(4);
     }
     void integrates() {
         QFETCH(QList<Step>, steps);
@@ -96,9 +99,9 @@ private slots:
     void sharesAcrossMinutes() {
         const QList<EnergyShare> shares = run({{59, 59, 230, 0}, {61, 61, 230, 200}});
         QCOMPARE(shares.size(), 2);
-        const qint64 first = QDateTime(QDate(2026, 5, 1), QTime(0, 0), QTimeZone(9 * 3600))
-                                 .toMSecsSinceEpoch() /
-                             60'000;
+        const qint64 first =
+            QDateTime(QDate(2026, 5, 1), QTime(0, 0), QTimeZone(9 * 3600)).toMSecsSinceEpoch() /
+            60'000;
         QCOMPARE(shares[0].minute, first);
         QCOMPARE(shares[0].joules, 115.0);
         QCOMPARE(shares[0].coveredUs, qint64(1'000'000));

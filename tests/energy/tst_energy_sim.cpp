@@ -24,8 +24,8 @@ class TestEnergySim : public QObject {
 
     // What happens before one poll.
     struct Step {
-        qint64 seconds = 2;      // the clocks move on this much
-        qint64 wallShift = 0;    // then the wall clock alone is set this far (seconds)
+        qint64 seconds = 2;   // the clocks move on this much
+        qint64 wallShift = 0; // then the wall clock alone is set this far (seconds)
     };
 
     // Polls the bridge after each step, hands every status to a record in the temporary

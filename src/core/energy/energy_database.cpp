@@ -32,6 +32,11 @@ QString nextConnection() {
     return QStringLiteral("qx7d-energy-%1").arg(++count);
 }
 
+// Text as SQLite takes it: an empty name is "", never NULL.
+QVariant text(const QString &value) {
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
 qint64 millijoules(double joules) {
     return qint64(std::llround(joules * 1000.0));
 }
@@ -132,11 +137,31 @@ bool EnergyDatabase::open() {
     }
     _open = true;
     if (_mode == Mode::Write) {
+        // A file that is damaged is read before anything is written to it, so that it is
+        // kept aside as it was found.
+        int version = 0;
+        bool readable = _exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        if (readable) {
+            QSqlQuery query(QSqlDatabase::database(_connection, false));
+            readable = query.exec(QStringLiteral("PRAGMA user_version")) && query.next();
+            if (readable)
+                version = query.value(0).toInt();
+            else
+                _failed(query.lastError());
+        }
+        if (readable) {
+            QSqlQuery query(QSqlDatabase::database(_connection, false));
+            readable = query.exec(QStringLiteral(
+                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'bridges'"));
+            if (!readable)
+                _failed(query.lastError());
+            else if (query.next() && query.value(0).toInt() > 0)
+                readable = _loadBridges();
+        }
         // A write is durable against the program's end, however sudden, once committed;
         // against the computer's, the file stays whole and loses at most the last writes.
         const bool made =
-            _exec(QStringLiteral("PRAGMA journal_mode=WAL")) &&
-            _exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
+            readable && _exec(QStringLiteral("PRAGMA synchronous=NORMAL")) &&
             _exec(QStringLiteral("CREATE TABLE IF NOT EXISTS bridges(id INTEGER PRIMARY KEY, "
                                  "ip TEXT NOT NULL, name TEXT NOT NULL, title TEXT NOT NULL)")) &&
             _exec(QStringLiteral("CREATE TABLE IF NOT EXISTS minutes(bridge INTEGER NOT NULL, "
@@ -148,7 +173,7 @@ bool EnergyDatabase::open() {
             _exec(QStringLiteral("CREATE TABLE IF NOT EXISTS days(bridge INTEGER NOT NULL, "
                                  "day TEXT NOT NULL, mj INTEGER NOT NULL, ms INTEGER NOT NULL, "
                                  "PRIMARY KEY(bridge, day)) WITHOUT ROWID")) &&
-            _exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchema));
+            (version != 0 || _exec(QStringLiteral("PRAGMA user_version=%1").arg(kSchema)));
         if (!made) {
             const Fault fault = _fault;
             const QString text = _faultText;
@@ -230,9 +255,9 @@ std::optional<qint64> EnergyDatabase::_idFor(const Bridge &bridge) {
             QSqlQuery update(db);
             update.prepare(
                 QStringLiteral("UPDATE bridges SET ip = ?, name = ?, title = ? WHERE id = ?"));
-            update.addBindValue(now.ip);
-            update.addBindValue(now.name);
-            update.addBindValue(bridge.title);
+            update.addBindValue(text(now.ip));
+            update.addBindValue(text(now.name));
+            update.addBindValue(text(bridge.title));
             update.addBindValue(*found);
             if (!update.exec()) {
                 _failed(update.lastError());
@@ -245,9 +270,9 @@ std::optional<qint64> EnergyDatabase::_idFor(const Bridge &bridge) {
     }
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO bridges(ip, name, title) VALUES(?, ?, ?)"));
-    insert.addBindValue(bridge.ref.ip);
-    insert.addBindValue(bridge.ref.name);
-    insert.addBindValue(bridge.title);
+    insert.addBindValue(text(bridge.ref.ip));
+    insert.addBindValue(text(bridge.ref.name));
+    insert.addBindValue(text(bridge.title));
     if (!insert.exec()) {
         _failed(insert.lastError());
         return std::nullopt;
@@ -388,14 +413,24 @@ QList<EnergyRow> EnergyDatabase::rows(EnergyBy by, const QDateTime &from, const 
     QList<EnergyRow> rows;
     if (!_open)
         return rows;
+    QSqlDatabase db = QSqlDatabase::database(_connection, false);
+    // One bridge after another, all in one read: a write committed meanwhile is seen by
+    // none of them or, in the next read, by all.
+    if (!_exec(QStringLiteral("BEGIN")))
+        return rows;
+    struct End {
+        QSqlDatabase db;
+        ~End() { QSqlQuery(db).exec(QStringLiteral("COMMIT")); }
+    } end{db};
     QList<qint64> ids;
     if (bridge) {
         ids.append(*bridge);
     } else {
-        for (const Named &n : bridges())
+        // The bridges as they are in this read.
+        _loadBridges();
+        for (const Named &n : std::as_const(_bridges))
             ids.append(n.id);
     }
-    QSqlDatabase db = QSqlDatabase::database(_connection, false);
     QSqlQuery query(db);
     QVariant low, high;
     const QDateTime start = energyPeriodStart(by, from, zone);
