@@ -11,13 +11,14 @@
 #include "options/bridge_options_host.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
-#include "registry/settings_file.h"
 #include "schedule/schedule_countdown.h"
 #include "schedule/schedule_page.h"
 #include "schedule/schedule_run_watch.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_host.h"
+#include "settings/settings_file.h"
 #include "settings/settings_page.h"
+#include "settings/tray_settings.h"
 #include "setup/setup_page.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
@@ -25,7 +26,6 @@
 #include "style/theme.h"
 #include "tray/announcer.h"
 #include "tray/system_tray.h"
-#include "tray/tray_settings.h"
 #include "widgets/scroll_bar_names.h"
 
 #include <QApplication>

@@ -4,14 +4,14 @@
 // member "alerts".
 
 #include "alerts/alert_record.h"
-#include "alerts/alert_settings.h"
 #include "clock_probe.h"
 #include "ctl_process.h"
 #include "oplog/operation_log.h"
 #include "oplog/operation_log_follower.h"
 #include "oplog/operation_log_newest_first.h"
-#include "registry/settings_file.h"
 #include "schedule/schedule_record.h"
+#include "settings/alert_settings.h"
+#include "settings/settings_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>

@@ -5,9 +5,9 @@
 
 #include "base/session_start.h"
 #include "qx7d_app.h"
-#include "registry/settings_file.h"
 #include "screenshot_file.h"
 #include "settings/number_field.h"
+#include "settings/settings_file.h"
 #include "settings/settings_page.h"
 #include "shell/snackbar.h"
 #include "stack_window.h"

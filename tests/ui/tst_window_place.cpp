@@ -3,7 +3,7 @@
 // when the one it was on is gone.
 
 #include "qx7d_app.h"
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 #include "shell/window_place.h"
 #include "temp_app_data.h"
 

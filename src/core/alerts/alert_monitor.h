@@ -1,7 +1,6 @@
 #pragma once
 
 #include "alerts/alert.h"
-#include "alerts/alert_settings.h"
 #include "alerts/answer_watch.h"
 #include "alerts/limit_watch.h"
 #include "alerts/unsteady_watch.h"
@@ -9,6 +8,7 @@
 #include "oplog/operation_log_tail.h"
 #include "registry/bridge_ref.h"
 #include "registry/bridge_refresh.h"
+#include "settings/alert_settings.h"
 
 #include <QCoroTask>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "settings/settings_page.h"
 
-#include "registry/settings_file.h"
 #include "settings/limit_fields.h"
 #include "settings/number_field.h"
+#include "settings/settings_file.h"
 #include "shell/still_shown.h"
 #include "style/theme.h"
 #include "tray/system_tray.h"
@@ -98,7 +98,7 @@ SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *pare
     _addLimit(
         column, layout,
         QStringLiteral("최근 요청 %1번 중 응답이 끊긴 횟수가 이만큼이면 경고 (번)")
-            .arg(UnsteadyWatch::window),
+            .arg(AlertSettings::unsteadyWindow),
         QStringLiteral("settingsUnsteady"),
         {D::minUnsteady, D::maxUnsteady, 0, true, QStringLiteral("번")},
         [](const D &d) -> std::optional<qint64> { return d.unsteadyDropouts; },

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "alerts/alert_settings.h"
 #include "base/session_start.h"
+#include "settings/alert_settings.h"
 #include "settings/number_field.h"
+#include "settings/tray_settings.h"
 #include "shell/screen.h"
-#include "tray/tray_settings.h"
 
 #include <QCoroTask>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "shell/window_place.h"
 
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <QEvent>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 
 #include "registry/beside_registry.h"
 

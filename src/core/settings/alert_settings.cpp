@@ -1,6 +1,6 @@
-#include "alerts/alert_settings.h"
+#include "settings/alert_settings.h"
 
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 
 namespace {
 
