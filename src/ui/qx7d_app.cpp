@@ -2,7 +2,6 @@
 
 #include "about/about_page.h"
 #include "alerts/alert_monitor.h"
-#include "base/file_watch.h"
 #include "device/device_page.h"
 #include "export_import/transfer_flow.h"
 #include "home/home_page.h"
@@ -16,9 +15,8 @@
 #include "schedule/schedule_run_watch.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_host.h"
-#include "settings/settings_file.h"
+#include "settings/app_settings.h"
 #include "settings/settings_page.h"
-#include "settings/tray_settings.h"
 #include "setup/setup_page.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
@@ -133,13 +131,16 @@ Qx7dApp::Qx7dApp(QObject *parent)
                 announcer->announce(title, alert.text());
         });
     connect(_sequence, &SequenceHost::runStarted, _alerts, &AlertMonitor::follow);
-    _settingsWatch = std::make_unique<FileWatch>(
-        [] { return QStringList{SettingsFile::location()}; }, FileWatch::Folders::WhileMissing);
-    connect(_settingsWatch.get(), &FileWatch::changed, this, [this] { _loadSettings(); });
-    _loadSettings();
-    _home->topBar()->addMenuItem(QStringLiteral("설정"), [screens = _screens, tray = _tray] {
-        screens->push(new SettingsPage(tray));
-    });
+    // The one read of the settings file at the start; the window's place and the tray
+    // take what it read.
+    _settings = new AppSettings(this);
+    connect(_settings, &AppSettings::changed, this, &Qx7dApp::_applySettings);
+    _settings->watch();
+    _settings->load();
+    _home->topBar()->addMenuItem(QStringLiteral("설정"),
+                                 [screens = _screens, settings = _settings, tray = _tray] {
+                                     screens->push(new SettingsPage(settings, tray));
+                                 });
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.
@@ -159,14 +160,10 @@ Qx7dApp::Qx7dApp(QObject *parent)
 
 Qx7dApp::~Qx7dApp() = default;
 
-QCoro::Task<void> Qx7dApp::_loadSettings() {
-    const QPointer<Qx7dApp> self(this);
-    const QJsonObject settings = co_await SettingsFile::load();
-    if (!self)
-        co_return;
-    _alerts->setSettings(AlertSettings::fromJson(settings.value(AlertSettings::key()).toObject()));
+void Qx7dApp::_applySettings() {
+    _alerts->setSettings(_settings->alerts());
     // An import, or another window's settings screen, may have changed it.
-    _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
+    _tray->setStayInTray(_settings->tray().stayInTray);
 }
 
 void Qx7dApp::_onSaveFailed() {
@@ -188,10 +185,11 @@ QCoro::Task<void> Qx7dApp::start(bool inTray) {
     if (!inTray)
         show();
     const QPointer<Qx7dApp> self(this);
-    const QJsonObject settings = co_await SettingsFile::load();
+    // The read the application began with, or none when it has ended.
+    co_await _settings->load();
     if (!self)
         co_return;
-    _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
+    _tray->setStayInTray(_settings->tray().stayInTray);
     if (inTray && !_tray->hideWindow()) {
         // Nothing to bring a hidden window back from: it starts out of the way instead.
         _window->showMinimized();

@@ -11,6 +11,7 @@
 #include "oplog/operation_log_newest_first.h"
 #include "schedule/schedule_record.h"
 #include "settings/alert_settings.h"
+#include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "temp_app_data.h"
 
@@ -373,13 +374,23 @@ private slots:
     // Through settings.json, beside the members of other features.
     void settingsSavedAndLoaded() {
         QVERIFY(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"stay", true}})).isEmpty());
-        QCOMPARE(QCoro::waitFor(AlertSettings::load()), AlertSettings());
+        // What a program starting now reads.
+        const auto load = [] {
+            AppSettings app;
+            QCoro::waitFor(app.load());
+            return app.alerts();
+        };
+        const auto save = [](const AlertSettings &settings) {
+            AppSettings app;
+            return QCoro::waitFor(app.set(AlertSettings::key(), settings.toJson()));
+        };
+        QCOMPARE(load(), AlertSettings());
         AlertSettings settings;
         settings.limits.voltsBelow = 190;
         settings.limits.wattsAbove.reset();
         settings.unanswered = 600s;
-        QVERIFY(QCoro::waitFor(AlertSettings::save(settings)).isEmpty());
-        QCOMPARE(QCoro::waitFor(AlertSettings::load()), settings);
+        QVERIFY(save(settings).isEmpty());
+        QCOMPARE(load(), settings);
         const QJsonObject file = QCoro::waitFor(SettingsFile::load());
         QCOMPARE(file.value("tray").toObject().value("stay"), QJsonValue(true));
         QCOMPARE(file.value("alerts").toObject().value("unansweredSeconds"), QJsonValue(600));
@@ -387,8 +398,8 @@ private slots:
         QCOMPARE(file.value("alerts").toObject().value("unsteadyDropouts"), QJsonValue(3));
 
         settings.unsteadyDropouts.reset();
-        QVERIFY(QCoro::waitFor(AlertSettings::save(settings)).isEmpty());
-        QCOMPARE(QCoro::waitFor(AlertSettings::load()), settings);
+        QVERIFY(save(settings).isEmpty());
+        QCOMPARE(load(), settings);
         QCOMPARE(QCoro::waitFor(SettingsFile::load())
                      .value("alerts")
                      .toObject()

@@ -2,7 +2,6 @@
 
 #include "options/alert_limits.h"
 
-#include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -42,12 +41,6 @@ struct AlertSettings {
     // left as it came follows the program's defaults (a limit left unwatched as null).
     QJsonObject toJson(QJsonObject kept) const;
     static AlertSettings fromJson(const QJsonObject &object);
-
-    // The settings file's member, or the defaults when there is none.
-    static QCoro::Task<AlertSettings> load();
-    // Writes them as the settings file's member; the reason in English when it could not
-    // be written, empty otherwise.
-    static QCoro::Task<QString> save(AlertSettings settings);
 
     bool operator==(const AlertSettings &) const = default;
 };

@@ -1,8 +1,8 @@
 #include "settings/settings_page.h"
 
+#include "settings/app_settings.h"
 #include "settings/limit_fields.h"
 #include "settings/number_field.h"
-#include "settings/settings_file.h"
 #include "shell/still_shown.h"
 #include "style/theme.h"
 #include "tray/system_tray.h"
@@ -46,9 +46,10 @@ struct SettingsPage::Saving {
     bool running = false;
 };
 
-SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *parent)
-    : Screen(QStringLiteral("설정"), parent), _tray(tray), _session(std::move(session)),
-      _saving(std::make_shared<Saving>()) {
+SettingsPage::SettingsPage(AppSettings *settings, SystemTray *tray, SessionStart session,
+                           QWidget *parent)
+    : Screen(QStringLiteral("설정"), parent), _settings(settings), _tray(tray),
+      _session(std::move(session)), _saving(std::make_shared<Saving>()) {
     QWidget *column = setColumnBody(QMargins(16, 8, 16, 24));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -129,14 +130,16 @@ void SettingsPage::_addLimit(QWidget *column, QBoxLayout *layout, const QString 
 
 QCoro::Task<void> SettingsPage::reload() {
     const StillShown shown(this);
-    const QJsonObject file = co_await SettingsFile::load();
-    if (!shown)
+    if (!_settings)
         co_return;
-    _trayMember = file.value(TraySettings::key()).toObject();
-    _alertsMember = file.value(AlertSettings::key()).toObject();
-    _traySettings = TraySettings::fromJson(_trayMember);
+    co_await _settings->load();
+    if (!shown || !_settings)
+        co_return;
+    _trayMember = _settings->member(TraySettings::key());
+    _alertsMember = _settings->member(AlertSettings::key());
+    _traySettings = _settings->tray();
     _traySettings.startWithSession = _session.isOn();
-    _alerts = AlertSettings::fromJson(_alertsMember);
+    _alerts = _settings->alerts();
     if (!_saving->running) {
         _saving->tray = _saving->trayWritten = _trayMember;
         _saving->alerts = _saving->alertsWritten = _alertsMember;
@@ -231,13 +234,14 @@ QCoro::Task<void> SettingsPage::_save() {
         co_return; // the save under way writes this change too
     saving->running = true;
     const StillShown shown(this);
+    const QPointer<AppSettings> settings = _settings;
     QString why;
-    while (why.isEmpty() &&
+    while (settings && why.isEmpty() &&
            (saving->tray != saving->trayWritten || saving->alerts != saving->alertsWritten)) {
         const bool trayChanged = saving->tray != saving->trayWritten;
         const QString key = trayChanged ? TraySettings::key() : AlertSettings::key();
         const QJsonObject member = trayChanged ? saving->tray : saving->alerts;
-        why = co_await SettingsFile::set(key, member);
+        why = co_await settings->set(key, member);
         if (!why.isEmpty())
             break;
         (trayChanged ? saving->trayWritten : saving->alertsWritten) = member;

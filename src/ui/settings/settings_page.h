@@ -8,10 +8,12 @@
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
@@ -26,14 +28,18 @@ class SystemTray;
 //
 // Starting with the session shows the entry the session starts from, not what the file
 // last said: an entry removed by hand shows as off.
+//
+// What it shows and writes goes through the application's settings object, which reads
+// the file again on the way in only when it has changed.
 class SettingsPage : public Screen {
     Q_OBJECT
 public:
-    explicit SettingsPage(SystemTray *tray, SessionStart session = SessionStart(),
-                          QWidget *parent = nullptr);
+    SettingsPage(AppSettings *settings, SystemTray *tray, SessionStart session = SessionStart(),
+                 QWidget *parent = nullptr);
     ~SettingsPage() override;
 
-    // Reads the file and the session's entry again and shows them.
+    // Reads the settings (the file, when it has changed) and the session's entry again
+    // and shows them.
     QCoro::Task<void> reload();
     bool isLoaded() const { return _loaded; }
 
@@ -68,6 +74,8 @@ private:
     QCoro::Task<void> _save();
     void _redraw();
 
+    // The application's, which outlives the screen: its saves go on after it.
+    QPointer<AppSettings> _settings;
     SystemTray *_tray;
     SessionStart _session;
     std::shared_ptr<Saving> _saving;
