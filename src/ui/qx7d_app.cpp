@@ -1,6 +1,7 @@
 #include "qx7d_app.h"
 
 #include "about/about_page.h"
+#include "about/crash_note.h"
 #include "alerts/alert_monitor.h"
 #include "device/device_page.h"
 #include "export_import/transfer_flow.h"
@@ -24,6 +25,7 @@
 #include "style/theme.h"
 #include "tray/announcer.h"
 #include "tray/system_tray.h"
+#include "update/update_schedule.h"
 #include "widgets/scroll_bar_names.h"
 
 #include <QApplication>
@@ -62,6 +64,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     : QObject(parent), _store(std::make_shared<DeviceStore>()), _log(std::make_shared<LogWriter>()),
       _orders(std::make_shared<OrderService>(_log)), _window(std::make_unique<QWidget>()) {
     _log->log().makeFolder();
+    // Read once the tray and the alerts that follow it are there.
+    _settings = new AppSettings(this);
     // Shown as "전원 장치 관리 — QX7D": the platform adds the application's name.
     _window->setWindowTitle(QStringLiteral("전원 장치 관리"));
     _window->resize(440, 780);
@@ -115,8 +119,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
         screens->push(new SchedulePage(store, scheduleTasks()));
     });
     (new TransferFlow(_store, _screens, scheduleTasks(), {}, this))->attach(_home->topBar());
-    _home->topBar()->addMenuItem(QStringLiteral("정보"),
-                                 [screens = _screens] { screens->push(new AboutPage); });
+    _home->topBar()->addMenuItem(
+        QStringLiteral("정보"),
+        [screens = _screens, settings = _settings] { screens->push(new AboutPage(settings)); });
     _home->addBanner(new ScheduleCountdown(scheduleTasks()));
     _tray = new SystemTray(_window.get(), this);
     _announcer = new Announcer(_window.get(), _screens, _tray, this);
@@ -131,9 +136,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
                 announcer->announce(title, alert.text());
         });
     connect(_sequence, &SequenceHost::runStarted, _alerts, &AlertMonitor::follow);
-    // The one read of the settings file at the start; the window's place and the tray
-    // take what it read.
-    _settings = new AppSettings(this);
+    // The one read of the settings file at the start; the window's place, the tray, the
+    // alerts and the update check take what it read.
+    _updates = new UpdateSchedule(_settings, this);
     connect(_settings, &AppSettings::changed, this, &Qx7dApp::_applySettings);
     _settings->watch();
     _settings->load();
@@ -164,6 +169,9 @@ void Qx7dApp::_applySettings() {
     _alerts->setSettings(_settings->alerts());
     // An import, or another window's settings screen, may have changed it.
     _tray->setStayInTray(_settings->tray().stayInTray);
+    // Checks allowed, or a feed set, since.
+    if (_updates->isStarted())
+        _updates->consider();
 }
 
 void Qx7dApp::_onSaveFailed() {
@@ -182,6 +190,9 @@ void Qx7dApp::show() {
 }
 
 QCoro::Task<void> Qx7dApp::start(bool inTray) {
+    // A crash since the last start is told once, on the home screen.
+    _home->addBanner(
+        new CrashNote(CrashReport::folder(QFileInfo(DeviceStore::storeFile()).absolutePath())));
     if (!inTray)
         show();
     const QPointer<Qx7dApp> self(this);
@@ -195,4 +206,5 @@ QCoro::Task<void> Qx7dApp::start(bool inTray) {
         _window->showMinimized();
         _home->setFocus();
     }
+    _updates->start();
 }

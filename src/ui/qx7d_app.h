@@ -18,6 +18,7 @@ class ScreenStack;
 class SequenceFlow;
 class SequenceHost;
 class SystemTray;
+class UpdateSchedule;
 
 // The application: its name, theme and locale, and the window whose first screen is the
 // home screen.
@@ -51,8 +52,11 @@ public:
     void show();
     // Shows the window, or with inTray (a start with the session) leaves it hidden behind
     // the tray icon when the settings keep the application in the tray; where there is
-    // no tray the window starts minimised instead, as the settings say.
+    // no tray the window starts minimised instead, as the settings say. A crash since
+    // the last start is told on the home screen. From then on the update check runs on
+    // its own when the settings allow it.
     QCoro::Task<void> start(bool inTray);
+    UpdateSchedule *updates() const { return _updates; }
 
 private:
     void _onSaveFailed();
@@ -80,4 +84,5 @@ private:
     void _applySettings();
     SystemTray *_tray;
     Announcer *_announcer;
+    UpdateSchedule *_updates;
 };

@@ -20,7 +20,7 @@ class FileWatch;
 // The application's settings, settings.json beside the registry (SettingsFile), as the
 // one object every feature reads them from: the alerts' default limits and times,
 // staying in the tray and starting with the session, the window's place, the
-// show-control interface.
+// show-control interface, and through get() the update check's feed and record.
 //
 // The file is read once when the program starts (load()), and read again only once it
 // is no longer the file last read or written here: another program, an import or a
@@ -54,6 +54,11 @@ public:
     // None when the file holds no usable place.
     const std::optional<WindowSettings> &window() const { return _window; }
     const ApiSettings &api() const { return _api; }
+    // The member of a feature above these settings in the layers, whose type lives with
+    // it (the update check's): a type with key() and fromJson(const QJsonValue &).
+    template <typename Member> Member get() const {
+        return Member::fromJson(_members.value(Member::key()));
+    }
 
     // Sets the member key to value, or removes it when value is undefined. The reason,
     // in English, when it could not be written (nothing the object holds changes then);
