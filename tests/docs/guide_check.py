@@ -185,6 +185,9 @@ def _operand(tokens, i):
         if t[0] == "punct" and t[1] in "([{":
             j = _past_group(tokens, j)
             continue
+        if t == ("punct", ":") and j + 1 < len(tokens) and tokens[j + 1] == ("punct", ":"):
+            j += 2  # a name's scope, QString::number
+            continue
         if t[0] == "punct" and t[1] in ENDS_OPERAND:
             break
         j += 1
@@ -214,14 +217,25 @@ def cpp_templates(text):
     return templates
 
 
-def nsis_texts(text):
-    texts = []
+NSIS_VARIABLE = re.compile(r"\$\{[^}]*\}|\$\([^)]*\)|\$[A-Za-z_][A-Za-z0-9_]*")
+
+
+def nsis_templates(text):
+    """The quoted strings of an NSIS script, its variables ($INSTDIR, ${VERSION},
+    $(Text)) as values."""
+    templates = []
     for line in text.splitlines():
-        if line.lstrip().startswith(";"):
+        if line.lstrip().startswith((";", "#")):
             continue
         for literal in re.findall(r'"((?:[^"$]|\$\\.|\$[^\\])*)"', line):
-            texts.append(re.sub(r"\$\\([rnt])", " ", literal).replace('$\\"', '"'))
-    return texts
+            literal = re.sub(r"\$\\[rnt]", " ", literal).replace('$\\"', '"').replace("$$", "\0")
+            parts = []
+            for k, piece in enumerate(NSIS_VARIABLE.split(literal)):
+                if k:
+                    parts.append(WILD)
+                parts.append(piece.replace("\0", "$"))
+            templates.append(parts)
+    return templates
 
 
 def desktop_texts(text):
@@ -239,7 +253,7 @@ class ProgramTexts:
             if path.suffix in (".cpp", ".h") and path.is_file():
                 templates += cpp_templates(path.read_text(encoding="utf-8"))
         for path in sorted((source / "packaging").rglob("*.nsi")):
-            templates += [[t] for t in nsis_texts(path.read_text(encoding="utf-8"))]
+            templates += nsis_templates(path.read_text(encoding="utf-8"))
         for path in sorted((source / "packaging").rglob("*.desktop")):
             templates += [[t] for t in desktop_texts(path.read_text(encoding="utf-8"))]
         self.literals = set()
@@ -255,6 +269,7 @@ class ProgramTexts:
                 self.literals.add(fixed.strip())
             by_text[tuple("\0" if p is WILD else p for p in pieces)] = (pieces, fixed)
         self.templates = list(by_text.values())
+        self._shown = {}
 
     def shows(self, quote):
         """Whether the program shows this quoted text."""
@@ -282,6 +297,12 @@ class ProgramTexts:
         return False
 
     def _value_shown(self, value, depth):
+        key = (value, depth)
+        if key not in self._shown:
+            self._shown[key] = self._value_shown_now(value, depth)
+        return self._shown[key]
+
+    def _value_shown_now(self, value, depth):
         value = value.strip()
         if not HANGUL.search(value) or value in self.literals:
             return True
@@ -341,12 +362,23 @@ def _fits(pieces, text, value_ok, free_head, free_tail):
             if text.startswith(rest, at):
                 return walk(k + 1, 0, at + len(rest), True)
             return free_tail and rest.startswith(text[at:])
-        for stop in range(at + 1, end + 1):
-            value = text[at:stop]
-            cut = free_tail and seen and stop == end
-            if (cut or value_ok(value)) and walk(k + 1, 0, stop, seen):
+        for stop in stops(k, at + 1):
+            if value_ok(text[at:stop]) and walk(k + 1, 0, stop, seen):
                 return True
         return False
+
+    # Where the value in pieces[k] may end, from first on: where the fixed string after it
+    # begins (or, the quote cut short, where the quote ends inside it), or at the end.
+    def stops(k, first):
+        if k + 1 == len(pieces):
+            return [end] if first <= end else []
+        following = pieces[k + 1]
+        found = [m.start() for m in re.finditer(re.escape(following), text) if m.start() >= first]
+        if free_tail:
+            found += [i for i in range(max(first, end - len(following) + 1), end)
+                      if following.startswith(text[i:])]
+            found.append(end)
+        return sorted(set(found))
 
     if walk(0, 0, 0, False):
         return True
@@ -361,7 +393,7 @@ def _fits(pieces, text, value_ok, free_head, free_tail):
             continue
         if k and walk(k, 0, 0, False):
             return True
-        if any(value_ok(text[:stop]) and walk(k + 1, 0, stop, False) for stop in range(1, end)):
+        if any(value_ok(text[:stop]) and walk(k + 1, 0, stop, False) for stop in stops(k, 1) if stop < end):
             return True
     return False
 

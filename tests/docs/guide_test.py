@@ -44,6 +44,7 @@ PROGRAM = {
         ; LangString Old ${LANG_KOREAN} "시작 메뉴 바로 가기"
         LangString DesktopSection ${LANG_KOREAN} "바탕 화면 바로 가기"
         LangString Running ${LANG_KOREAN} "QX7D가 실행 중입니다.$\\r$\\n$\\r$\\n지금 닫을까요?"
+        LangString Done ${LANG_KOREAN} "QX7D ${VERSION}을(를) $INSTDIR에 설치했습니다."
         """),
 }
 
@@ -61,11 +62,16 @@ CASES = [
     ("a Korean word in a value that the program never shows", "「QX7D 세대를 찾았습니다.」", ["「QX7D 세대"]),
     ("a word of the program in a value", "「전원 켜짐」, 「전원 꺼짐」", []),
     ("a word the program does not have in a value", "「전원 켜짐」, 「전원 나감」", ["「전원 나감」"]),
+    ("a quote cut short after a number", "「QX7D 3대를…」", []),
+    ("a quote cut short after a Korean value the program does not show", "「QX7D 세대를…」", ["「QX7D 세대를…」"]),
     ("a %1 of a literal filled with a name", "「2번, qx7d-amp」", []),
     ("a %1 filled with Korean the program does not show", "「2번, 앰프 랙」", ["「2번, 앰프 랙」"]),
     ("a value before a literal", "「qx7d-2f 을(를) 목록에서 지웁니다. 설정은 바뀌지 않습니다.」", []),
     ("a text's own ellipsis", "「확인하는 중…」", []),
     ("the installer's texts", "「바탕 화면 바로 가기」, 「QX7D가 실행 중입니다. 지금 닫을까요?」", []),
+    ("an installer text with the values of its variables", "「QX7D 0.4.0을(를) C:\\QX7D에 설치했습니다.」", []),
+    ("an installer text with Korean the installer does not show in a variable",
+     "「QX7D 새 버전을(를) C:\\QX7D에 설치했습니다.」", ["「QX7D 새 버전"]),
     ("an installer text in a comment of its script", "「시작 메뉴 바로 가기」", ["「시작 메뉴 바로 가기」"]),
     ("Korean in double quotes", "메뉴의 \"주소로 추가\"를 고릅니다.", ['"주소로 추가"']),
     ("Korean in curly double quotes", "메뉴의 “주소로 추가”를 고릅니다.", ['"주소로 추가"']),
