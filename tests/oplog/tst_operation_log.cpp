@@ -82,6 +82,106 @@ private slots:
                             R"("time":"2026-03-02T21:04:07.120+09:00","volts":230,"watts":345})"));
     }
 
+    // The members only some lines carry, byte for byte, and each line read back writes
+    // the same bytes: logs written by earlier runs read as they were written.
+    void linesByteForByte_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("expected");
+        const QString id = QStringLiteral("6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11");
+
+        OperationOrder kept = amplifierOff();
+        kept.id = id;
+        kept.kind = OperationOrder::Kind::Channels;
+        kept.maskBefore = 0x05;
+        kept.maskAfter = 0x14;
+        kept.source = OperationOrder::Source::Sequence;
+        kept.forced = true;
+        kept.keptMask = 0x04;
+        kept.channelNames = {QStringLiteral("메인 앰프 L"), {}, QStringLiteral("\"무선\"")};
+        QTest::newRow("channels kept, forced, named")
+            << OperationLog::orderLine(kept)
+            << QByteArray(
+                   R"({"address":"10.0.0.7","channelNames":["메인 앰프 L","",)"
+                   "\"\\\"무선\\\"\""
+                   R"(],)"
+                   R"("forced":true,"host":"","id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
+                   R"("kept":[3],"maskAfter":20,"maskBefore":5,"name":"qx7d-2f",)"
+                   R"("order":"channels","source":"sequence",)"
+                   R"("time":"2026-03-02T21:04:05.120+09:00","title":"2층 앰프","user":""})");
+
+        OperationOrder ctl = amplifierOff();
+        ctl.id = id;
+        ctl.kind = OperationOrder::Kind::PowerOn;
+        ctl.source = OperationOrder::Source::Ctl;
+        ctl.maskBefore = 0x01; // not a channel order: no masks written
+        ctl.channelNames = {QStringLiteral(" "), {}};
+        QTest::newRow("power on from qx7dctl")
+            << OperationLog::orderLine(ctl)
+            << QByteArray(
+                   R"({"address":"10.0.0.7","host":"",)"
+                   R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11","name":"qx7d-2f",)"
+                   R"("order":"power-on","source":"qx7dctl",)"
+                   R"("time":"2026-03-02T21:04:05.120+09:00","title":"2층 앰프","user":""})");
+
+        OperationOrder unknownBefore = ctl;
+        unknownBefore.kind = OperationOrder::Kind::Channels;
+        unknownBefore.maskBefore = -1;
+        unknownBefore.maskAfter = 0;
+        QTest::newRow("channels, the mask before not known")
+            << OperationLog::orderLine(unknownBefore)
+            << QByteArray(
+                   R"({"address":"10.0.0.7","host":"",)"
+                   R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11","maskAfter":0,)"
+                   R"("name":"qx7d-2f","order":"channels","source":"qx7dctl",)"
+                   R"("time":"2026-03-02T21:04:05.120+09:00","title":"2층 앰프","user":""})");
+
+        const auto refused = [&](OperationOutcome::Refusal why, qint64 channels) {
+            OperationOutcome outcome = OperationOutcome::refused(why, channels);
+            outcome.ref = id;
+            outcome.time = kSeoulTime;
+            return OperationLog::outcomeLine(outcome);
+        };
+        const QByteArray ref = R"("ref":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
+                               R"("time":"2026-03-02T21:04:05.120+09:00")";
+        QTest::newRow("refused, locked channels on")
+            << refused(OperationOutcome::Refusal::ChannelOn, 0x14)
+            << R"({"channels":[3,5],"outcome":"refused",)" + ref + R"(,"why":"channel-on"})";
+        QTest::newRow("refused, locked")
+            << refused(OperationOutcome::Refusal::Locked, 0)
+            << R"({"outcome":"refused",)" + ref + R"(,"why":"locked"})";
+        QTest::newRow("refused, channel locked")
+            << refused(OperationOutcome::Refusal::ChannelLocked, 0)
+            << R"({"outcome":"refused",)" + ref + R"(,"why":"channel-locked"})";
+        QTest::newRow("refused, unreadable")
+            << refused(OperationOutcome::Refusal::Unreadable, 0)
+            << R"({"outcome":"refused",)" + ref + R"(,"why":"unreadable"})";
+        QTest::newRow("refused, mask unknown")
+            << refused(OperationOutcome::Refusal::MaskUnknown, 0)
+            << R"({"outcome":"refused",)" + ref + R"(,"why":"mask-unknown"})";
+
+        OperationOutcome givenUp = OperationOutcome::givenUp();
+        givenUp.ref = id;
+        givenUp.time = kSeoulTime;
+        givenUp.relay = false;
+        QTest::newRow("given up, local") << OperationLog::outcomeLine(givenUp)
+                                         << R"({"outcome":"given-up","path":"local",)" + ref + "}";
+        OperationOutcome noAnswer = OperationOutcome::noAnswer();
+        noAnswer.ref = id;
+        noAnswer.time = kSeoulTime;
+        QTest::newRow("no answer, no path")
+            << OperationLog::outcomeLine(noAnswer) << R"({"outcome":"no-answer",)" + ref + "}";
+    }
+    void linesByteForByte() {
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(written, expected);
+        const OperationLog::Line line = OperationLog::parseLine(expected);
+        QVERIFY(line.order || line.outcome);
+        QCOMPARE(line.order ? OperationLog::orderLine(*line.order)
+                            : OperationLog::outcomeLine(*line.outcome),
+                 expected);
+    }
+
     // Where the order went is read from its outcome; lines written before the outcome
     // held it keep it in the order line, and both read the same.
     void pathReadFromEitherLine_data() {
