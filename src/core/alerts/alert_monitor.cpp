@@ -47,7 +47,7 @@ bool sameAs(const Alert &a, const Alert &b) {
 AlertMonitor::AlertMonitor(std::shared_ptr<DeviceStore> store, std::shared_ptr<LogWriter> log,
                            LimitsOf limitsOf, QObject *parent)
     : QObject(parent), _store(std::move(store)), _log(std::move(log)),
-      _limitsOf(std::move(limitsOf)), _tail(_log->log()) {
+      _limitsOf(std::move(limitsOf)), _tail(LogFiles(_log->log())) {
     connect(_store.get(), &DeviceStore::changed, this, &AlertMonitor::_forgetRemoved);
     const QString path = _log->log().path();
     _watch = std::make_unique<FileWatch>([path] { return QStringList{path}; },

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "base/file_lock.h"
+#include "oplog/log_files.h"
 #include "registry/store_file.h"
 
 #include <QDir>
@@ -520,20 +521,16 @@ bool OperationLog::_rotate() const {
 
 QList<QByteArray> OperationLog::lines() const {
     QList<QByteArray> lines;
-    for (const QString &path : {olderPath(), _path}) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        lines.append(file.readAll().split('\n'));
-    }
+    LogFiles(*this).forEachLine(
+        [&lines](QByteArrayView line) { lines.append(line.toByteArray()); });
     return lines;
 }
 
 QList<Operation> OperationLog::read() const {
     QList<Operation> operations;
     QHash<QString, qsizetype> byId;
-    for (const QByteArray &raw : lines()) {
-        const Line line = parseLine(raw);
+    LogFiles(*this).forEachLine([&](QByteArrayView raw) {
+        const Line line = parseLine(raw.toByteArray());
         if (line.outcome) {
             const auto at = byId.constFind(line.outcome->ref);
             if (at != byId.constEnd())
@@ -542,7 +539,7 @@ QList<Operation> OperationLog::read() const {
             byId.insert(line.order->id, operations.size());
             operations.append(Operation{*line.order, std::nullopt, {}});
         }
-    }
+    });
     return operations;
 }
 

@@ -155,7 +155,7 @@ public:
     QCoro::Task<std::unique_ptr<FileLock>> hold(std::chrono::milliseconds bound,
                                                 QString *why = nullptr) const;
 
-    // Every line of both files, oldest first, without its line break.
+    // Every line of both files, oldest first, without its line break (LogFiles).
     QList<QByteArray> lines() const;
     // Every order in both files, oldest first, each with its outcome when one was
     // written. Lines that do not read as a whole record are skipped.

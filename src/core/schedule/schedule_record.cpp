@@ -2,12 +2,12 @@
 
 #include "base/clock.h"
 
-#include <QFile>
+#include "oplog/log_files.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <iterator>
-#include <string_view>
 
 namespace {
 
@@ -17,8 +17,6 @@ const QString kResults[] = {QStringLiteral("started"), QStringLiteral("confirmed
                             QStringLiteral("unknown")};
 
 } // namespace
-
-std::function<void()> ScheduleRecord::_betweenFiles;
 
 QByteArray ScheduleRecord::line() const {
     QJsonObject o{{QStringLiteral("schedule"), entry},
@@ -69,34 +67,16 @@ std::optional<ScheduleRecord> ScheduleRecord::parse(const QByteArray &line) {
 }
 
 QList<ScheduleRecord> ScheduleRecord::read(const OperationLog &log) {
-    // A piece at a time: a full log is tens of megabytes of orders, and only the few
-    // lines of schedules are kept.
-    constexpr qint64 kPiece = 1 << 20;
-    const std::string_view marker = "\"schedule\"";
+    // A full log is tens of megabytes of orders, and only the few lines of schedules are
+    // kept: the others are passed over before anything is made of them.
+    const QByteArrayView marker = "\"schedule\"";
     QList<ScheduleRecord> records;
-    const auto take = [&](const char *data, qsizetype size) {
-        if (std::string_view(data, size_t(size)).find(marker) == std::string_view::npos)
+    LogFiles(log).forEachLine([&](QByteArrayView line) {
+        if (!line.contains(marker))
             return;
-        if (std::optional<ScheduleRecord> record = parse(QByteArray(data, size)))
+        if (std::optional<ScheduleRecord> record = parse(line.toByteArray()))
             records.append(*record);
-    };
-    for (const QString &path : {log.olderPath(), log.path()}) {
-        if (path == log.path() && _betweenFiles)
-            _betweenFiles();
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QByteArray rest;
-        while (!file.atEnd()) {
-            const QByteArray piece = rest + file.read(kPiece);
-            qsizetype start = 0;
-            for (qsizetype end; (end = piece.indexOf('\n', start)) >= 0; start = end + 1)
-                take(piece.constData() + start, end - start);
-            rest = piece.mid(start);
-        }
-        if (!rest.isEmpty())
-            take(rest.constData(), rest.size());
-    }
+    });
     return records;
 }
 

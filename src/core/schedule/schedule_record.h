@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 // What the operations log holds of an occurrence: one line when a run takes it
@@ -64,10 +63,4 @@ struct ScheduleRecord {
     QString text() const;
     // As a shell shows it: "confirmed", "failed: no answer from 2층 앰프", ...
     QString shellText() const;
-
-private:
-    friend class ScheduleRecordProbe;
-    // Tests: called by read() between the older file and the current one, where another
-    // writer's rotation would fall.
-    static std::function<void()> _betweenFiles;
 };
