@@ -1,4 +1,7 @@
+#include "oplog/operation_codec.h"
+#include "oplog/operation_csv.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -61,7 +64,7 @@ private slots:
         order.user = QStringLiteral("booth");
         order.host = QStringLiteral("HALL-PC");
         // The path is known only once the order was answered: the outcome holds it.
-        QCOMPARE(OperationLog::orderLine(order),
+        QCOMPARE(OperationCodec::orderLine(order),
                  QByteArray(R"({"address":"10.0.0.7","host":"HALL-PC",)"
                             R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
                             R"("maskAfter":5,"maskBefore":1,"name":"qx7d-2f","order":"channels",)"
@@ -76,7 +79,7 @@ private slots:
         outcome.ref = order.id;
         outcome.time = kSeoulTime.addSecs(2);
         outcome.relay = true;
-        QCOMPARE(OperationLog::outcomeLine(outcome),
+        QCOMPARE(OperationCodec::outcomeLine(outcome),
                  QByteArray(R"({"centiAmps":150,"outcome":"confirmed","path":"relay",)"
                             R"("ref":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
                             R"("time":"2026-03-02T21:04:07.120+09:00","volts":230,"watts":345})"));
@@ -99,7 +102,7 @@ private slots:
         kept.keptMask = 0x04;
         kept.channelNames = {QStringLiteral("메인 앰프 L"), {}, QStringLiteral("\"무선\"")};
         QTest::newRow("channels kept, forced, named")
-            << OperationLog::orderLine(kept)
+            << OperationCodec::orderLine(kept)
             << QByteArray(
                    R"({"address":"10.0.0.7","channelNames":["메인 앰프 L","",)"
                    "\"\\\"무선\\\"\""
@@ -116,7 +119,7 @@ private slots:
         ctl.maskBefore = 0x01; // not a channel order: no masks written
         ctl.channelNames = {QStringLiteral(" "), {}};
         QTest::newRow("power on from qx7dctl")
-            << OperationLog::orderLine(ctl)
+            << OperationCodec::orderLine(ctl)
             << QByteArray(
                    R"({"address":"10.0.0.7","host":"",)"
                    R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11","name":"qx7d-2f",)"
@@ -128,7 +131,7 @@ private slots:
         unknownBefore.maskBefore = -1;
         unknownBefore.maskAfter = 0;
         QTest::newRow("channels, the mask before not known")
-            << OperationLog::orderLine(unknownBefore)
+            << OperationCodec::orderLine(unknownBefore)
             << QByteArray(
                    R"({"address":"10.0.0.7","host":"",)"
                    R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11","maskAfter":0,)"
@@ -139,7 +142,7 @@ private slots:
             OperationOutcome outcome = OperationOutcome::refused(why, channels);
             outcome.ref = id;
             outcome.time = kSeoulTime;
-            return OperationLog::outcomeLine(outcome);
+            return OperationCodec::outcomeLine(outcome);
         };
         const QByteArray ref = R"("ref":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
                                R"("time":"2026-03-02T21:04:05.120+09:00")";
@@ -163,22 +166,22 @@ private slots:
         givenUp.ref = id;
         givenUp.time = kSeoulTime;
         givenUp.relay = false;
-        QTest::newRow("given up, local") << OperationLog::outcomeLine(givenUp)
+        QTest::newRow("given up, local") << OperationCodec::outcomeLine(givenUp)
                                          << R"({"outcome":"given-up","path":"local",)" + ref + "}";
         OperationOutcome noAnswer = OperationOutcome::noAnswer();
         noAnswer.ref = id;
         noAnswer.time = kSeoulTime;
         QTest::newRow("no answer, no path")
-            << OperationLog::outcomeLine(noAnswer) << R"({"outcome":"no-answer",)" + ref + "}";
+            << OperationCodec::outcomeLine(noAnswer) << R"({"outcome":"no-answer",)" + ref + "}";
     }
     void linesByteForByte() {
         QFETCH(QByteArray, written);
         QFETCH(QByteArray, expected);
         QCOMPARE(written, expected);
-        const OperationLog::Line line = OperationLog::parseLine(expected);
+        const OperationCodec::Line line = OperationCodec::parse(expected);
         QVERIFY(line.order || line.outcome);
-        QCOMPARE(line.order ? OperationLog::orderLine(*line.order)
-                            : OperationLog::outcomeLine(*line.outcome),
+        QCOMPARE(line.order ? OperationCodec::orderLine(*line.order)
+                            : OperationCodec::outcomeLine(*line.outcome),
                  expected);
     }
 
@@ -231,7 +234,7 @@ private slots:
         QCOMPARE(log.read().size(), 1);
         QVERIFY(!log.read().first().outcome); // a crash here keeps the order
         // The path is known once the order was answered: its outcome says it.
-        QCOMPARE(log.read().first().line(),
+        QCOMPARE(OperationText::line(log.read().first()),
                  QStringLiteral("3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 결과 모름"));
 
         DeviceStatus status;
@@ -248,7 +251,7 @@ private slots:
         QVERIFY(read.first().order.relay);
         QVERIFY(read.first().outcome);
         QCOMPARE(read.first().outcome->volts, std::optional<qint64>(229));
-        QCOMPARE(read.first().line(),
+        QCOMPARE(OperationText::line(read.first()),
                  QStringLiteral("3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 확인됨 (원격)"));
         QCOMPARE(fileBytes(_path).count('\n'), 2);
     }
@@ -282,7 +285,7 @@ private slots:
         op.order.kind = OperationOrder::Kind(kind);
         op.order.maskBefore = before;
         op.order.maskAfter = after;
-        QCOMPARE(op.orderText(), text);
+        QCOMPARE(OperationText::order(op), text);
     }
 
     // A kill mid-write leaves half a line: it is skipped when read, and the next append
@@ -310,7 +313,7 @@ private slots:
         OperationOrder first = amplifierOff();
         const auto firstId = QCoro::waitFor(log.appendOrder(first));
         QVERIFY(firstId);
-        QVERIFY(appendBytes(_path, OperationLog::orderLine(amplifierOff()).left(40)));
+        QVERIFY(appendBytes(_path, OperationCodec::orderLine(amplifierOff()).left(40)));
         QCOMPARE(log.read().size(), 1);
 
         OperationOutcome outcome = OperationOutcome::noAnswer();
@@ -319,7 +322,7 @@ private slots:
         const QList<Operation> read = log.read();
         QCOMPARE(read.size(), 1);
         QVERIFY(read.first().outcome);
-        QCOMPARE(read.first().outcomeText(), QStringLiteral("응답 없음"));
+        QCOMPARE(OperationText::outcome(read.first()), QStringLiteral("응답 없음"));
         const QList<QByteArray> lines = fileBytes(_path).split('\n');
         QCOMPARE(lines.size(), 4); // order, torn, outcome, and nothing after the last break
         QVERIFY(lines.last().isEmpty());
@@ -331,7 +334,7 @@ private slots:
     void rotation() {
         OperationOrder sized = amplifierOff();
         sized.id = QStringLiteral("6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11"); // as long as any id
-        const qint64 lineBytes = OperationLog::orderLine(sized).size() + 1;
+        const qint64 lineBytes = OperationCodec::orderLine(sized).size() + 1;
         const OperationLog log(_path, lineBytes * 10);
         QStringList ids;
         for (int i = 0; i < 25; ++i) {
@@ -413,7 +416,7 @@ private slots:
             QByteArray("시각,기기,주소,이름,작업,결과,경로,출처,전압(V),전류(A),전력(W)\r\n") +
             "2026-03-02T21:04:05.120+09:00," + field +
             ",10.0.0.7,qx7d-2f,전원 끄기,확인됨,원격,화면,230,1.50,345\r\n";
-        QCOMPARE(OperationLog::csv({op}), expected);
+        QCOMPARE(OperationCsv::of({op}), expected);
     }
 
     // A writer killed at random moments, a few hundred times: the file always reads,

@@ -7,6 +7,7 @@
 #include "clock_probe.h"
 #include "log_files_probe.h"
 #include "oplog/log_writer.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
@@ -74,7 +75,7 @@ QByteArray otherOrder() {
     order.address = QStringLiteral("127.0.0.1:9");
     order.kind = OperationOrder::Kind::PowerOn;
     order.source = OperationOrder::Source::Screen;
-    return OperationLog::orderLine(order);
+    return OperationCodec::orderLine(order);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "oplog/operation_log_follower.h"
 
 #include "oplog/log_files.h"
+#include "oplog/operation_codec.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
@@ -74,7 +75,7 @@ QCoro::Task<void> OperationLogFollower::_readPart(std::shared_ptr<State> state, 
     // line break before its next line); anything else waits for the next update: the
     // rest of a line being written, or a torn line the next append closes.
     if (const QByteArray &rest = file.rest(); !rest.isEmpty()) {
-        const OperationLog::Line line = OperationLog::parseLine(rest);
+        const OperationCodec::Line line = OperationCodec::parse(rest);
         if (line.order || line.outcome || line.note) {
             _take(*state, rest, *update);
             part->offset = file.offset() + rest.size();
@@ -83,7 +84,7 @@ QCoro::Task<void> OperationLogFollower::_readPart(std::shared_ptr<State> state, 
 }
 
 void OperationLogFollower::_take(State &state, const QByteArray &raw, Update &update) {
-    const OperationLog::Line line = OperationLog::parseLine(raw);
+    const OperationCodec::Line line = OperationCodec::parse(raw);
     if (line.outcome) {
         const auto at = state.byId.constFind(line.outcome->ref);
         if (at == state.byId.constEnd())

@@ -1,11 +1,12 @@
 #include "oplog/operation_log_newest_first.h"
+#include "oplog/operation_codec.h"
 
 OperationLogNewestFirst::OperationLogNewestFirst(const OperationLog &log) : _lines(LogFiles(log)) {}
 
 std::optional<Operation> OperationLogNewestFirst::next() {
     QByteArray raw;
     while (_lines.previous(&raw)) {
-        OperationLog::Line line = OperationLog::parseLine(raw);
+        OperationCodec::Line line = OperationCodec::parse(raw);
         if (line.outcome) {
             _wait(std::move(*line.outcome));
         } else if (line.note) {
