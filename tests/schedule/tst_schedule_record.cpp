@@ -4,6 +4,7 @@
 #include "schedule/schedule_record.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 namespace {
 
@@ -100,6 +101,60 @@ private slots:
         QTest::newRow("unknown") << lineOf("unknown") << "결과 모름"
                                  << "unknown: its run ended without recording an outcome";
     }
+    // The lines a run writes, byte for byte: each reason by the word earlier versions
+    // wrote for it, which is what makes their lines read.
+    void writtenLines_data() {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<int>("why");
+        QTest::addColumn<QStringList>("bridges");
+        QTest::addColumn<QByteArray>("line");
+        using R = ScheduleRecord::Result;
+        using W = ScheduleRecord::Why;
+        const QStringList amp{QStringLiteral("2층 앰프")};
+        const auto row = [&](const char *name, R result, W why, const QStringList &bridges,
+                             const QByteArray &word, const QByteArray &resultWord) {
+            QByteArray named;
+            for (const QString &bridge : bridges)
+                named += (named.isEmpty() ? "\"" : ",\"") + bridge.toUtf8() + '"';
+            QTest::newRow(name) << int(result) << int(why) << bridges
+                                << lineOf(resultWord, named, word);
+        };
+        row("confirmed", R::Confirmed, W::None, {}, {}, "confirmed");
+        row("confirmed, passed over", R::Confirmed, W::PassedOver, amp, "locked", "confirmed");
+        row("no answer", R::Failed, W::NoAnswer, amp, "no-answer", "failed");
+        row("busy", R::Failed, W::Busy, {}, "busy", "failed");
+        row("not saved", R::Failed, W::NotSaved, amp, "not-saved", "failed");
+        row("empty", R::Failed, W::Empty, {}, "empty", "failed");
+        row("log", R::Failed, W::Log, amp, "log", "failed");
+        row("locks", R::Failed, W::Locks, amp, "locks", "failed");
+        row("skip once", R::Skipped, W::SkipOnce, {}, "skip-once", "skipped");
+        row("paused", R::Skipped, W::Paused, {}, "paused", "skipped");
+        row("disabled", R::Skipped, W::Disabled, {}, "disabled", "skipped");
+        row("locked", R::Skipped, W::Locked, amp, "locked", "skipped");
+        row("channel on", R::Skipped, W::ChannelOn, amp, "channel-on", "skipped");
+        row("late", R::Late, W::None, {}, {}, "late");
+        row("missed", R::Missed, W::None, {}, {}, "missed");
+        row("unknown", R::Unknown, W::None, {}, {}, "unknown");
+    }
+    void writtenLines() {
+        QFETCH(int, result);
+        QFETCH(int, why);
+        QFETCH(QStringList, bridges);
+        ScheduleRecord record;
+        record.entry = QStringLiteral("1a2b3c4d");
+        record.wall = WallTime::parse(QStringLiteral("2026-12-20T07:30"));
+        record.due = QDateTime(QDate(2026, 12, 20), QTime(7, 30), QTimeZone(9 * 3600));
+        record.time = record.due.addMSecs(4250);
+        record.result = ScheduleRecord::Result(result);
+        record.action = QStringLiteral("sequence-on");
+        record.why = ScheduleRecord::Why(why);
+        record.bridges = bridges;
+        QTEST(record.line(), "line");
+        const std::optional<ScheduleRecord> read = ScheduleRecord::parse(record.line());
+        QVERIFY(read);
+        QCOMPARE(read->why, record.why);
+    }
+
     void linesAndWords() {
         QFETCH(QByteArray, line);
         const std::optional<ScheduleRecord> record = ScheduleRecord::parse(line);
