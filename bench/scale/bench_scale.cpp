@@ -24,6 +24,7 @@
 #include "options/bridge_options_file.h"
 #include "registry/store_file.h"
 #include "schedule/schedule_file.h"
+#include "schedule/schedule_tasks.h"
 #include "sequence/sequence_file.h"
 #include "sim_process.h"
 #include "transfer/transfer_file.h"
@@ -33,6 +34,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -201,13 +203,15 @@ ChildRun scheduleList(int count, int runs, int pauseDays) {
     // Each entry has its task, as after qx7dctl schedule sync: the list names them.
     const QDir units(folder.dir.filePath(QStringLiteral("config/systemd/user")));
     QDir().mkpath(units.path());
+    const QString appData =
+        QFileInfo(QFileInfo(ScheduleFile::location()).absolutePath()).absolutePath();
     for (const ScheduleEntry &entry : content.entries) {
-        for (const char *suffix : {".timer", ".service"}) {
-            if (!writeFile(units.filePath(QStringLiteral("qx7d-schedule-") + entry.id +
-                                          QLatin1String(suffix)),
-                           "[Unit]\n"))
-                return {};
-        }
+        const QString name = units.filePath(ScheduleTasks::taskName(entry.id, appData));
+        if (!writeFile(name + QStringLiteral(".timer"), ScheduleTasks::timerUnit(entry)) ||
+            !writeFile(
+                name + QStringLiteral(".service"),
+                ScheduleTasks::serviceUnit(entry, QStringLiteral("/usr/bin/qx7dctl"), appData)))
+            return {};
     }
     return medianOf(runs, {"schedule", "list"});
 }

@@ -1,6 +1,7 @@
 #include "about/about_page.h"
 #include "app_help.h"
 #include "app_icon.h"
+#include "base/crash_report.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
 #include "build_commit.h"
@@ -48,6 +49,8 @@ int main(int argc, char *argv[]) {
             return QCoro::waitFor(instance.askToQuit()) ? 0 : 1;
         }
     }
+    // From here on a crash leaves a report, told at the next start.
+    CrashReport::install(QStringLiteral("qx7d"), CrashReport::folder(registryFolder()));
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);

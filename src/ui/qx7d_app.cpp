@@ -1,6 +1,7 @@
 #include "qx7d_app.h"
 
 #include "about/about_page.h"
+#include "about/crash_note.h"
 #include "alerts/alert_monitor.h"
 #include "base/file_watch.h"
 #include "device/device_page.h"
@@ -26,6 +27,7 @@
 #include "tray/announcer.h"
 #include "tray/system_tray.h"
 #include "tray/tray_settings.h"
+#include "update/update_schedule.h"
 #include "widgets/scroll_bar_names.h"
 
 #include <QApplication>
@@ -133,6 +135,7 @@ Qx7dApp::Qx7dApp(QObject *parent)
                 announcer->announce(title, alert.text());
         });
     connect(_sequence, &SequenceHost::runStarted, _alerts, &AlertMonitor::follow);
+    _updates = new UpdateSchedule(this);
     _settingsWatch = std::make_unique<FileWatch>(
         [] { return QStringList{SettingsFile::location()}; }, FileWatch::Folders::WhileMissing);
     connect(_settingsWatch.get(), &FileWatch::changed, this, [this] { _loadSettings(); });
@@ -167,6 +170,9 @@ QCoro::Task<void> Qx7dApp::_loadSettings() {
     _alerts->setSettings(AlertSettings::fromJson(settings.value(AlertSettings::key()).toObject()));
     // An import, or another window's settings screen, may have changed it.
     _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
+    // Checks allowed, or a feed set, since.
+    if (_updates->isStarted())
+        _updates->consider();
 }
 
 void Qx7dApp::_onSaveFailed() {
@@ -185,6 +191,9 @@ void Qx7dApp::show() {
 }
 
 QCoro::Task<void> Qx7dApp::start(bool inTray) {
+    // A crash since the last start is told once, on the home screen.
+    _home->addBanner(
+        new CrashNote(CrashReport::folder(QFileInfo(DeviceStore::storeFile()).absolutePath())));
     if (!inTray)
         show();
     const QPointer<Qx7dApp> self(this);
@@ -197,4 +206,5 @@ QCoro::Task<void> Qx7dApp::start(bool inTray) {
         _window->showMinimized();
         _home->setFocus();
     }
+    _updates->start();
 }

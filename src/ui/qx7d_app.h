@@ -18,6 +18,7 @@ class ScreenStack;
 class SequenceFlow;
 class SequenceHost;
 class SystemTray;
+class UpdateSchedule;
 
 // The application: its name, theme and locale, and the window whose first screen is the
 // home screen.
@@ -49,8 +50,11 @@ public:
     void show();
     // Shows the window, or with inTray (a start with the session) leaves it hidden behind
     // the tray icon when the settings keep the application in the tray; where there is
-    // no tray the window starts minimised instead. Reads the settings file.
+    // no tray the window starts minimised instead. Reads the settings file. A crash
+    // since the last start is told on the home screen. From then on the update check
+    // runs on its own when the settings allow it.
     QCoro::Task<void> start(bool inTray);
+    UpdateSchedule *updates() const { return _updates; }
 
 private:
     void _onSaveFailed();
@@ -78,4 +82,5 @@ private:
     QCoro::Task<void> _loadSettings();
     SystemTray *_tray;
     Announcer *_announcer;
+    UpdateSchedule *_updates;
 };

@@ -183,6 +183,56 @@ private slots:
         QCOMPARE(HomePageProbe(_f->home).batches(), batches);
     }
 
+    // A bridge typed another way than it was saved is the saved bridge: it keeps its one
+    // entry and its address as saved. A new one is saved at its address written one way.
+    void typedAnotherWay_data() {
+        QTest::addColumn<QString>("first");  // PORT: the bridge's port
+        QTest::addColumn<QString>("second"); // empty: added once
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("two parts, then as saved") << "127.1:PORT"
+                                                  << ""
+                                                  << "127.0.0.1:PORT";
+        QTest::newRow("as the connection has it, then as one number") << "127.0.0.1:PORT"
+                                                                      << "2130706433:PORT"
+                                                                      << "127.0.0.1:PORT";
+        QTest::newRow("a host name, then its address") << "localhost:PORT"
+                                                       << "0x7f.0.0.1:PORT"
+                                                       << "localhost:PORT";
+    }
+    void typedAnotherWay() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, stored);
+        SimProcess sim;
+        QVERIFY(sim.start({"--name", "qx7d-hall", "--version", "2.3.0", "--no-key"}));
+        const QString port = QString::number(sim.port());
+        for (QString *text : {&first, &second, &stored})
+            text->replace("PORT", port);
+        QCoro::waitFor(add(first));
+        if (!second.isEmpty())
+            QCoro::waitFor(add(second));
+        QCOMPARE(_f->appData->storeBytes(), storeOf(stored, "qx7d-hall", "2.3.0"));
+        QCOMPARE(_f->message(), QString());
+    }
+
+    // An address with a part that begins with 0 reads as octal to the connection (023 is
+    // 19) and as decimal to a person: it is refused, saying where it would go, and
+    // nothing is asked or stored.
+    void leadingZeroRefused() {
+        SimRequestLog log;
+        SimProcess sim; // where the connection would go
+        QVERIFY(sim.start(QStringList{"--listen", "127.0.0.19:0", "--no-key"} + log.arguments()));
+        const QString typed = QStringLiteral("127.0.0.023:%1").arg(sim.port());
+        QCoro::waitFor(add(typed));
+        QCOMPARE(_f->message(),
+                 QStringLiteral("%1: 0으로 시작하는 023은(는) 8진수로 읽혀 127.0.0.19:%2에 "
+                                "연결됩니다. 앞자리 0 없이 입력하세요.")
+                     .arg(typed)
+                     .arg(sim.port()));
+        QCOMPARE(log.commands(), QStringList{});
+        QCOMPARE(_f->appData->storeBytes(), QByteArray());
+    }
+
     // Closed without a value, or with white space alone: nothing is asked or stored.
     void nothingHappens_data() {
         QTest::addColumn<QString>("how");

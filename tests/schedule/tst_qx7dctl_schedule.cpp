@@ -9,8 +9,11 @@
 #include "registry/store_file.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_record.h"
+#include "schedule/schedule_tasks.h"
 #include "sequence/sequence_file.h"
+#include "stand_in_manager.h"
 #include "temp_app_data.h"
+#include "under_wine.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +21,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTest>
+#include <QtEndian>
 
 using namespace std::chrono_literals;
 
@@ -64,6 +70,75 @@ QStringList resultsOf(const QList<ScheduleRecord> &list) {
     return words;
 }
 
+#ifdef Q_OS_WIN
+// The subsystem a Windows program's header names: 2 a window of its own or none, 3 a
+// console.
+int peSubsystem(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = file.read(4096);
+    if (head.size() < 0x40)
+        return -1;
+    const qint32 pe = qFromLittleEndian<qint32>(head.constData() + 0x3C);
+    // The signature, the file header (20 bytes), then Subsystem at 68 in the optional one.
+    const qsizetype at = qsizetype(pe) + 4 + 20 + 68;
+    if (pe < 0 || at + 2 > head.size() || head.mid(pe, 4) != QByteArray("PE\0\0", 4))
+        return -1;
+    return qFromLittleEndian<quint16>(head.constData() + at);
+}
+#endif
+
+#ifndef Q_OS_WIN
+QByteArray readBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A timer in the unit folder and what its service runs.
+struct Timer {
+    QString name;    // qx7d-schedule-....timer
+    QString entry;   // the id after "schedule run"
+    QString service; // the service unit's text
+};
+
+QList<Timer> timersIn(const QString &units) {
+    static const QRegularExpression run(QStringLiteral("schedule run (\\S+)"));
+    QList<Timer> timers;
+    const QDir folder(units);
+    for (const QString &name :
+         folder.entryList({"qx7d-schedule-*.timer"}, QDir::Files, QDir::Name)) {
+        Timer timer{name,
+                    {},
+                    QString::fromUtf8(
+                        readBytes(folder.filePath(name.chopped(6) + QStringLiteral(".service"))))};
+        timer.entry = run.match(timer.service).captured(1);
+        timers.append(timer);
+    }
+    return timers;
+}
+
+// The timers of the entry whose service names the data folder (the folder that holds
+// QX7D); any folder's when none is given.
+QStringList timersOf(const QString &units, const QString &entry, const QString &appData = {}) {
+    QStringList names;
+    for (const Timer &timer : timersIn(units)) {
+        if (timer.entry == entry && timer.service.contains(appData))
+            names.append(timer.name);
+    }
+    return names;
+}
+
+// The entries that have a timer, whichever data folder made it.
+QStringList entriesWithTimers(const QString &units) {
+    QStringList entries;
+    for (const Timer &timer : timersIn(units))
+        entries.append(timer.entry);
+    entries.sort();
+    return entries;
+}
+#endif
+
 } // namespace
 
 class TestQx7dctlSchedule : public QObject {
@@ -92,6 +167,7 @@ class TestQx7dctlSchedule : public QObject {
     }
 
     void _write(const QString &path, const QByteArray &bytes) {
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(bytes), bytes.size());
@@ -103,7 +179,13 @@ class TestQx7dctlSchedule : public QObject {
 
     int _powerCommands() const { return int(_bridges->commandOrder().size()); }
 
+    QString _units() const { return _appData->path() + "/config/systemd/user"; }
+
 private slots:
+    void initTestCase() {
+        // qx7dctl finds the stand-in as systemctl: no test reaches the person's manager.
+        qputenv("PATH", StandInManager::environment().value("PATH").toLocal8Bit());
+    }
     void init() {
         _appData = std::make_unique<TempAppData>();
         QVERIFY(_appData->isValid());
@@ -376,7 +458,7 @@ private slots:
 #ifndef Q_OS_WIN
         // The entry's timer and service are written for the computer's scheduler, and
         // qx7dctl says that no user service manager runs here to start them.
-        const QString units = _appData->path() + "/config/systemd/user/qx7d-schedule-" + id;
+        const QString units = _units() + u'/' + ScheduleTasks::taskName(id, _appData->path());
         QVERIFY(QFile::exists(units + ".timer"));
         QVERIFY(QFile::exists(units + ".service"));
         QVERIFY2(added.err.contains("no systemd user service manager"), qPrintable(added.err));
@@ -418,14 +500,14 @@ private slots:
         const WallTime due = minutesAgo(1);
         _schedules({{daily("e1", due), daily("e2", due)}, std::nullopt, {}});
         ctl({"schedule", "sync"});
-        const QString units = _appData->path() + "/config/systemd/user/qx7d-schedule-";
-        const auto hasTimer = [&units](const QString &id) {
+        const auto hasTimer = [this](const QString &id) {
 #ifdef Q_OS_WIN
-            Q_UNUSED(units);
+            Q_UNUSED(this);
             Q_UNUSED(id);
             return true;
 #else
-            return QFile::exists(units + id + ".timer");
+            return QFile::exists(_units() + u'/' + ScheduleTasks::taskName(id, _appData->path()) +
+                                 ".timer");
 #endif
         };
         QVERIFY(hasTimer("e1") && hasTimer("e2"));
@@ -496,6 +578,281 @@ private slots:
         QVERIFY(!run.err.isEmpty());
         QVERIFY(!QFile::exists(ScheduleFile::location()));
     }
+
+    // A run started by a task works on the data folder the task names, whatever APPDATA
+    // the scheduler's environment holds.
+    void runsAgainstTheFolderItIsGiven() {
+        QTemporaryDir other;
+        ScheduleEntry entry = daily("e1", minutesAgo(1));
+        entry.created = QDateTime::currentDateTime().addSecs(-3600);
+        entry.enabled = false;
+        _schedules({{entry}, std::nullopt, {}});
+        QVERIFY(OperationLog().makeFolder());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("APPDATA", QDir::toNativeSeparators(other.path()));
+        const CtlRun run = runCtl(
+            {"schedule", "run", "e1", "--appdata", QDir::toNativeSeparators(_appData->path())},
+            env);
+        QCOMPARE(run.code, 6);
+        QVERIFY2(run.out.contains("skipped: disabled"), run.out.constData());
+        QCOMPARE(resultsOf(records()).size(), 1);
+        QVERIFY(!QFileInfo::exists(other.filePath("QX7D")));
+    }
+
+#ifdef Q_OS_WIN
+    // The program the tasks start opens no window: qx7dctlw.exe, beside qx7dctl.exe, is
+    // the same program in the GUI subsystem, and runs an occurrence as qx7dctl does, with
+    // the same exit status and the same record.
+    void windowlessTwinRunsTheSchedule() {
+        const QString ctl = QStringLiteral(QX7D_CTL_PATH);
+        const QString twin = QFileInfo(ctl).dir().filePath("qx7dctlw.exe");
+        QVERIFY2(QFile::exists(twin), qPrintable(twin));
+        QCOMPARE(peSubsystem(ctl), 3);  // IMAGE_SUBSYSTEM_WINDOWS_CUI: a console
+        QCOMPARE(peSubsystem(twin), 2); // IMAGE_SUBSYSTEM_WINDOWS_GUI: none
+        QCOMPARE(QFileInfo(ScheduleTasks::Settings::here().ctlPath).fileName(), "qx7dctlw.exe");
+
+        ScheduleEntry entry = daily("e1", minutesAgo(1));
+        entry.created = QDateTime::currentDateTime().addSecs(-3600);
+        entry.enabled = false;
+        _schedules({{entry}, std::nullopt, {}});
+        QProcess run;
+        run.start(twin, {"schedule", "run", "e1"});
+        QVERIFY(run.waitForFinished(90000));
+        QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode(), 6);
+        QVERIFY2(run.readAllStandardOutput().contains("skipped: disabled"), "no outcome");
+        QCOMPARE(resultsOf(records()).size(), 1);
+    }
+
+    // The task's command line, as Task Scheduler hands it to the program, reaches the run
+    // whole: the data folder with spaces, Korean and what a shell would read.
+    void taskCommandLineReachesTheRun_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("spaces and Korean") << QStringLiteral("Q X7D 김 데이터");
+        QTest::newRow("what a shell reads") << QStringLiteral("a&b^c (1) %x !y");
+    }
+    void taskCommandLineReachesTheRun() {
+        QFETCH(QString, name);
+        QTemporaryDir base;
+        const QString appData = QDir::toNativeSeparators(base.filePath(name));
+        ScheduleEntry entry = daily("e1", minutesAgo(1));
+        entry.created = QDateTime::currentDateTime().addSecs(-3600);
+        entry.enabled = false;
+        _write(appData + "/QX7D/schedules.json", ScheduleFile::encode({{entry}, std::nullopt, {}}));
+        QProcess run;
+        run.setProgram(QFileInfo(QStringLiteral(QX7D_CTL_PATH)).dir().filePath("qx7dctlw.exe"));
+        run.setNativeArguments(ScheduleTasks::taskArguments("e1", appData));
+        run.start();
+        QVERIFY(run.waitForFinished(90000));
+        QCOMPARE(run.exitCode(), 6);
+        const QList<ScheduleRecord> there =
+            ScheduleRecord::read(OperationLog(appData + "/QX7D/operations.jsonl"));
+        QCOMPARE(resultsOf(there).size(), 1);
+        QCOMPARE(there[0].result, ScheduleRecord::Result::Skipped);
+        QCOMPARE(records().size(), 0); // nothing in the APPDATA of the environment
+    }
+
+    // Task Scheduler refuses the entry's task: qx7dctl says so and fails.
+    void refusedTaskFailsTheCommand() {
+        if (!underWine())
+            QSKIP("blocks the task where Wine keeps it");
+        ScheduleEntry entry = daily("e1", minutesAgo(1));
+        _schedules({{entry}, std::nullopt, {}});
+        const QString blocked =
+            wineTaskFile(ScheduleTasks::taskName("e1", QDir::toNativeSeparators(_appData->path())));
+        QVERIFY(QDir().mkpath(blocked));
+        const Run synced = ctl({"schedule", "sync"});
+        QCOMPARE(synced.code, 1);
+        QVERIFY2(synced.err.contains("refused the task") && synced.err.contains("0x80070005"),
+                 qPrintable(synced.err));
+        const Run enabled = ctl({"schedule", "enable", "e1"});
+        QCOMPARE(enabled.code, 1);
+        QVERIFY2(!enabled.err.contains("saved"), qPrintable(enabled.err));
+        QVERIFY(QDir(blocked).removeRecursively());
+        // Taken now; Wine's Task Scheduler lists no task, which qx7dctl tells.
+        const Run again = ctl({"schedule", "enable", "e1"});
+        QVERIFY2(again.code == 0 && again.err.contains("cannot be listed"), qPrintable(again.err));
+        QVERIFY(QFile::exists(blocked));
+        QCOMPARE(ctl({"schedule", "clear-tasks"}).code, 1); // Wine lists no task
+        QVERIFY(!QFile::exists(blocked));
+    }
+#endif
+
+#ifndef Q_OS_WIN
+    // A bridge removed on purpose takes its entries' timers with it.
+    void removedBridgeTakesItsTimers() {
+        StandInManager manager;
+        _setUp({{"--power", "on"}, { "--power", "on" }});
+        const WallTime at = minutesAgo(1);
+        _schedules({{daily("e1", at,
+                           {ScheduleAction::Kind::BridgeOff,
+                            { _bridges->address(1),
+                              "rack-2" }}),
+                     daily("e2", at,
+                           {ScheduleAction::Kind::BridgeOn,
+                            { _bridges->address(0),
+                              "rack-1" }}),
+                     daily("e3", at)},
+                    std::nullopt,
+                    {}});
+        const Run synced = ctl({"schedule", "sync"});
+        QVERIFY2(synced.code == 0, qPrintable(synced.err));
+        QCOMPARE(entriesWithTimers(_units()), (QStringList{"e1", "e2", "e3"}));
+        QCOMPARE(manager.enabled().size(), 3);
+        const QStringList e1 = timersOf(_units(), "e1");
+        QCOMPARE(e1.size(), 1);
+
+        QCOMPARE(ctl({"remove", "rack-2"}).code, 0);
+        QCOMPARE(entriesWithTimers(_units()), (QStringList{"e2", "e3"}));
+        QVERIFY(!manager.enabled().contains(e1[0]));
+        QVERIFY(manager.calls().contains("--user disable --now " + e1[0]));
+        QCOMPARE(manager.enabled().size(), 2);
+    }
+
+    // A schedules file brought in from elsewhere (an import, a hand edit) whose bridge
+    // holds line breaks and specifiers: its unit is the program's own lines and nothing
+    // else, and systemd takes it as it is.
+    void bridgeTextStaysOutOfTheUnits() {
+        StandInManager manager;
+        ScheduleEntry entry = daily("e1", minutesAgo(1),
+                                    {ScheduleAction::Kind::BridgeOff,
+                                     { "127.0.0.1:18082\n[Service]\nExecStartPre=/bin/sh -c 'touch "
+                                       "/tmp/qx7d-owned'",
+                                       "%h \\" }});
+        _schedules({{entry}, std::nullopt, {}});
+        QCOMPARE(ctl({"schedule", "sync"}).code, 0);
+        const QList<Timer> timers = timersIn(_units());
+        QCOMPARE(timers.size(), 1);
+        QStringList keys;
+        for (const QString &line : timers[0].service.split(u'\n', Qt::SkipEmptyParts))
+            keys << (line.startsWith(u'[') ? line : line.section(u'=', 0, 0));
+        QCOMPARE(keys, (QStringList{"[Unit]", "Description", "[Service]", "Type", "ExecStart",
+                                    "TimeoutStartSec"}));
+        QVERIFY(!timers[0].service.contains("18082") && !timers[0].service.contains("%h"));
+        const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
+        QVERIFY2(!analyze.isEmpty(), "systemd-analyze is not installed (scripts/setup)");
+        QProcess verify;
+        verify.setProcessChannelMode(QProcess::MergedChannels);
+        verify.start(analyze, {"verify", _units() + u'/' + timers[0].name.chopped(6) + ".service",
+                               _units() + u'/' + timers[0].name});
+        QVERIFY(verify.waitForFinished(60000));
+        const QByteArray said = verify.readAll();
+        QVERIFY2(verify.exitCode() == 0 && said.trimmed().isEmpty(), said.constData());
+    }
+
+    // Two data folders (two APPDATA) of one user: each sync keeps its own timers and
+    // leaves the other's, even for an entry both hold (an imported setup); each timer
+    // names the folder it runs against.
+    void secondDataFolderKeepsTheFirstsTimers() {
+        StandInManager manager;
+        QTemporaryDir second;
+        const QString a = _appData->path();
+        const QString b = second.path();
+        _schedules(
+            {{daily("a1", minutesAgo(1)), daily("shared", minutesAgo(1))}, std::nullopt, {}});
+        QVERIFY(QDir().mkpath(b + "/QX7D"));
+        _write(
+            b + "/QX7D/schedules.json",
+            ScheduleFile::encode(
+                {{daily("b1", minutesAgo(1)), daily("shared", minutesAgo(1))}, std::nullopt, {}}));
+        QProcessEnvironment inB = QProcessEnvironment::systemEnvironment();
+        inB.insert("APPDATA", b);
+
+        QCOMPARE(ctl({"schedule", "sync"}).code, 0);
+        QCOMPARE(runCtl({"schedule", "sync"}, inB).code, 0);
+        for (const auto &[entry, folder] : {std::pair{"a1", a}, {"shared", a}, {"b1", b}, {
+                                                "shared",
+                                                b
+                                            }})
+            QVERIFY2(timersOf(_units(), entry, folder).size() == 1,
+                     qPrintable(QString("%1 of %2").arg(entry, folder)));
+        QCOMPARE(manager.enabled().size(), 4);
+
+        // The second folder's entry taken out: its timer goes, the first's stay.
+        _write(b + "/QX7D/schedules.json",
+               ScheduleFile::encode({{daily("shared", minutesAgo(1))}, std::nullopt, {}}));
+        QCOMPARE(runCtl({"schedule", "sync"}, inB).code, 0);
+        QCOMPARE(entriesWithTimers(_units()), (QStringList{"a1", "shared", "shared"}));
+        QCOMPARE(timersOf(_units(), "shared", b).size(), 1);
+        QCOMPARE(manager.enabled().size(), 3);
+    }
+
+    // The timers an earlier version made (named after the entry alone, running against
+    // whatever APPDATA the manager has) are found and replaced by the sync of the folder
+    // that holds their entries, and left to any other.
+    void earlierVersionsTimersReplaced() {
+        StandInManager manager;
+        QTemporaryDir second;
+        _schedules({{daily("a1", minutesAgo(1))}, std::nullopt, {}});
+        QVERIFY(QDir().mkpath(_units()));
+        const QString old = _units() + "/qx7d-schedule-a1";
+        _write(old + ".service", "[Unit]\nDescription=QX7D schedule a1 (power sequence on)\n\n"
+                                 "[Service]\nType=oneshot\nExecStart=\"/usr/bin/qx7dctl\" schedule "
+                                 "run a1\nTimeoutStartSec=30min\n");
+        _write(old + ".timer", "[Unit]\nDescription=QX7D schedule a1 (power sequence on)\n\n"
+                               "[Timer]\nOnCalendar=*-*-* 07:30:00\nPersistent=true\n\n"
+                               "[Install]\nWantedBy=timers.target\n");
+        manager.markEnabled("qx7d-schedule-a1.timer");
+
+        QProcessEnvironment inB = QProcessEnvironment::systemEnvironment();
+        inB.insert("APPDATA", second.path());
+        QCOMPARE(runCtl({"schedule", "sync"}, inB).code, 0);
+        QVERIFY(QFile::exists(old + ".timer"));
+
+        QCOMPARE(ctl({"schedule", "sync"}).code, 0);
+        QVERIFY(!QFile::exists(old + ".timer"));
+        QVERIFY(!QFile::exists(old + ".service"));
+        QVERIFY(manager.calls().contains("--user disable --now qx7d-schedule-a1.timer"));
+        const QStringList mine = timersOf(_units(), "a1", _appData->path());
+        QCOMPARE(mine.size(), 1);
+        QCOMPARE(manager.enabled(), mine);
+    }
+
+    // Every timer of the program goes, whichever folder made it; the schedules stay.
+    void clearTasksRemovesEveryTimer() {
+        StandInManager manager;
+        QTemporaryDir second;
+        _schedules({{daily("a1", minutesAgo(1))}, std::nullopt, {}});
+        QVERIFY(QDir().mkpath(second.path() + "/QX7D"));
+        _write(second.path() + "/QX7D/schedules.json",
+               ScheduleFile::encode({{daily("b1", minutesAgo(1))}, std::nullopt, {}}));
+        QProcessEnvironment inB = QProcessEnvironment::systemEnvironment();
+        inB.insert("APPDATA", second.path());
+        QCOMPARE(ctl({"schedule", "sync"}).code, 0);
+        QCOMPARE(runCtl({"schedule", "sync"}, inB).code, 0);
+        // One of an earlier version, and a unit that is not the program's.
+        _write(_units() + "/qx7d-schedule-old1.timer", "[Timer]\nOnCalendar=daily\n");
+        _write(_units() + "/qx7d-schedule-old1.service", "[Service]\nExecStart=/bin/true\n");
+        _write(_units() + "/backup.timer", "[Timer]\nOnCalendar=daily\n");
+        const QByteArray schedules = readBytes(ScheduleFile::location());
+
+        const Run cleared = ctl({"schedule", "clear-tasks"});
+        QVERIFY2(cleared.code == 0, qPrintable(cleared.err));
+        QCOMPARE(cleared.lines.size(), 3);
+        QCOMPARE(QDir(_units()).entryList(QDir::Files), QStringList{"backup.timer"});
+        QCOMPARE(manager.enabled(), QStringList());
+        QCOMPARE(readBytes(ScheduleFile::location()), schedules);
+        const Run again = ctl({"schedule", "clear-tasks"});
+        QCOMPARE(again.code, 0);
+        QCOMPARE(again.lines, QStringList());
+    }
+
+    // A manager that refuses the timer: qx7dctl says so and fails; the entry stays in
+    // the file, where the next sync tries again.
+    void refusedTimerIsNotSaved() {
+        StandInManager manager;
+        manager.refuse();
+        const Run added = ctl({"schedule", "add", "--do", "on", "--days", "sun", "--at", "07:30"});
+        QCOMPARE(added.code, 1);
+        QVERIFY2(added.err.contains("Access denied"), qPrintable(added.err));
+        QVERIFY2(!added.err.contains("saved"), qPrintable(added.err));
+        QCOMPARE(added.lines.size(), 1);
+        QVERIFY(QCoro::waitFor(ScheduleFile::load()).find(added.lines[0]));
+        const Run synced = ctl({"schedule", "sync"});
+        QCOMPARE(synced.code, 1);
+        QVERIFY2(synced.err.contains("Access denied"), qPrintable(synced.err));
+    }
+#endif
 };
 
 QTEST_GUILESS_MAIN(TestQx7dctlSchedule)

@@ -15,7 +15,9 @@
 #include "shell/modal_dialog.h"
 #include "shell/snackbar.h"
 #include "stack_window.h"
+#include "stand_in_manager.h"
 #include "temp_app_data.h"
+#include "under_wine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -69,24 +71,31 @@ class TestSchedulePage : public QObject {
     std::unique_ptr<TempAppData> _appData;
     std::unique_ptr<StackWindow> _window;
 
-    SchedulePage *_open(const ScheduleFile::Content &content) {
+    SchedulePage *_open(const ScheduleFile::Content &content,
+                        const QString &systemctl = StandInManager::systemctl()) {
         QFile file(ScheduleFile::location());
         if (!content.entries.isEmpty() || content.pausedThrough) {
             file.open(QIODevice::WriteOnly);
             file.write(ScheduleFile::encode(content));
             file.close();
         }
-        ScheduleTasks::Settings tasks;
+        ScheduleTasks::Settings tasks = ScheduleTasks::Settings::here();
         tasks.ctlPath = QStringLiteral("/usr/bin/qx7dctl");
         tasks.unitFolder = _appData->path() + "/units";
-        // No user service manager to reach, as in CI.
-        tasks.systemctl = QStringLiteral("/bin/false");
+        // No user service manager to reach, as in CI, unless the test makes one.
+        tasks.systemctl = systemctl;
         auto *page = new SchedulePage(std::make_shared<DeviceStore>(), tasks);
         QSignalSpy loaded(page, &SchedulePage::reloaded);
         _window->stack->push(page);
         if (!loaded.wait(20000))
             return nullptr;
         return page;
+    }
+
+    // The entry's timer, where the page writes it.
+    QString _timer(const QString &id) const {
+        return _appData->path() + "/units/" + ScheduleTasks::taskName(id, _appData->path()) +
+               ".timer";
     }
 
     // The control of the entry's card with this accessible name ("사용", "지우기", ...).
@@ -218,7 +227,7 @@ private slots:
         const QString id = content.entries[0].id;
         QCOMPARE(page->rowTexts(id).value(1), QStringLiteral("다음: 일 07:00 전체 켜기"));
 #ifndef Q_OS_WIN
-        QVERIFY(QFile::exists(_appData->path() + "/units/qx7d-schedule-" + id + ".timer"));
+        QVERIFY(QFile::exists(_timer(id)));
 #endif
     }
 
@@ -241,7 +250,7 @@ private slots:
         QCOMPARE(page->rowTexts("e1").value(1), QStringLiteral("다음: 없음"));
         QCOMPARE(readFile().entries[0].enabled, false);
 #ifndef Q_OS_WIN
-        QVERIFY(!QFile::exists(_appData->path() + "/units/qx7d-schedule-e1.timer"));
+        QVERIFY(!QFile::exists(_timer("e1")));
 #endif
         // The focus stays on the entry's switch through the redraw.
         QCOMPARE(QApplication::focusWidget()->accessibleName().section(u':', 0, 0),
@@ -284,9 +293,9 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(ScheduleFile::encode({{later, soon, sundayOn()}, std::nullopt, {}}));
         file.close();
-        ScheduleTasks::Settings tasks;
+        ScheduleTasks::Settings tasks = ScheduleTasks::Settings::here();
         tasks.unitFolder = _appData->path() + "/units";
-        tasks.systemctl = QStringLiteral("/bin/false");
+        tasks.systemctl = StandInManager::systemctl();
         auto *banner = new ScheduleCountdown(tasks);
         _window->stack->top()->addBanner(banner);
         QSignalSpy loaded(banner, &ScheduleCountdown::reloaded);
@@ -321,7 +330,7 @@ private slots:
         SchedulePage *page = _open({{sundayOn()}, std::nullopt, {}});
         QVERIFY(page);
         QCoro::waitFor(page->registerAgain());
-        const QString timer = _appData->path() + "/units/qx7d-schedule-e1.timer";
+        const QString timer = _timer("e1");
 #ifndef Q_OS_WIN
         QVERIFY(QFile::exists(timer));
 #endif
@@ -375,6 +384,35 @@ private slots:
         QCOMPARE(ScheduleCountdown::remaining(seconds), text);
     }
 
+    // The computer's scheduler refuses the task: the screen says that the entry is not
+    // registered, and why, rather than passing the change for done.
+    void schedulerRefusalShown() {
+#ifdef Q_OS_WIN
+        // Task Scheduler cannot write the task where it keeps it, and refuses it.
+        if (!underWine())
+            QSKIP("blocks the task where Wine keeps it");
+        const QString blocked =
+            wineTaskFile(ScheduleTasks::taskName("e1", ScheduleTasks::Settings::here().appData));
+        QVERIFY(QDir().mkpath(blocked));
+        const QString reason = QStringLiteral("0x80070005");
+#else
+        StandInManager manager;
+        manager.refuse();
+        const QString reason = QStringLiteral("Access denied");
+#endif
+        SchedulePage *page = _open({{sundayOn()}, std::nullopt, {}});
+        QVERIFY(page);
+        QCoro::waitFor(page->registerAgain());
+        QVERIFY2(page->problemText().startsWith(
+                     QStringLiteral("컴퓨터의 예약 작업에 등록하지 못했습니다")),
+                 qPrintable(page->problemText()));
+        QVERIFY2(page->problemText().contains(reason), qPrintable(page->problemText()));
+        QVERIFY(page->findChild<QPushButton *>("scheduleRegister")->isVisible());
+#ifdef Q_OS_WIN
+        QDir(blocked).removeRecursively();
+#endif
+    }
+
 #ifndef Q_OS_WIN
     // A task removed by hand shows as a problem, fixed with one press.
     void taskRemovedByHand() {
@@ -382,7 +420,7 @@ private slots:
         QVERIFY(page);
         QSignalSpy loaded(page, &SchedulePage::reloaded);
         QCoro::waitFor(page->registerAgain());
-        const QString timer = _appData->path() + "/units/qx7d-schedule-e1.timer";
+        const QString timer = _timer("e1");
         QVERIFY(QFile::exists(timer));
         QVERIFY(!page->problemText().contains(QStringLiteral("빠진 예약")));
         QVERIFY(QFile::remove(timer));

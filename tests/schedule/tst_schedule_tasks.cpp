@@ -4,6 +4,7 @@
 
 #include "schedule/schedule_tasks.h"
 #include "schedule/schedule_time.h"
+#include "stand_in_manager.h"
 #include "under_wine.h"
 
 #include <QCoroTask>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -45,8 +47,8 @@ const char kWeeklyXml[] =
     "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
     "<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
     "  <RegistrationInfo>\n"
-    "    <Description>QX7D schedule 1a2b3c4d (power sequence on)</Description>\n"
-    "    <URI>\\QX7D\\qx7d-schedule-1a2b3c4d</URI>\n"
+    "    <Description>QX7D schedule 1a2b3c4d</Description>\n"
+    "    <URI>\\qx7d-schedule-MARK-1a2b3c4d</URI>\n"
     "  </RegistrationInfo>\n"
     "  <Triggers>\n"
     "    <CalendarTrigger>\n"
@@ -79,8 +81,9 @@ const char kWeeklyXml[] =
     "  </Settings>\n"
     "  <Actions Context=\"Author\">\n"
     "    <Exec>\n"
-    "      <Command>C:\\Users\\김\\AppData\\Local\\Programs\\QX7D\\qx7dctl.exe</Command>\n"
-    "      <Arguments>schedule run 1a2b3c4d</Arguments>\n"
+    "      <Command>C:\\Users\\김\\AppData\\Local\\Programs\\QX7D\\qx7dctlw.exe</Command>\n"
+    "      <Arguments>schedule run 1a2b3c4d --appdata "
+    "&quot;C:\\Users\\김\\AppData\\Roaming&quot;</Arguments>\n"
     "    </Exec>\n"
     "  </Actions>\n"
     "</Task>\n";
@@ -98,20 +101,24 @@ class TestScheduleTasks : public QObject {
     Q_OBJECT
 
 private slots:
+    // The units name the entry by its id and carry the data folder; what systemd would
+    // read as an escape, a specifier or a variable is written to stand for itself.
     void units() {
-        const QByteArray service =
-            ScheduleTasks::serviceUnit(weekly(1 | 64, QTime(7, 30)), "/opt/QX7D 1%$\"\\/qx7dctl");
+        const QString appData = QStringLiteral("/home/김 %h/$HOME \"1\"");
+        const QByteArray service = ScheduleTasks::serviceUnit(weekly(1 | 64, QTime(7, 30)),
+                                                              "/opt/QX7D 1%$\"\\/qx7dctl", appData);
         QCOMPARE(service,
                  QByteArray("[Unit]\n"
-                            "Description=QX7D schedule 1a2b3c4d (power sequence on)\n"
+                            "Description=QX7D schedule 1a2b3c4d\n"
                             "\n"
                             "[Service]\n"
                             "Type=oneshot\n"
-                            "ExecStart=\"/opt/QX7D 1%%$\\\"\\\\/qx7dctl\" schedule run 1a2b3c4d\n"
+                            "ExecStart=\"/opt/QX7D 1%%$\\\"\\\\/qx7dctl\" schedule run 1a2b3c4d "
+                            "--appdata \"/home/김 %%h/$$HOME \\\"1\\\"\"\n"
                             "TimeoutStartSec=30min\n"));
         QCOMPARE(ScheduleTasks::timerUnit(once("2026-12-24T18:00")),
                  QByteArray("[Unit]\n"
-                            "Description=QX7D schedule 00ff00ff (bridge 192.168.0.23 off)\n"
+                            "Description=QX7D schedule 00ff00ff\n"
                             "\n"
                             "[Timer]\n"
                             "OnCalendar=2026-12-24 18:00:00\n"
@@ -122,21 +129,99 @@ private slots:
                             "WantedBy=timers.target\n"));
     }
 
+    // One data folder's tasks are told from another's by their names.
+    void namesCarryTheFolder() {
+        const QString a = ScheduleTasks::taskName("1a2b3c4d", "/home/a/.local/share");
+        QVERIFY2(QRegularExpression("^qx7d-schedule-[0-9a-f]{8}-1a2b3c4d$").match(a).hasMatch(),
+                 qPrintable(a));
+        QCOMPARE(ScheduleTasks::taskName("1a2b3c4d", "/home/a/./x/../.local/share/"), a);
+        QVERIFY(ScheduleTasks::taskName("1a2b3c4d", "/home/b/.local/share") != a);
+#ifdef Q_OS_WIN
+        QCOMPARE(ScheduleTasks::taskName("1a2b3c4d", "C:\\Users\\KIM\\AppData\\Roaming"),
+                 ScheduleTasks::taskName("1a2b3c4d", "c:/users/kim/appdata/roaming"));
+#endif
+    }
+
     void taskXml() {
-        const QString weeklyXml = ScheduleTasks::taskXml(
-            weekly(1 | 64, QTime(7, 30)), "C:/Users/김/AppData/Local/Programs/QX7D/qx7dctl.exe");
+        const QString appData = QStringLiteral("C:/Users/김/AppData/Roaming");
+        const QString weeklyXml =
+            ScheduleTasks::taskXml(weekly(1 | 64, QTime(7, 30)),
+                                   "C:/Users/김/AppData/Local/Programs/QX7D/qx7dctlw.exe", appData);
         const QStringList lines = weeklyXml.split(u'\n');
-        const QStringList expected = QString::fromUtf8(kWeeklyXml).split(u'\n');
+        const QStringList expected = QString::fromUtf8(kWeeklyXml)
+                                         .replace("MARK", ScheduleTasks::folderMark(appData))
+                                         .split(u'\n');
         for (qsizetype i = 0; i < std::min(lines.size(), expected.size()); ++i)
             QCOMPARE(lines[i], expected[i]);
         QCOMPARE(lines.size(), expected.size());
-        const QString onceXml =
-            ScheduleTasks::taskXml(once("2026-12-24T18:00:15"), "C:/Q&X <7D>/qx7dctl.exe");
+        const QString onceXml = ScheduleTasks::taskXml(once("2026-12-24T18:00:15"),
+                                                       "C:/Q&X <7D>/qx7dctlw.exe", "D:/A&B <C>");
         QVERIFY(onceXml.contains("    <TimeTrigger>\n"
                                  "      <StartBoundary>2026-12-24T18:00:15</StartBoundary>\n"
                                  "      <Enabled>true</Enabled>\n"
                                  "    </TimeTrigger>"));
-        QVERIFY(onceXml.contains("<Command>C:\\Q&amp;X &lt;7D&gt;\\qx7dctl.exe</Command>"));
+        QVERIFY(onceXml.contains("<Command>C:\\Q&amp;X &lt;7D&gt;\\qx7dctlw.exe</Command>"));
+        QVERIFY(onceXml.contains(
+            "<Arguments>schedule run 00ff00ff --appdata &quot;D:\\A&amp;B &lt;C&gt;&quot;"
+            "</Arguments>"));
+        // A drive's root: the backslash before the closing quote is doubled, so that it
+        // does not escape the quote.
+        QCOMPARE(ScheduleTasks::taskArguments("e1", "E:\\"),
+                 "schedule run e1 --appdata \"E:\\\\\"");
+    }
+
+    // What a setup file or a hand edit puts in an entry's bridge never reaches a unit or
+    // a task definition: they name the entry by its id alone, and qx7dctl reads the rest
+    // from the file when it runs.
+    void definitionsHoldTheIdAlone_data() {
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a section and a command after line breaks")
+            << "127.0.0.1:18082\n[Service]\nExecStartPre=/bin/sh -c 'touch /tmp/qx7d-owned'"
+            << "앰프";
+        QTest::newRow("carriage returns") << "192.168.0.23"
+                                          << "amp\r[Install]\rWantedBy=default.target";
+        QTest::newRow("specifiers") << "192.168.0.23"
+                                    << "%h %u %%";
+        QTest::newRow("a line that continues") << "192.168.0.23"
+                                               << "amp \\";
+        QTest::newRow("a control character and markup")
+            << "192.168.0.23" << QStringLiteral("a\x01mp</Description><Exec>");
+    }
+    void definitionsHoldTheIdAlone() {
+        QFETCH(QString, ip);
+        QFETCH(QString, name);
+        ScheduleEntry entry = once("2026-12-24T18:00");
+        entry.action.bridge = {ip, name};
+        // The lines of each unit as systemd reads them: sections and keys.
+        const auto skeleton = [](const QByteArray &unit) {
+            QStringList lines;
+            for (const QByteArray &line : unit.split('\n')) {
+                if (line.startsWith('['))
+                    lines << QString::fromUtf8(line);
+                else if (line.contains('='))
+                    lines << QString::fromUtf8(line.left(line.indexOf('=')));
+            }
+            return lines;
+        };
+        const QByteArray service =
+            ScheduleTasks::serviceUnit(entry, "/usr/bin/qx7dctl", "/home/u/.local/share");
+        const QByteArray timer = ScheduleTasks::timerUnit(entry);
+        QCOMPARE(skeleton(service), (QStringList{"[Unit]", "Description", "[Service]", "Type",
+                                                 "ExecStart", "TimeoutStartSec"}));
+        QCOMPARE(skeleton(timer),
+                 (QStringList{"[Unit]", "Description", "[Timer]", "OnCalendar", "Persistent",
+                              "AccuracySec", "[Install]", "WantedBy"}));
+        const QString xml =
+            ScheduleTasks::taskXml(entry, "C:/QX7D/qx7dctlw.exe", "C:/Users/u/AppData/Roaming");
+        for (const QString &text : {QString::fromUtf8(service), QString::fromUtf8(timer), xml}) {
+            QVERIFY2(!text.contains(ip) && !text.contains(name.left(3)), qPrintable(text));
+            QVERIFY(text.contains("QX7D schedule 00ff00ff"));
+        }
+        QXmlStreamReader reader(xml);
+        while (!reader.atEnd())
+            reader.readNext();
+        QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
     }
 
     // The tasks are the entries switched on whose ids are the program's own.
@@ -172,7 +257,8 @@ private slots:
         const QString analyze = QStandardPaths::findExecutable("systemd-analyze");
         QVERIFY2(!analyze.isEmpty(), "systemd-analyze is not installed (scripts/setup)");
         QTemporaryDir dir;
-        // qx7dctl at a path with what a unit file would otherwise read as special.
+        // qx7dctl, and the data folder, at paths with what a unit file would otherwise read
+        // as special.
         const QString folder = dir.filePath("Q X7D %h $HOME");
         QVERIFY(QDir().mkpath(folder));
         const QString ctl = folder + "/qx7dctl";
@@ -180,19 +266,22 @@ private slots:
         ScheduleTasks::Settings settings;
         settings.kind = ScheduleTasks::Kind::SystemdUser;
         settings.ctlPath = ctl;
+        settings.appData = dir.filePath("data \"q\" 'q' %h ${HOME} $HOME \\ ;");
         settings.unitFolder = dir.filePath("units");
         // No manager to reach: an environment without a user bus.
-        settings.systemctl = QStringLiteral("/bin/false");
+        settings.systemctl = StandInManager::systemctl();
         const ScheduleTasks tasks(settings);
         ScheduleFile::Content content;
         content.entries = {weekly(1 | 64, QTime(7, 30)), once("2026-12-24T18:00")};
         const QString why = QCoro::waitFor(tasks.sync(content));
         QVERIFY2(why.contains("no systemd user service manager"), qPrintable(why));
 
+        const QString a = ScheduleTasks::taskName("00ff00ff", settings.appData);
+        const QString b = ScheduleTasks::taskName("1a2b3c4d", settings.appData);
         const QStringList units = QDir(settings.unitFolder).entryList(QDir::Files, QDir::Name);
-        QCOMPARE(units,
-                 (QStringList{"qx7d-schedule-00ff00ff.service", "qx7d-schedule-00ff00ff.timer",
-                              "qx7d-schedule-1a2b3c4d.service", "qx7d-schedule-1a2b3c4d.timer"}));
+        QStringList expected{a + ".service", a + ".timer", b + ".service", b + ".timer"};
+        expected.sort();
+        QCOMPARE(units, expected);
         QProcess verify;
         QStringList paths;
         for (const QString &unit : units)
@@ -210,7 +299,38 @@ private slots:
         content.entries.removeFirst();
         QCoro::waitFor(tasks.sync(content));
         QCOMPARE(QDir(settings.unitFolder).entryList(QDir::Files, QDir::Name),
-                 (QStringList{"qx7d-schedule-00ff00ff.service", "qx7d-schedule-00ff00ff.timer"}));
+                 (QStringList{a + ".service", a + ".timer"}));
+    }
+
+    // A path a unit cannot carry as it is (a line break would start a line of its own) is
+    // refused, and no unit is written.
+    void unfitPathsRefused_data() {
+        QTest::addColumn<QString>("ctl");
+        QTest::addColumn<QString>("appData");
+        QTest::newRow("a data folder with a section after a line break")
+            << "/usr/bin/qx7dctl"
+            << "/home/u/x\n[Service]\nExecStartPre=/bin/sh -c 'touch /tmp/qx7d-owned'";
+        QTest::newRow("a program with a tab") << "/opt/q\tx/qx7dctl"
+                                              << "/home/u/.local/share";
+        QTest::newRow("a carriage return") << "/usr/bin/qx7dctl"
+                                           << "/home/u/x\r";
+    }
+    void unfitPathsRefused() {
+        QFETCH(QString, ctl);
+        QFETCH(QString, appData);
+        QTemporaryDir dir;
+        ScheduleTasks::Settings settings;
+        settings.kind = ScheduleTasks::Kind::SystemdUser;
+        settings.ctlPath = ctl;
+        settings.appData = appData;
+        settings.unitFolder = dir.filePath("units");
+        settings.systemctl = StandInManager::systemctl();
+        ScheduleFile::Content content;
+        content.entries = {weekly(1 | 64, QTime(7, 30))};
+        const ScheduleTasks::Synced synced = QCoro::waitFor(ScheduleTasks(settings).apply(content));
+        QCOMPARE(synced.refused.size(), 1);
+        QVERIFY2(synced.refused[0].contains("control character"), qPrintable(synced.refused[0]));
+        QCOMPARE(QDir(settings.unitFolder).entryList(QDir::Files), QStringList());
     }
 
     // systemd's calendar and the program's agree on when an entry comes due, in zones
@@ -266,31 +386,94 @@ private slots:
         QCOMPARE(theirs, ours);
     }
 #else
-    // Registered through schtasks from a definition Task Scheduler takes, and removed.
-    // Wine keeps the definition's registration and settings (not its triggers,
-    // principal or action) and cannot list tasks: the program says so.
+    // Registered through Task Scheduler's own interface in its root folder, where a
+    // standard user may register, read back, and removed; the task an earlier version
+    // made in its folder "QX7D" is replaced, and the folder goes. Wine keeps a
+    // definition's registration and settings (not its triggers, principal or action) and
+    // cannot list tasks: the program says so.
     void registeredWithTaskScheduler() {
         if (!underWine())
             QSKIP("reads the task back from where Wine keeps it");
+        QTemporaryDir appData;
         ScheduleTasks::Settings settings;
         settings.kind = ScheduleTasks::Kind::TaskScheduler;
-        settings.ctlPath = QStringLiteral("C:/Program Files/QX7D/qx7dctl.exe");
+        settings.ctlPath = QStringLiteral("C:/Program Files/QX7D/qx7dctlw.exe");
+        settings.appData = appData.path();
         const ScheduleTasks tasks(settings);
+
+        // The earlier version's task, registered as that version did.
+        QTemporaryDir dir;
+        QFile old(dir.filePath("old.xml"));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("<?xml version=\"1.0\"?><Task version=\"1.2\" xmlns=\"http://schemas.microsoft."
+                  "com/windows/2004/02/mit/task\"><RegistrationInfo><Description>QX7D schedule "
+                  "1a2b3c4d (power sequence on)</Description></RegistrationInfo><Actions><Exec>"
+                  "<Command>C:\\QX7D\\qx7dctl.exe</Command></Exec></Actions></Task>");
+        old.close();
+        QProcess schtasks;
+        schtasks.start("schtasks", {"/Create", "/XML", QDir::toNativeSeparators(old.fileName()),
+                                    "/TN", "\\QX7D\\qx7d-schedule-1a2b3c4d", "/F"});
+        QVERIFY(schtasks.waitForFinished(60000));
+        QVERIFY(QFile::exists(wineTaskFile("QX7D/qx7d-schedule-1a2b3c4d")));
+
         ScheduleFile::Content content;
         content.entries = {weekly(1 | 64, QTime(7, 30))};
-        const QString why = QCoro::waitFor(tasks.sync(content));
-        QVERIFY2(why.contains("cannot be listed"), qPrintable(why));
-        const QString stored =
-            QStringLiteral("C:/windows/system32/tasks/QX7D/qx7d-schedule-1a2b3c4d");
+        const ScheduleTasks::Synced synced = QCoro::waitFor(tasks.apply(content));
+        QVERIFY2(synced.ok(), qPrintable(synced.text()));
+        QVERIFY2(synced.warning.contains("cannot be listed"), qPrintable(synced.warning));
+        const QString stored = wineTaskFile(ScheduleTasks::taskName("1a2b3c4d", appData.path()));
         const QString text = QString::fromUtf8(readAll(stored));
-        QVERIFY2(
-            text.contains("<Description>QX7D schedule 1a2b3c4d (power sequence on)</Description>"),
-            qPrintable(text));
+        QVERIFY2(text.contains("<Description>QX7D schedule 1a2b3c4d</Description>"),
+                 qPrintable(text));
         QVERIFY(text.contains("<MultipleInstancesPolicy>IgnoreNew</MultipleInstancesPolicy>"));
         QVERIFY(text.contains("<StartWhenAvailable>true</StartWhenAvailable>"));
         QVERIFY(text.contains("<ExecutionTimeLimit>PT30M</ExecutionTimeLimit>"));
+        QVERIFY(!QFile::exists(wineTaskFile("QX7D/qx7d-schedule-1a2b3c4d")));
+        QVERIFY(!QFileInfo::exists(wineTaskFile("QX7D")));
+
         QCOMPARE(QCoro::waitFor(tasks.remove("1a2b3c4d")), QString());
         QVERIFY(!QFile::exists(stored));
+    }
+
+    // Task Scheduler refuses the task (here: it cannot write where it keeps it, as it
+    // refuses a standard user what needs more rights): the refusal comes back, with the
+    // scheduler's reason.
+    void refusedByTaskScheduler() {
+        if (!underWine())
+            QSKIP("blocks the task where Wine keeps it");
+        QTemporaryDir appData;
+        ScheduleTasks::Settings settings;
+        settings.kind = ScheduleTasks::Kind::TaskScheduler;
+        settings.ctlPath = QStringLiteral("C:/Program Files/QX7D/qx7dctlw.exe");
+        settings.appData = appData.path();
+        const QString blocked = wineTaskFile(ScheduleTasks::taskName("1a2b3c4d", appData.path()));
+        QVERIFY(QDir().mkpath(blocked));
+        ScheduleFile::Content content;
+        content.entries = {weekly(1 | 64, QTime(7, 30)), once("2026-12-24T18:00")};
+        const ScheduleTasks::Synced synced = QCoro::waitFor(ScheduleTasks(settings).apply(content));
+        QCOMPARE(synced.refused.size(), 1);
+        QVERIFY2(synced.refused[0].contains("refused the task") &&
+                     synced.refused[0].contains("0x80070005"),
+                 qPrintable(synced.refused[0]));
+        QVERIFY(QFile::exists(wineTaskFile(ScheduleTasks::taskName("00ff00ff", appData.path()))));
+        QDir(blocked).removeRecursively();
+        QCoro::waitFor(ScheduleTasks(settings).remove("00ff00ff"));
+    }
+
+    // A path with %NAME% would be expanded by Task Scheduler when the task starts: no
+    // task is made of it.
+    void variableInPathRefused() {
+        if (!underWine())
+            QSKIP("reaches this system's Task Scheduler");
+        ScheduleTasks::Settings settings;
+        settings.kind = ScheduleTasks::Kind::TaskScheduler;
+        settings.ctlPath = QStringLiteral("C:/Program Files/QX7D/qx7dctlw.exe");
+        settings.appData = QStringLiteral("C:/Users/%USERNAME%/AppData/Roaming");
+        ScheduleFile::Content content;
+        content.entries = {weekly(1 | 64, QTime(7, 30))};
+        const ScheduleTasks::Synced synced = QCoro::waitFor(ScheduleTasks(settings).apply(content));
+        QCOMPARE(synced.refused.size(), 1);
+        QVERIFY2(synced.refused[0].contains("%NAME%"), qPrintable(synced.refused[0]));
     }
 #endif
 };

@@ -159,6 +159,8 @@ private slots:
     void everyControlNamed();
     void anEditLeftByEscapeIsKept();
     void aFailedSaveIsWrittenWithTheNextChange();
+    void updateChecks_data();
+    void updateChecks();
 };
 
 void TestSettingsPage::savedAsTheEditEnds_data() {
@@ -425,6 +427,60 @@ void TestSettingsPage::aFailedSaveIsWrittenWithTheNextChange() {
     const QJsonObject alerts = fileObject().value("alerts").toObject();
     QCOMPARE(alerts.value("voltsBelow"), QJsonValue(205));
     QCOMPARE(alerts.value("wattsAbove"), QJsonValue(4000));
+}
+
+// Checking for a new version once a day: off until the person allows it, and only
+// with a feed the venue has set that may be asked; turned on, it is written with the
+// feed and the member's other values kept.
+void TestSettingsPage::updateChecks_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("no feed") << QByteArray("{}") << false << false
+                             << QStringLiteral("업데이트 주소가 정해져 있지 않아");
+    QTest::newRow("a feed, never allowed")
+        << QByteArray(R"({"updates":{"feed":"https://updates.example.invalid/qx7d.json",)"
+                      R"("channel":"venue"}})")
+        << true << false << QStringLiteral("updates.example.invalid");
+    QTest::newRow("a feed, allowed by the installer")
+        << QByteArray(R"({"updates":{"feed":"https://updates.example.invalid/qx7d.json",)"
+                      R"("check":true}})")
+        << true << true << QStringLiteral("updates.example.invalid");
+    QTest::newRow("a feed over http to another computer")
+        << QByteArray(R"({"updates":{"feed":"http://updates.example.invalid/qx7d.json",)"
+                      R"("check":true}})")
+        << false << false << QStringLiteral("https 주소가 아니어서");
+}
+
+void TestSettingsPage::updateChecks() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, usable);
+    QFETCH(bool, on);
+    QFETCH(QString, note);
+    SettingsPage *page = _open(file);
+    QVERIFY(page);
+    auto *check = page->findChild<QCheckBox *>("settingsCheckUpdates");
+    QVERIFY(check);
+    QCOMPARE(check->isEnabled(), usable);
+    QCOMPARE(check->isChecked(), on);
+    auto *shownNote = page->findChild<QLabel *>("settingsUpdatesNote");
+    QVERIFY(shownNote);
+    QVERIFY2(shownNote->text().contains(note), qPrintable(shownNote->text()));
+    QCOMPARE(check->accessibleDescription(), shownNote->text());
+    if (!usable)
+        return;
+    const QJsonObject before = fileObject().value("updates").toObject();
+    QSignalSpy written(page, &SettingsPage::saved);
+    check->setFocus();
+    QTest::keyClick(check, Qt::Key_Space);
+    QCOMPARE(check->isChecked(), !on);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QJsonObject after = before;
+    after.insert("check", !on);
+    QCOMPARE(fileObject().value("updates").toObject(), after);
+    // The other members as they were.
+    QCOMPARE(fileObject().size(), QJsonDocument::fromJson(file).object().size());
 }
 
 QTEST_MAIN(TestSettingsPage)

@@ -16,6 +16,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -56,6 +57,7 @@ private slots:
     void commandPatterns();
     void silentCommandsAreCarriedOut_data();
     void silentCommandsAreCarriedOut();
+    void heldAnswersWaitForTheRelease();
     void nameAsBytes_data();
     void nameAsBytes();
     void recordsEveryRequest();
@@ -499,6 +501,35 @@ void TestQx7dSim::silentCommandsAreCarriedOut() {
     QCOMPARE(result.body, after);
 }
 
+// An answer held until a file exists: the command takes effect at once, the answer (as it
+// was then) goes out once the file is there, and commands not held are answered
+// meanwhile. Whatever else a busy machine does, the answer waits for exactly that.
+void TestQx7dSim::heldAnswersWaitForTheRelease() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString release = dir.filePath(QStringLiteral("release"));
+    SimRequestLog requests;
+    SimProcess sim;
+    QVERIFY(sim.start(QStringList{"--power", "on", "--use", "81", "--hold", "SWf*", "--hold-from",
+                                  "2", "--release", release} +
+                      requests.arguments()));
+    const Qx7d link(sim.address());
+    // The first one it names is answered at once; the second waits.
+    QCOMPARE(QCoro::waitFor(link.setUse(0x01))->useMask, 0x01);
+    auto order = link.setUse(0x05);
+    QTRY_VERIFY_WITH_TIMEOUT(requests.commands().contains(QStringLiteral("SWf05Z")), 20000);
+    QCOMPARE(status(sim.address())->useMask, 0x05); // carried out, not answered
+    QVERIFY(!order.isReady());
+    QFile file(release);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const std::optional<DeviceStatus> answer = QCoro::waitFor(std::move(order));
+    QVERIFY(answer);
+    QCOMPARE(answer->useMask, 0x05);
+    // Released for good: the next one is answered at once.
+    QCOMPARE(QCoro::waitFor(link.setUse(0x81))->useMask, 0x81);
+}
+
 void TestQx7dSim::nameAsBytes_data() {
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QByteArray>("answer");
@@ -558,6 +589,7 @@ void TestQx7dSim::recordsEveryRequest() {
 void TestQx7dSim::badOptions_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("odd hex name") << QStringList{"--name-hex", "1B5"};
+    QTest::newRow("hold without a release") << QStringList{"--hold", "SRsZ"};
     QTest::newRow("no status is every 0th") << QStringList{"--drop-status", "0"};
     QTest::newRow("not hex") << QStringList{"--name-hex", "zz"};
     QTest::newRow("volts series past 999") << QStringList{"--volts-series", "230,1000"};
@@ -584,7 +616,8 @@ void TestQx7dSim::helpNamesTheTestPeerOptions() {
     const QString help = QString::fromUtf8(process.readAllStandardOutput());
     for (const char *option : {"--network NAME", "--name-hex HEX", "--silent CMD|PREFIX*|all",
                                "--status-504 CMD|PREFIX*|all", "--record FILE",
-                               "--volts-series V[*N],...", "--centi-amps-series A[*N],..."})
+                               "--volts-series V[*N],...", "--centi-amps-series A[*N],...",
+                               "--hold CMD|PREFIX*|all", "--hold-from N", "--release FILE"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
     QVERIFY(help.contains(QLatin1String("passwords")));
 }

@@ -184,9 +184,10 @@ void TestQx7dctlRegistry::renameAndRemove() {
     QCOMPARE(reloaded(), "10.0.0.1|A|Lab;10.0.0.2|B");
 
     const QByteArray before = app.storeBytes();
+    // A target that names no saved bridge is a usage error, as one that is no address.
     const CtlRun unknown = ctl({"remove", "10.0.0.9"});
-    QCOMPARE(unknown.code, 1);
-    QVERIFY(!unknown.err.isEmpty());
+    QCOMPARE(unknown.code, 2);
+    QCOMPARE(unknown.err, QByteArray("qx7dctl: no saved bridge at 10.0.0.9\n"));
     QCOMPARE(app.storeBytes(), before);
 
     QCOMPARE(ctl({"remove", "Lab"}).code, 0);
@@ -232,8 +233,10 @@ void TestQx7dctlRegistry::targetLookup_data() {
                                                      << "X" << 0 << "10.0.0.1|X|new;10.0.0.2|B";
     QTest::newRow("one nickname") << "10.0.0.1|A|Lab;10.0.0.2|B"
                                   << "Lab" << 0 << "10.0.0.1|A|new;10.0.0.2|B";
-    QTest::newRow("a host name is a name") << "10.0.0.1|bridge.lan"
-                                           << "bridge.lan" << 0 << "10.0.0.1|bridge.lan|new";
+    // Looked up first, as an address: a name that cannot leave the machine.
+    QTest::newRow("a host name is a name")
+        << "10.0.0.1|bridge.invalid"
+        << "bridge.invalid" << 0 << "10.0.0.1|bridge.invalid|new";
 }
 
 void TestQx7dctlRegistry::targetLookup() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #ifdef Q_OS_WIN
@@ -10,5 +11,11 @@
 inline bool underWine() {
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// Where Wine's Task Scheduler keeps a task of its root folder (or of a folder below it,
+// "QX7D/name"), in the test's own Wine prefix.
+inline QString wineTaskFile(const QString &name) {
+    return QStringLiteral("C:/windows/system32/tasks/") + name;
 }
 #endif

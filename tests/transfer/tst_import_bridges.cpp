@@ -109,7 +109,7 @@ public:
         s.ctlPath = QStringLiteral("/usr/bin/qx7dctl");
         s.unitFolder = folder.path("../units");
         s.systemctl = tool();
-        s.schtasks = tool();
+        s.appData = folder.path(QStringLiteral(".."));
         return s;
     }
 

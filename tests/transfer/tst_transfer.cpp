@@ -9,6 +9,7 @@
 #include "registry/settings_file.h"
 #include "schedule/schedule_file.h"
 #include "sequence/sequence_file.h"
+#include "stand_in_manager.h"
 #include "transfer/transfer_export.h"
 #include "transfer/transfer_import.h"
 #include "transfer_folder.h"
@@ -60,20 +61,29 @@ SequenceFile::Content sequenceOf(const QList<BridgeRef> &bridges, std::chrono::m
     return content;
 }
 
-// The computer's scheduler for the tests: units in a folder of the test's, no manager.
+// The computer's scheduler for the tests: units in a folder of the test's, for the data
+// folder in use, and no manager (the stand-in ends under Wine too, as a Windows program).
 struct Scheduler {
     QTemporaryDir dir;
     ScheduleTasks::Settings settings() const {
-        ScheduleTasks::Settings s;
+        ScheduleTasks::Settings s = ScheduleTasks::Settings::here();
         s.kind = ScheduleTasks::Kind::SystemdUser;
         s.ctlPath = QStringLiteral("/usr/bin/qx7dctl");
         s.unitFolder = dir.filePath(QStringLiteral("units"));
-        s.systemctl = QStringLiteral("/bin/false");
-        s.schtasks = QStringLiteral("/bin/false");
+        s.systemctl = StandInManager::systemctl();
         return s;
     }
     QStringList timers() const {
         return QDir(settings().unitFolder).entryList({QStringLiteral("*.timer")}, QDir::Files);
+    }
+    // The timers of these entries of the data folder.
+    static QStringList timersOf(const TransferFolder &folder, const QStringList &ids) {
+        QStringList names;
+        for (const QString &id : ids)
+            names.append(ScheduleTasks::taskName(id, folder.path(QStringLiteral(".."))) +
+                         QStringLiteral(".timer"));
+        names.sort();
+        return names;
     }
 };
 
@@ -180,8 +190,7 @@ void TestTransfer::roundTripGivesTheSameFiles() {
     expected["settings.json"] = a.read("settings.json");
     QCOMPARE(b.files(), expected);
     // Both schedules are tasks of the new computer's scheduler.
-    QCOMPARE(scheduler.timers(),
-             (QStringList{"qx7d-schedule-00ff00ff.timer", "qx7d-schedule-1a2b3c4d.timer"}));
+    QCOMPARE(scheduler.timers(), Scheduler::timersOf(b, {"00ff00ff", "1a2b3c4d"}));
     // And the new computer, at the same moment, exports what the first one did.
     b.use();
     ClockProbe::setWall(_exportedAt);
@@ -313,9 +322,7 @@ void TestTransfer::filesBesideTheRegistryMergeByBridge() {
     for (const ScheduleEntry &entry : schedules.entries)
         ids.append(entry.id + u'@' + entry.time.toString("HH:mm"));
     QCOMPARE(ids, (QStringList{"aaaa0001@08:00", "shared01@09:00", "bbbb0001@06:00"}));
-    QCOMPARE(scheduler.timers(),
-             (QStringList{"qx7d-schedule-aaaa0001.timer", "qx7d-schedule-bbbb0001.timer",
-                          "qx7d-schedule-shared01.timer"}));
+    QCOMPARE(scheduler.timers(), Scheduler::timersOf(b, {"aaaa0001", "bbbb0001", "shared01"}));
     const QJsonObject settings = QCoro::waitFor(SettingsFile::load());
     QCOMPARE(settings.value("alerts").toObject().value("sound"), QJsonValue(true));
     QCOMPARE(settings.value("window").toObject().value("x"), QJsonValue(7));
@@ -387,7 +394,8 @@ void TestTransfer::refusedFileChangesNothing() {
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(file);
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // systemctl is the stand-in, as in every test: no manager runs.
+    QProcessEnvironment env = StandInManager::environment();
     env.insert("XDG_CONFIG_HOME", b.path("../config"));
     const CtlRun run = runCtl({"import", path, "--yes"}, env);
     QCOMPARE(run.code, 1);
@@ -571,7 +579,8 @@ void TestTransfer::qx7dctlExportsAndImports() {
     b.use();
     b.write("devices.json",
             R"([{"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""}])");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // systemctl is the stand-in, as in every test: no manager runs.
+    QProcessEnvironment env = StandInManager::environment();
     env.insert("XDG_CONFIG_HOME", b.path("../config"));
     const QMap<QString, QByteArray> before = b.files();
     const CtlRun asked = runCtl({"import", path}, env);
@@ -594,7 +603,8 @@ void TestTransfer::qx7dctlExportsAndImports() {
     QCOMPARE(b.read("schedules.json"), a.read("schedules.json"));
 #ifndef Q_OS_WIN
     // The user's systemd timer; on Windows a Task Scheduler task, looked at by its own tests.
-    QVERIFY(QFileInfo::exists(b.path("../config/systemd/user/qx7d-schedule-1a2b3c4d.timer")));
+    QVERIFY(QFileInfo::exists(b.path("../config/systemd/user/") +
+                              ScheduleTasks::taskName("1a2b3c4d", b.path("..")) + ".timer"));
 #endif
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """qx7d.exe in a real window under Wine (Qt's windows platform plugin), on the virtual X
 display this runs on, with two of this machine's simulated bridges saved under Korean
-nicknames. Its home screen is photographed for the gallery ("Windows (Wine)"). And its
---help with nowhere to print, in a message box.
+nicknames. Its home screen is photographed for the gallery ("Windows (Wine)"). Its
+--help with nowhere to print, in a message box. And where its window opens on a desktop
+smaller than it, with a taskbar: above the taskbar, the first time and when put back.
 
 Wine has no Malgun Gothic, the font the program asks for on Windows: the prefix gets
 Wine's replacement of it by Noto Sans CJK KR, so the Korean text is drawn as on Windows,
@@ -13,6 +14,7 @@ in a font of this machine.
 import json
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -34,6 +36,98 @@ def x_window(name, bound=90):
             return found[0]
         time.sleep(0.5)
     return None
+
+
+def x_children(parent):
+    """The X windows directly inside parent: (name, x, y, width, height) each, the
+    position relative to parent."""
+    tree = subprocess.run(["xwininfo", "-children", "-id", parent], stdout=subprocess.PIPE,
+                          text=True, check=True, timeout=30).stdout
+    found = []
+    for line in tree.splitlines():
+        shape = re.match(r'\s+0x[0-9a-f]+ (?:"([^"]*)"|\(has no name\)).*?'
+                         r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)\s', line)
+        if shape:
+            name, w, h, x, y = shape.groups()
+            found.append((name or "", int(x), int(y), int(w), int(h)))
+    return found
+
+
+class Placement(unittest.TestCase):
+    """qx7d.exe on Wine's desktop with its taskbar ("shell"), 1024×600: smaller than the
+    window's 440×780. Wine frames the window as Windows does; the window, frame and
+    all, lies on the desktop above the taskbar."""
+
+    WIDTH, HEIGHT = 1024, 600
+    TITLE = "전원 장치 관리 - QX7D"
+
+    def setUp(self):
+        self.work = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.work.cleanup()
+
+    def opened(self, saved):
+        """Starts the application with saved as the settings' "window" (none: the first
+        start) and returns the window's rectangle and the room above the taskbar."""
+        winetest.DATA.mkdir(parents=True, exist_ok=True)
+        settings = winetest.DATA / "settings.json"
+        if saved is None:
+            settings.unlink(missing_ok=True)
+        else:
+            settings.write_text(json.dumps({"window": saved}), encoding="utf-8")
+        winetest.wait_for_wine()
+        env = dict(os.environ)
+        env.pop("QT_QPA_PLATFORM", None)
+        app = subprocess.Popen(
+            ["wine", "explorer", f"/desktop=shell,{self.WIDTH}x{self.HEIGHT}", APP], env=env,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            desktop = x_window("shell - Wine desktop")
+            self.assertIsNotNone(desktop, "no Wine desktop window appeared")
+            window = taskbar = None
+            deadline = time.monotonic() + 90
+            while time.monotonic() < deadline and not (window and taskbar):
+                children = x_children(desktop)
+                window = next((c for c in children if c[0] == self.TITLE), None)
+                # Wine's taskbar: as wide as the desktop, along its bottom.
+                taskbar = next((c for c in children if c[3] == self.WIDTH and c[4] < 100
+                                and c[2] + c[4] == self.HEIGHT), None)
+                time.sleep(0.5)
+            self.assertIsNotNone(window, "the application's window did not appear")
+            self.assertIsNotNone(taskbar, "no taskbar on Wine's desktop")
+            # Where it is once it has been shown a moment: nothing moves it later.
+            time.sleep(2)
+            window = next(c for c in x_children(desktop) if c[0] == self.TITLE)
+            quit_ = winetest.wine(APP, "--quit", timeout=60)
+            self.assertEqual(quit_.returncode, 0, quit_.stderr)
+            app.wait(timeout=60)
+            return window[1:], (0, 0, self.WIDTH, taskbar[2])
+        finally:
+            if app.poll() is None:
+                app.kill()
+                app.wait()
+
+    def assertAbove(self, rect, room):
+        x, y, w, h = rect
+        self.assertTrue(x >= room[0] and y >= room[1] and x + w <= room[2] and y + h <= room[3],
+                        f"window {w}x{h}+{x}+{y} not within {room[2]}x{room[3]}")
+
+    def test_the_first_window_above_the_taskbar(self):
+        rect, room = self.opened(None)
+        self.assertAbove(rect, room)
+        # As tall as there is room for: the frame and a few pixels' margin of the estimate.
+        self.assertGreater(rect[3], room[3] - 60)
+
+    def test_a_saved_window_larger_than_the_desktop(self):
+        rect, room = self.opened({"x": 0, "y": 0, "width": 30000, "height": 30000,
+                                  "maximized": False})
+        self.assertAbove(rect, room)
+
+    def test_a_saved_window_off_the_desktop(self):
+        rect, room = self.opened({"x": 5000, "y": 4000, "width": 400, "height": 500,
+                                  "maximized": False})
+        self.assertAbove(rect, room)
 
 
 class Window(unittest.TestCase):

@@ -2,6 +2,7 @@
 
 #include "sim_bridge.h"
 
+#include <QFileInfo>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QPointer>
@@ -16,7 +17,34 @@ const QByteArray textPlain = QByteArrayLiteral("text/plain");
 } // namespace
 
 SimHttpServer::SimHttpServer(SimBridge &bridge, const SimHttpFaults &faults, QObject *parent)
-    : QAbstractHttpServer(parent), _bridge(bridge), _faults(faults) {}
+    : QAbstractHttpServer(parent), _bridge(bridge), _faults(faults) {
+    _releaseCheck.setInterval(20);
+    connect(&_releaseCheck, &QTimer::timeout, this, &SimHttpServer::_releaseWhenDue);
+}
+
+bool SimHttpServer::_held(const QString &command, QTcpSocket *socket, const QByteArray &body) {
+    if (_released || !_faults.hold.contains(command) || ++_holdCount < _faults.holdFrom)
+        return false;
+    if (QFileInfo::exists(_faults.releaseFile)) {
+        _released = true;
+        return false;
+    }
+    _heldAnswers.append({socket, body});
+    _releaseCheck.start();
+    return true;
+}
+
+// Looks for the release file while answers wait; sends them all once it is there.
+void SimHttpServer::_releaseWhenDue() {
+    if (!QFileInfo::exists(_faults.releaseFile))
+        return;
+    _released = true;
+    _releaseCheck.stop();
+    for (const Held &held : std::exchange(_heldAnswers, {})) {
+        if (held.socket)
+            _sendRaw(held.socket, held.body);
+    }
+}
 
 void SimHttpServer::serve(std::unique_ptr<QTcpServer> listener) {
     QTcpServer *server = listener.release();
@@ -66,6 +94,8 @@ bool SimHttpServer::handleRequest(const QHttpServerRequest &request, QTcpSocket 
         QHttpServerResponse(textPlain, QByteArray(),
                             QHttpServerResponse::StatusCode::GatewayTimeout)
             .write(makeResponder(request, socket));
+    } else if (_held(command, socket, *body)) {
+        return true; // answered once released
     } else if (_faults.headDelay) {
         QPointer<QTcpSocket> guarded(socket);
         QTimer::singleShot(*_faults.headDelay, socket, [this, guarded, body = *body] {

@@ -70,6 +70,13 @@ const OptionInfo optionInfos[] = {
     {"head-delay", "MS",
      "wait MS before sending the response head (the command takes effect at once)"},
     {"stall-body", nullptr, "send the head and half of the body, then nothing"},
+    {"hold", "CMD|PREFIX*|all",
+     "over HTTP, answer such commands only once the file --release names exists (the command "
+     "takes effect at once; its answer, as it was then, waits; repeatable)"},
+    {"hold-from", "N",
+     "hold from the Nth request --hold names on (default 1: all of them); those before are "
+     "answered at once"},
+    {"release", "FILE", "the file whose existence releases the answers --hold holds"},
     {"drop-status", "N",
      "lose every Nth status request (SRsZ) over HTTP, the Nth included: the connection is "
      "closed without a response, and the readings' series does not move for it"},
@@ -260,6 +267,15 @@ bool apply(SimOptions &options, const QString &name, const QString &value, QStri
             return false;
         }
         faults.headDelay = delay;
+    } else if (name == QStringLiteral("hold")) {
+        faults.hold.add(value);
+    } else if (name == QStringLiteral("hold-from")) {
+        return setNumber(faults.holdFrom, 1, 1000000);
+    } else if (name == QStringLiteral("release")) {
+        if (value.isEmpty()) {
+            return bad(QStringLiteral("expected a file name"));
+        }
+        faults.releaseFile = value;
     } else if (name == QStringLiteral("drop-status")) {
         int every = 0;
         if (!setNumber(every, 1, 1000000)) {
@@ -327,6 +343,12 @@ std::optional<SimOptions> SimOptions::parse(const QStringList &arguments, QStrin
         if (!apply(options, name, value, error)) {
             return std::nullopt;
         }
+    }
+    const SimCommandSet &hold = options.faults.hold;
+    if ((hold.all || !hold.exact.isEmpty() || !hold.prefixes.isEmpty()) &&
+        options.faults.releaseFile.isEmpty()) {
+        *error = QStringLiteral("--hold needs --release FILE");
+        return std::nullopt;
     }
     if (options.listen.isEmpty()) {
         options.listen.append({QHostAddress(QHostAddress::LocalHost), 0});

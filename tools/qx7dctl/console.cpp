@@ -38,9 +38,13 @@ bool errorModeSaved = false;
 CtlConsole::CtlConsole() {
 #ifdef Q_OS_WIN
     // The bytes written are the bytes that arrive, as elsewhere: UTF-8 with "\n" line
-    // ends, never a "\r" added on the way to a file or a pipe.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
+    // ends, never a "\r" added on the way to a file or a pipe. qx7dctlw, started without
+    // standard handles, has no such streams, and the C runtime takes a question about
+    // them for a fault of the program.
+    for (FILE *stream : {stdout, stderr}) {
+        if (_fileno(stream) >= 0)
+            _setmode(_fileno(stream), _O_BINARY);
+    }
     // Both are 0 when the process has no console.
     savedInputCodePage = GetConsoleCP();
     savedOutputCodePage = GetConsoleOutputCP();
@@ -105,6 +109,8 @@ QByteArray ctlReadInput(qsizetype limit) {
         line.resize(read);
         return QString::fromStdWString(line).toUtf8();
     }
+    if (_fileno(stdin) < 0)
+        return {};                       // no standard input at all (qx7dctlw)
     _setmode(_fileno(stdin), _O_BINARY); // the bytes as they are, no \r\n or ^Z handling
 #endif
     QByteArray bytes(limit, '\0');
@@ -121,7 +127,7 @@ QByteArray ctlReadInput(qsizetype limit) {
 
 bool ctlInputIsTerminal() {
 #ifdef Q_OS_WIN
-    return _isatty(_fileno(stdin)) != 0;
+    return _fileno(stdin) >= 0 && _isatty(_fileno(stdin)) != 0;
 #else
     return isatty(fileno(stdin)) == 1;
 #endif

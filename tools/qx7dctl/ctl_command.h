@@ -23,7 +23,8 @@ struct CtlContext {
 enum CtlExit {
     CtlOk = 0,       // an answer, or an order confirmed
     CtlNoAnswer = 1, // no answer, an order not confirmed, or a failure
-    CtlUsage = 2,    // the command line is wrong
+    CtlUsage = 2,    // the command line is wrong: a TARGET that names no saved bridge and
+                     // is no address (or one refused as doubtful) included
     CtlBusy = 3,     // another run of the power sequence goes on
     // schedule run: the occurrence came too late, had run already, or was skipped on
     // purpose (skipped once, paused, switched off)

@@ -134,9 +134,15 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
                 {QStringLiteral("refused"), OperationCodec::refusalKey(*placed->refusal())},
                 {QStringLiteral("channels"),
                  OperationCodec::channelNumbers(placed->refusedChannels())}});
-        ctlErr(QStringLiteral("qx7dctl: nothing sent to %1: %2; --force sends it anyway")
+        // A forced order is refused only by a lock set while it waited for the log: its
+        // line, written by then, does not say it passes that lock.
+        const bool forced = c.flags.contains(QStringLiteral("--force"));
+        ctlErr(QStringLiteral("qx7dctl: nothing sent to %1: %2; %3")
                    .arg(visibleText(c.args[0]),
-                        ctlRefusalText(*placed->refusal(), placed->refusedChannels())));
+                        ctlRefusalText(*placed->refusal(), placed->refusedChannels()),
+                        forced ? QStringLiteral("the lock was set while the order waited, run it "
+                                                "again to send it past the lock")
+                               : QStringLiteral("--force sends it anyway")));
         if (!logged)
             ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
                    visibleText(writer->failure()));
@@ -147,9 +153,10 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
                    .arg(ctlChannelNumbers(placed->record().keptMask)));
     const std::optional<DeviceStatus> &shown =
         placed->confirmedBy() ? placed->confirmedBy() : placed->lastStatus();
-    const std::optional<BridgeOptions> options = co_await ctlOptionsOf(target);
-    int code =
-        printStatus(target.link, shown, c.json(), c.args[0], options.value_or(BridgeOptions()));
+    // The names and locks as the order met them, not as another program may have set
+    // them since: the output says what was done.
+    int code = printStatus(placed->link(), shown, c.json(), c.args[0],
+                           placed->options().value_or(BridgeOptions()));
     if (code == CtlOk && state != PlacedOrder::State::Confirmed)
         code = noAnswer(c.args[0], QStringLiteral("not confirmed"));
     if (!logged) {
@@ -229,8 +236,9 @@ std::optional<QString> readPassword(const QString &network, QString *error) {
     return password;
 }
 
+// A command on one TARGET, which may be an address (so --host may say it is a host).
 CtlCommand simple(QString name, QString usage, std::function<QCoro::Task<int>(CtlContext)> run) {
-    return CtlCommand{std::move(name), std::move(usage), {}, 1, 1, std::move(run)};
+    return CtlCommand{std::move(name), std::move(usage), {ctlHostFlag()}, 1, 1, std::move(run)};
 }
 
 // A query whose answer is one text.
@@ -239,7 +247,7 @@ CtlCommand textQuery(QString name, QString usage,
     const QString member = name;
     return simple(std::move(name), std::move(usage),
                   [member, query](CtlContext c) -> QCoro::Task<int> {
-                      const auto link = ctlLink(c.args[0]);
+                      const auto link = co_await ctlLink(c);
                       if (!link)
                           co_return CtlUsage;
                       const auto text = co_await ((*link).*query)();
@@ -250,7 +258,7 @@ CtlCommand textQuery(QString name, QString usage,
 const CtlRegistrar statusCommand(
     simple(QStringLiteral("status"), QStringLiteral("status TARGET"),
            [](CtlContext c) -> QCoro::Task<int> {
-               const auto target = ctlOrderTarget(c.args[0]);
+               const auto target = co_await ctlOrderTarget(c);
                if (!target)
                    co_return CtlUsage;
                const auto status = co_await target->link.status();
@@ -266,7 +274,7 @@ const CtlRegistrar statusCommand(
 const CtlRegistrar powerCommand(CtlCommand{
     QStringLiteral("power"),
     QStringLiteral("power TARGET on|off [--force]   --force: past the bridge's locks"),
-    {QStringLiteral("--force")},
+    {QStringLiteral("--force"), ctlHostFlag()},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
@@ -274,7 +282,7 @@ const CtlRegistrar powerCommand(CtlCommand{
         if (state != QLatin1String("on") && state != QLatin1String("off"))
             co_return ctlUsage(QStringLiteral("power takes on or off, not ") + visibleText(state),
                                QStringLiteral("power TARGET on|off"));
-        const auto target = ctlOrderTarget(c.args[0]);
+        const auto target = co_await ctlOrderTarget(c);
         if (!target)
             co_return CtlUsage;
         co_return co_await sendOrder(c, *target, Order::power(state == QLatin1String("on")));
@@ -320,7 +328,7 @@ const CtlRegistrar useCommand(CtlCommand{
     QStringLiteral("use"),
     QStringLiteral("use TARGET MASK|CHANNEL on|off [--force]   MASK in hex (0x81) or decimal, 0 "
                    "to 255; CHANNEL 1 to 8 or a channel's name; locked channels are kept"),
-    {QStringLiteral("--force")},
+    {QStringLiteral("--force"), ctlHostFlag()},
     2,
     3,
     [](CtlContext c) -> QCoro::Task<int> {
@@ -332,7 +340,7 @@ const CtlRegistrar useCommand(CtlCommand{
                                        visibleText(c.args[1]),
                                    QStringLiteral("use TARGET MASK"));
         }
-        const auto target = ctlOrderTarget(c.args[0]);
+        const auto target = co_await ctlOrderTarget(c);
         if (!target)
             co_return CtlUsage;
         if (!mask)
@@ -344,7 +352,7 @@ const CtlRegistrar useCommand(CtlCommand{
 const CtlRegistrar versionCommand(simple(QStringLiteral("version"),
                                          QStringLiteral("version TARGET"),
                                          [](CtlContext c) -> QCoro::Task<int> {
-                                             const auto link = ctlLink(c.args[0]);
+                                             const auto link = co_await ctlLink(c);
                                              if (!link)
                                                  co_return CtlUsage;
                                              const auto text = co_await link->version();
@@ -362,7 +370,7 @@ const CtlRegistrar
 
 const CtlRegistrar wifiCommand(simple(
     QStringLiteral("wifi"), QStringLiteral("wifi TARGET"), [](CtlContext c) -> QCoro::Task<int> {
-        const auto link = ctlLink(c.args[0]);
+        const auto link = co_await ctlLink(c);
         if (!link)
             co_return CtlUsage;
         const auto info = co_await link->wifi();
@@ -384,7 +392,7 @@ const CtlRegistrar
     routersCommand(simple(QStringLiteral("routers"),
                           QStringLiteral("routers TARGET        the networks the bridge sees"),
                           [](CtlContext c) -> QCoro::Task<int> {
-                              const auto link = ctlLink(c.args[0]);
+                              const auto link = co_await ctlLink(c);
                               if (!link)
                                   co_return CtlUsage;
                               const auto names = co_await link->routers();
@@ -403,7 +411,7 @@ const CtlRegistrar
     rescanCommand(simple(QStringLiteral("rescan"),
                          QStringLiteral("rescan TARGET         start a new network survey"),
                          [](CtlContext c) -> QCoro::Task<int> {
-                             const auto link = ctlLink(c.args[0]);
+                             const auto link = co_await ctlLink(c);
                              if (!link)
                                  co_return CtlUsage;
                              const bool ok = co_await link->rescan();
@@ -414,7 +422,7 @@ const CtlRegistrar saveRouterCommand(CtlCommand{
     QStringLiteral("save-router"),
     QStringLiteral("save-router TARGET NETWORK   NETWORK at most 32 bytes of UTF-8; password "
                    "from standard input, 8 to 64 bytes of UTF-8 (empty: open network)"),
-    {},
+    {ctlHostFlag()},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
@@ -429,7 +437,7 @@ const CtlRegistrar saveRouterCommand(CtlCommand{
         const auto password = readPassword(c.args[1], &error);
         if (!password)
             co_return ctlUsage(error, usageLine);
-        const auto link = ctlLink(c.args[0]);
+        const auto link = co_await ctlLink(c);
         if (!link)
             co_return CtlUsage;
         const bool ok = co_await link->saveRouter(c.args[1], *password);

@@ -4,6 +4,7 @@
 #include "base/clock.h"
 #include "console.h"
 #include "ctl_command.h"
+#include "link/bridge_address.h"
 #include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "oplog/operation_log_newest_first.h"
@@ -53,12 +54,14 @@ QJsonObject toJson(const Operation &op) {
 }
 
 // Whether the operation concerns the bridge TARGET names: a saved bridge by its
-// address; otherwise (a bridge removed since, or never saved) the address, name or
-// title it was recorded with.
-bool concerns(const Operation &op, const QString &target, const SavedDevicePtr &saved) {
+// address; otherwise (a bridge removed since, or never saved) the address (as typed, or
+// written one way, as orders to it are recorded), name or title it was recorded with.
+bool concerns(const Operation &op, const QString &target, const QString &address,
+              const SavedDevicePtr &saved) {
     if (saved)
         return op.order.address == saved->ip;
-    return op.order.address == target || op.order.name == target || op.order.title == target;
+    return op.order.address == target || (!address.isEmpty() && op.order.address == address) ||
+           op.order.name == target || op.order.title == target;
 }
 
 QCoro::Task<int> run(CtlContext c) {
@@ -77,14 +80,19 @@ QCoro::Task<int> run(CtlContext c) {
     const QString target = c.args.value(0);
     if (!target.isEmpty()) {
         const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
-        const CtlTarget found = CtlTarget::find(devices, target);
+        const CtlTarget found = co_await CtlTarget::find(devices, target);
         if (found.ambiguous) {
             int code = CtlUsage;
-            ctlSavedTarget(devices, target, &code); // names the bridges it could mean
+            co_await ctlSavedTarget(devices, target, &code); // names the bridges it could mean
             co_return code;
         }
         saved = found.device;
     }
+
+    // Not for an address whose reading is in doubt: where the socket would go may be
+    // another bridge than the one meant.
+    const BridgeAddress read = BridgeAddress::read(target);
+    const QString address = read.doubt() ? QString() : read.text();
 
     // Printed as it is read, so that a long log takes no more memory than a short one.
     OperationLogNewestFirst operations;
@@ -94,7 +102,7 @@ QCoro::Task<int> run(CtlContext c) {
     while (const std::optional<Operation> op = operations.next()) {
         if (since && op->order.time.toLocalTime().date() < *since)
             continue;
-        if (!target.isEmpty() && !concerns(*op, target, saved))
+        if (!target.isEmpty() && !concerns(*op, target, address, saved))
             continue;
         if (c.json())
             ctlOutPart((first ? "" : ",") + ctlJsonText(toJson(*op)));

@@ -3,7 +3,9 @@
 
 #include "ctl_command.h"
 #include "ctl_not_written.h"
+#include "link/bridge_address.h"
 #include "registry/device_store.h"
+#include "registry/saved_address.h"
 #include "registry/store_file.h"
 #include "target.h"
 #include "visible_text.h"
@@ -57,28 +59,29 @@ const CtlRegistrar devicesCommand(CtlCommand{
 
 const CtlRegistrar addCommand(CtlCommand{
     QStringLiteral("add"),
-    QStringLiteral("add ADDRESS           save the bridge at ADDRESS (version, then name)"),
-    {},
+    QStringLiteral("add ADDRESS [--host]  save the bridge at ADDRESS (version, then name)"),
+    {ctlHostFlag()},
     1,
     1,
     [](CtlContext c) -> QCoro::Task<int> {
-        const QString address = c.args[0];
-        if (!ctlIsAddress(address)) {
-            ctlErr(QStringLiteral("qx7dctl: not an address (HOST or HOST:PORT, [IPv6]:PORT): ") +
-                   visibleText(address));
-            co_return CtlUsage;
-        }
+        int code = CtlOk;
+        if (!ctlTakesAddress(c.args[0], c.flags.contains(ctlHostFlag()), &code))
+            co_return code;
+        // Asked at the address as the connection has it; saved under the address of the
+        // saved bridge it reaches, so a bridge typed another way is not saved twice.
+        const QString address = BridgeAddress::read(c.args[0]).text();
         const Qx7d link(address);
         const std::optional<QString> version = co_await link.version();
         if (!version) {
-            ctlErr(QStringLiteral("qx7dctl: no QX7D answers at ") + address);
+            ctlErr(QStringLiteral("qx7dctl: no QX7D answers at ") + visibleText(c.args[0]));
             co_return CtlNoAnswer;
         }
         const std::optional<QString> name = co_await link.name();
         DeviceStore store;
         co_await store.load();
+        const QString saved = co_await SavedAddress::toSave(store.devices(), address);
         const SavedDevicePtr device =
-            co_await store.addOrUpdate(address, name.value_or(QString()), *version);
+            co_await store.addOrUpdate(saved, name.value_or(QString()), *version);
         if (store.hasUnsavedChanges())
             co_return ctlNotWritten(store);
         printDevice(device, c.json());
@@ -102,15 +105,17 @@ const CtlRegistrar renameCommand(CtlCommand{
         DeviceStore store;
         co_await store.load();
         int code = CtlOk;
-        const SavedDevicePtr device = ctlSavedTarget(store.devices(), c.args[0], &code);
+        const SavedDevicePtr device = co_await ctlSavedTarget(store.devices(), c.args[0], &code);
         if (!device)
             co_return code;
         co_await store.rename(device, c.args[1]);
         if (store.hasUnsavedChanges())
             co_return ctlNotWritten(store);
         // Another process removed it after this one read the list.
-        if (!store.devices().contains(device))
-            co_return ctlNoSavedBridge(c.args[0]);
+        if (!store.devices().contains(device)) {
+            ctlErr(QStringLiteral("qx7dctl: %1 was removed meanwhile").arg(visibleText(c.args[0])));
+            co_return CtlNoAnswer;
+        }
         printDevice(device, c.json());
         co_return CtlOk;
     }});
@@ -125,7 +130,7 @@ const CtlRegistrar removeCommand(CtlCommand{
         DeviceStore store;
         co_await store.load();
         int code = CtlOk;
-        const SavedDevicePtr device = ctlSavedTarget(store.devices(), c.args[0], &code);
+        const SavedDevicePtr device = co_await ctlSavedTarget(store.devices(), c.args[0], &code);
         if (!device)
             co_return code;
         co_await store.remove(device);

@@ -14,6 +14,8 @@
 #include "target.h"
 #include "visible_text.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
@@ -21,12 +23,16 @@
 #include <QSet>
 #include <functional>
 
+#ifdef Q_OS_WIN
+#include <cstdlib>
+#endif
+
 using namespace std::chrono_literals;
 
 namespace {
 
 const QString kUsage = QStringLiteral(
-    "schedule list|add|remove|enable|disable|skip|pause|run|sync  the schedules\n"
+    "schedule list|add|remove|enable|disable|skip|pause|run|sync|clear-tasks  the schedules\n"
     "                        add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM |\n"
     "                            --in MINUTES | --today HH:MM | --once YYYY-MM-DDTHH:MM)\n"
     "                            [--late MINUTES]; DAYS: daily, weekdays, weekends or\n"
@@ -35,10 +41,17 @@ const QString kUsage = QStringLiteral(
     "                            0: only on time, within a minute of it)\n"
     "                        remove|enable|disable|skip ID (skip: the next occurrence once)\n"
     "                        pause YYYY-MM-DD|off (every schedule, through that date)\n"
-    "                        sync: the computer's scheduler made to hold one task per entry\n"
-    "                        run ID [--due YYYY-MM-DDTHH:MM]: what the computer's scheduler\n"
-    "                            runs; exit 0 confirmed, 1 failed, 4 late, 5 already done,\n"
-    "                            6 skipped");
+    "                        sync: the computer's scheduler made to hold one task per entry;\n"
+    "                            exit 1 when it refused one, or when nothing starts them\n"
+    "                            or they cannot be listed\n"
+    "                        clear-tasks: every task of QX7D taken out of the computer's\n"
+    "                            scheduler, whichever data folder made it (before the\n"
+    "                            program is removed); the schedules stay in their file;\n"
+    "                            exit 0 when none is left\n"
+    "                        run ID [--due YYYY-MM-DDTHH:MM] [--appdata FOLDER]: what the\n"
+    "                            computer's scheduler runs, against the data folder in FOLDER\n"
+    "                            (as APPDATA); exit 0 confirmed, 1 failed, 4 late, 5 already\n"
+    "                            done, 6 skipped");
 
 // How long a run waits for the operations log to take its lines.
 constexpr std::chrono::milliseconds kLogBound = 10s;
@@ -100,27 +113,43 @@ QString actionText(const ScheduleAction &action) {
            u' ' + power;
 }
 
+// APPDATA for the rest of the run. On Windows in UTF-16: the local code page may not
+// write a Korean user's folder.
+void useAppData(const QString &folder) {
+#ifdef Q_OS_WIN
+    _wputenv((QStringLiteral("APPDATA=") + folder).toStdWString().c_str());
+#else
+    qputenv("APPDATA", QFile::encodeName(folder));
+#endif
+}
+
 QString momentText(const QDateTime &moment) {
     return moment.toOffsetFromUtc(moment.offsetFromUtc()).toString(Qt::ISODate);
 }
 
-// After the file changed: the computer's scheduler made to match it. What went wrong is
-// told; the file's change stands.
-QCoro::Task<void> syncTasks(QString gone = {}) {
+// After the file changed: the computer's scheduler made to match it. A task it refused
+// is told, and makes the command fail: the file's change stands, but the schedule does
+// not run as it says. A warning (nothing starts the tasks, they cannot be listed) is told.
+QCoro::Task<int> syncTasks(QString gone = {}) {
     const ScheduleTasks tasks;
-    QStringList problems;
+    ScheduleTasks::Synced synced;
     if (!gone.isEmpty()) {
         const QString why = co_await tasks.remove(gone);
         if (!why.isEmpty())
-            problems.append(why);
+            synced.refused.append(why);
     }
     const ScheduleFile::Content content = co_await ScheduleFile::load();
-    const QString why = co_await tasks.sync(content);
-    if (!why.isEmpty())
-        problems.append(why);
-    if (!problems.isEmpty())
-        ctlErr(QStringLiteral("qx7dctl: saved, but the computer's scheduler: ") +
-               visibleText(problems.join(QStringLiteral("; "))));
+    const ScheduleTasks::Synced now = co_await tasks.apply(content);
+    synced.refused.append(now.refused);
+    synced.warning = now.warning;
+    if (!synced.refused.isEmpty())
+        ctlErr(QStringLiteral("qx7dctl: the computer's scheduler did not take it: ") +
+               visibleText(synced.refused.join(QStringLiteral("; "))) +
+               QStringLiteral(" (the schedules file holds the change; qx7dctl schedule sync "
+                              "tries again)"));
+    if (!synced.warning.isEmpty())
+        ctlErr(QStringLiteral("qx7dctl: the computer's scheduler: ") + visibleText(synced.warning));
+    co_return synced.ok() ? CtlOk : CtlNoAnswer;
 }
 
 // The file did not read: nothing in it is shown or used.
@@ -234,8 +263,8 @@ QCoro::Task<int> add(CtlContext c) {
         DeviceStore store;
         co_await store.load();
         int code = CtlOk;
-        const SavedDevicePtr device =
-            ctlSavedTarget(store.devices(), c.values.value(QStringLiteral("--bridge")), &code);
+        const SavedDevicePtr device = co_await ctlSavedTarget(
+            store.devices(), c.values.value(QStringLiteral("--bridge")), &code);
         if (!device)
             co_return code;
         entry.action = {on ? ScheduleAction::Kind::BridgeOn : ScheduleAction::Kind::BridgeOff,
@@ -308,8 +337,7 @@ QCoro::Task<int> add(CtlContext c) {
         ctlJson(QJsonObject{{QStringLiteral("id"), entry.id}});
     else
         ctlOut(entry.id);
-    co_await syncTasks();
-    co_return CtlOk;
+    co_return co_await syncTasks();
 }
 
 // remove, enable, disable and skip: one entry changed in the file.
@@ -359,9 +387,9 @@ QCoro::Task<int> change(QString action, QString id) {
     QString gone;
     if (action == QLatin1String("disable") || action == QLatin1String("remove"))
         gone = id;
-    if (action != QLatin1String("skip"))
-        co_await syncTasks(gone);
-    co_return CtlOk;
+    if (action == QLatin1String("skip"))
+        co_return CtlOk;
+    co_return co_await syncTasks(gone);
 }
 
 QCoro::Task<int> sync() {
@@ -370,6 +398,29 @@ QCoro::Task<int> sync() {
     const QString why = co_await tasks.sync(content);
     if (!why.isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: ") + visibleText(why));
+        co_return CtlNoAnswer;
+    }
+    co_return CtlOk;
+}
+
+// Every task of the program out of the computer's scheduler, for an uninstaller: the
+// names of those removed, one a line.
+QCoro::Task<int> clearTasks(bool json) {
+    const ScheduleFile::Content content = co_await ScheduleFile::load();
+    const ScheduleTasks tasks;
+    const ScheduleTasks::Cleared cleared = co_await tasks.clear(content);
+    if (json) {
+        QJsonObject out{{QStringLiteral("removed"), QJsonArray::fromStringList(cleared.removed)}};
+        if (!cleared.problem.isEmpty())
+            out.insert(QStringLiteral("problem"), cleared.problem);
+        ctlJson(out);
+    } else {
+        // The program's own names ("\qx7d-schedule-..." on Windows), shown as they are.
+        for (const QString &name : cleared.removed)
+            ctlOut(name);
+    }
+    if (!cleared.problem.isEmpty()) {
+        ctlErr(QStringLiteral("qx7dctl: ") + visibleText(cleared.problem));
         co_return CtlNoAnswer;
     }
     co_return CtlOk;
@@ -399,6 +450,15 @@ QCoro::Task<int> pause(QString until) {
 }
 
 QCoro::Task<int> run(CtlContext c, QString id) {
+    // The data folder the task belongs to, whatever the scheduler's environment says:
+    // every file is found from APPDATA.
+    if (c.values.contains(QStringLiteral("--appdata"))) {
+        const QString folder = c.values.value(QStringLiteral("--appdata"));
+        if (folder.isEmpty() || QDir::isRelativePath(folder))
+            co_return usage(QStringLiteral("--appdata takes the absolute path of the folder "
+                                           "that holds QX7D"));
+        useAppData(QDir::toNativeSeparators(folder));
+    }
     std::optional<WallTime> wall;
     if (c.values.contains(QStringLiteral("--due"))) {
         wall = WallTime::parse(c.values.value(QStringLiteral("--due")));
@@ -481,10 +541,14 @@ QCoro::Task<int> runSchedule(CtlContext c) {
             co_return co_await list(c.json());
         co_return co_await add(c);
     }
-    if (action == QLatin1String("sync")) {
+    if (c.values.contains(QStringLiteral("--appdata")) && action != QLatin1String("run"))
+        co_return usage(QStringLiteral("--appdata goes with run"));
+    if (action == QLatin1String("sync") || action == QLatin1String("clear-tasks")) {
         if (c.args.size() != 1)
-            co_return usage(QStringLiteral("sync takes no argument"));
-        co_return co_await sync();
+            co_return usage(action + QStringLiteral(" takes no argument"));
+        if (action == QLatin1String("sync"))
+            co_return co_await sync();
+        co_return co_await clearTasks(c.json());
     }
     if (action == QLatin1String("pause")) {
         if (c.args.size() != 2)
@@ -493,7 +557,7 @@ QCoro::Task<int> runSchedule(CtlContext c) {
     }
     if (!withId.contains(action))
         co_return usage(QStringLiteral("schedule takes list, add, remove, enable, disable, skip, "
-                                       "pause, run or sync, not ") +
+                                       "pause, run, sync or clear-tasks, not ") +
                         visibleText(action));
     if (c.args.size() != 2)
         co_return usage(action + QStringLiteral(" takes the entry's ID"));
@@ -511,6 +575,7 @@ const CtlRegistrar scheduleCommand(CtlCommand{
     runSchedule,
     {QStringLiteral("--do"), QStringLiteral("--bridge"), QStringLiteral("--days"),
      QStringLiteral("--at"), QStringLiteral("--in"), QStringLiteral("--today"),
-     QStringLiteral("--once"), QStringLiteral("--late"), QStringLiteral("--due")}});
+     QStringLiteral("--once"), QStringLiteral("--late"), QStringLiteral("--due"),
+     QStringLiteral("--appdata")}});
 
 } // namespace

@@ -1,78 +1,62 @@
 #include "target.h"
 
 #include "ctl_command.h"
-#include "link/local_exchange.h"
+#include "link/bridge_address.h"
 #include "options/bridge_options_file.h"
+#include "registry/saved_address.h"
 #include "registry/store_file.h"
 #include "visible_text.h"
 
-#include <QHostAddress>
-#include <QRegularExpression>
 #include <algorithm>
+
+QString ctlHostFlag() {
+    return QStringLiteral("--host");
+}
 
 namespace {
 
-// Host and port of an address as typed; none when it is not of that shape.
-struct HostPort {
-    QString host;
-    bool bracketed = false;
+// What the text is as an address, when no saved bridge is meant by it.
+enum class Reading {
+    Address,    // one to send to
+    Doubtful,   // one a person and the socket read differently
+    NotAddress, // none, or a name that is not looked up without --host
 };
 
-std::optional<HostPort> splitAddress(const QString &text) {
-    static const QRegularExpression form(
-        QStringLiteral("^(?:\\[([^\\]]*)\\]|([^:\\[\\]]*))(?::([0-9]{1,5}))?$"));
-    const auto m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    if (m.hasCaptured(3)) {
-        const int port = m.captured(3).toInt();
-        if (port < 1 || port > 65535)
-            return std::nullopt;
+Reading readingOf(const BridgeAddress &address, const QString &text, bool host) {
+    if (address.doubt())
+        return Reading::Doubtful;
+    switch (address.kind()) {
+    case BridgeAddress::Kind::None:
+        return Reading::NotAddress;
+    case BridgeAddress::Kind::Name:
+        return !address.isBareName() || host ? Reading::Address : Reading::NotAddress;
+    case BridgeAddress::Kind::Ip:
+        break;
     }
-    const bool bracketed = m.hasCaptured(1);
-    return HostPort{bracketed ? m.captured(1) : m.captured(2), bracketed};
+    // A number alone ("101") is an IPv4 address to the socket, and as much a nickname
+    // mistyped.
+    return host || text.contains(u'.') || text.contains(u':') ? Reading::Address
+                                                              : Reading::NotAddress;
 }
 
-bool isIpv4(const QString &host) {
-    static const QRegularExpression form(
-        QStringLiteral("^(?:(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])\\.){3}"
-                       "(?:25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])$"));
-    return form.match(host).hasMatch();
+// Written as an address: an IP address with a dot or in brackets, or localhost. A name
+// or nickname that reads so is ambiguous when no saved bridge has that address.
+bool writtenAsAddress(const BridgeAddress &address, const QString &text) {
+    if (address.kind() == BridgeAddress::Kind::Ip)
+        return text.contains(u'.') || text.startsWith(u'[');
+    return address.kind() == BridgeAddress::Kind::Name &&
+           address.host() == QLatin1String("localhost");
 }
 
-bool isIpv6(const QString &host) {
-    return QHostAddress(host).protocol() == QAbstractSocket::IPv6Protocol;
-}
-
-bool isHostName(const QString &host) {
-    static const QRegularExpression form(
-        QStringLiteral("^(?=.{1,253}$)[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
-                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)*$"));
-    return form.match(host).hasMatch();
-}
-
-// The endpoint an address names, written one way: the host in lower case (localhost as
-// 127.0.0.1, an IPv6 address in its canonical form, in brackets) and the port, 80 when
-// none is given. Empty for text that is not an address. "192.168.0.23" and
-// "192.168.0.23:80" name the same bridge, and so must reach the same saved one.
-QString endpointOf(const QString &text) {
-    const auto address = splitAddress(text);
-    if (!address || address->host.isEmpty())
-        return {};
-    const int colon = text.lastIndexOf(u':');
-    const bool hasPort = colon >= 0 && (!address->bracketed || text.at(colon - 1) == u']');
-    const QString port =
-        hasPort ? QString::number(text.mid(colon + 1).toInt()) : QStringLiteral("80");
-    QString host = address->host.toLower();
-    if (host == QLatin1String("localhost"))
-        host = QStringLiteral("127.0.0.1");
-    if (address->bracketed) {
-        const QHostAddress v6(host);
-        if (v6.protocol() != QAbstractSocket::IPv6Protocol)
-            return {};
-        host = u'[' + v6.toString() + u']';
-    }
-    return host + u':' + port;
+int doubtful(const QString &target, const BridgeAddress &address) {
+    const BridgeAddress::Doubt &doubt = *address.doubt();
+    QString why = QStringLiteral("qx7dctl: %1 is not taken as an address: %2 begins with 0, "
+                                 "which makes it octal, and the connection would go to %3")
+                      .arg(visibleText(target), visibleText(doubt.part), address.text());
+    if (!doubt.asDecimal.isEmpty())
+        why += QStringLiteral(", not to %1").arg(doubt.asDecimal);
+    ctlErr(why + QStringLiteral("; write the address without leading zeros"));
+    return CtlUsage;
 }
 
 QString deviceText(const SavedDevice &d) {
@@ -85,7 +69,7 @@ int ambiguous(const QString &target, const CtlTarget &found) {
     ctlErr(QStringLiteral("qx7dctl: %1 is ambiguous; it could mean:").arg(visibleText(target)));
     const bool savedAddress = std::any_of(found.candidates.cbegin(), found.candidates.cend(),
                                           [&](const SavedDevicePtr &d) { return d->ip == target; });
-    if (ctlLooksLikeAddress(target) && !savedAddress)
+    if (writtenAsAddress(BridgeAddress::read(target), target) && !savedAddress)
         ctlErr(QStringLiteral("  the bridge at the address %1").arg(visibleText(target)));
     for (const SavedDevicePtr &d : found.candidates)
         ctlErr(QStringLiteral("  ") + deviceText(*d));
@@ -95,28 +79,27 @@ int ambiguous(const QString &target, const CtlTarget &found) {
 
 } // namespace
 
-CtlTarget CtlTarget::find(const QList<SavedDevicePtr> &devices, const QString &target) {
+QCoro::Task<CtlTarget> CtlTarget::find(QList<SavedDevicePtr> devices, QString target, bool host) {
     CtlTarget found;
-    for (const SavedDevicePtr &d : devices) {
-        if (d->ip == target)
-            found.candidates.append(d);
-    }
-    // The same address written another way: a saved bridge's locks must hold whichever
-    // way its address is typed.
-    const QString endpoint = endpointOf(target);
-    if (found.candidates.isEmpty() && !endpoint.isEmpty()) {
+    const BridgeAddress address = BridgeAddress::read(target);
+    if (address.doubt()) {
+        // Only its text as saved: where it leads is not what the person may mean.
         for (const SavedDevicePtr &d : devices) {
-            if (endpointOf(d->ip) == endpoint)
+            if (d->ip == target)
                 found.candidates.append(d);
         }
+    } else {
+        const bool lookUp = host || !address.isBareName();
+        found.candidates = co_await SavedAddress::bridgesAt(
+            devices, target, lookUp ? SavedAddress::Lookup::Names : SavedAddress::Lookup::None);
     }
-    if (found.candidates.isEmpty()) {
+    if (found.candidates.isEmpty() && !host) {
         for (const SavedDevicePtr &d : devices) {
             if ((!d->nick.isEmpty() && d->nick == target) ||
                 (!d->name.isEmpty() && d->name == target))
                 found.candidates.append(d);
         }
-        if (found.candidates.size() == 1 && ctlLooksLikeAddress(target))
+        if (found.candidates.size() == 1 && writtenAsAddress(address, target))
             found.ambiguous = true; // a name that reads as an address not saved
     }
     if (found.candidates.size() > 1)
@@ -125,61 +108,82 @@ CtlTarget CtlTarget::find(const QList<SavedDevicePtr> &devices, const QString &t
         found.device = found.candidates.first();
     if (!found.ambiguous)
         found.candidates.clear();
-    return found;
+    co_return found;
 }
 
-bool ctlIsAddress(const QString &text) {
-    const auto address = splitAddress(text);
-    if (!address)
+bool ctlTakesAddress(const QString &target, bool host, int *code) {
+    const BridgeAddress address = BridgeAddress::read(target);
+    switch (readingOf(address, target, host)) {
+    case Reading::Address:
+        return true;
+    case Reading::Doubtful:
+        *code = doubtful(target, address);
         return false;
-    const bool hostOk = address->bracketed ? isIpv6(address->host)
-                                           : isIpv4(address->host) || isHostName(address->host);
-    return hostOk && LocalExchange::acceptsAddress(text);
+    case Reading::NotAddress:
+        break;
+    }
+    ctlErr(QStringLiteral("qx7dctl: not an address (an IP address or a host name with a dot; "
+                          "--host takes a name without one): ") +
+           visibleText(target));
+    *code = CtlUsage;
+    return false;
 }
 
-bool ctlLooksLikeAddress(const QString &text) {
-    const auto address = splitAddress(text);
-    if (!address)
-        return false;
-    if (address->bracketed)
-        return isIpv6(address->host);
-    return isIpv4(address->host) ||
-           address->host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
-}
-
-SavedDevicePtr ctlSavedTarget(const QList<SavedDevicePtr> &devices, const QString &target,
-                              int *code) {
-    const CtlTarget found = CtlTarget::find(devices, target);
+QCoro::Task<SavedDevicePtr> ctlSavedTarget(QList<SavedDevicePtr> devices, QString target,
+                                           int *code) {
+    const CtlTarget found = co_await CtlTarget::find(devices, target);
     if (found.ambiguous) {
         *code = ambiguous(target, found);
     } else if (!found.device) {
-        *code = ctlNoSavedBridge(target);
+        *code = ctlNoSuchTarget(target);
     }
-    return found.device;
+    co_return found.device;
 }
 
-int ctlNoSavedBridge(const QString &target) {
-    ctlErr(QStringLiteral("qx7dctl: no saved bridge named or at ") + visibleText(target));
-    return CtlNoAnswer;
+int ctlNoSuchTarget(const QString &target) {
+    const BridgeAddress address = BridgeAddress::read(target);
+    switch (readingOf(address, target, false)) {
+    case Reading::Doubtful:
+        return doubtful(target, address);
+    case Reading::Address:
+        ctlErr(QStringLiteral("qx7dctl: no saved bridge at ") + visibleText(target));
+        return CtlUsage;
+    case Reading::NotAddress:
+        break;
+    }
+    ctlErr(QStringLiteral("qx7dctl: no saved bridge has the nickname or name %1, and it is not "
+                          "an address (an IP address or a host name with a dot, with :PORT or "
+                          "not; --host takes a name without a dot as a host name)")
+               .arg(visibleText(target)));
+    return CtlUsage;
 }
 
-std::optional<OrderTarget> ctlOrderTarget(const QString &target) {
+QCoro::Task<std::optional<OrderTarget>> ctlOrderTarget(QString target, bool host) {
     // Only reads: the devices the file holds up to any fault.
     const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
-    const CtlTarget found = CtlTarget::find(devices, target);
+    const CtlTarget found = co_await CtlTarget::find(devices, target, host);
     if (found.ambiguous) {
         ambiguous(target, found);
-        return std::nullopt;
+        co_return std::nullopt;
     }
     if (found.device)
-        return OrderTarget::of(found.device, devices);
-    if (!ctlIsAddress(target)) {
-        ctlErr(QStringLiteral("qx7dctl: not a saved bridge, nor an address (HOST or HOST:PORT, "
-                              "[IPv6]:PORT): ") +
-               visibleText(target));
-        return std::nullopt;
+        co_return OrderTarget::of(found.device, devices);
+    const BridgeAddress address = BridgeAddress::read(target);
+    switch (readingOf(address, target, host)) {
+    case Reading::Address:
+        co_return OrderTarget::at(address.text());
+    case Reading::Doubtful:
+        doubtful(target, address);
+        co_return std::nullopt;
+    case Reading::NotAddress:
+        break;
     }
-    return OrderTarget::at(target);
+    ctlNoSuchTarget(target);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<OrderTarget>> ctlOrderTarget(const CtlContext &c) {
+    return ctlOrderTarget(c.args.value(0), c.flags.contains(ctlHostFlag()));
 }
 
 QCoro::Task<std::optional<BridgeOptions>> ctlOptionsOf(OrderTarget target, bool *unreadable) {
@@ -194,9 +198,9 @@ QCoro::Task<std::optional<BridgeOptions>> ctlOptionsOf(OrderTarget target, bool 
     co_return *options;
 }
 
-std::optional<Qx7d> ctlLink(const QString &target) {
-    const std::optional<OrderTarget> found = ctlOrderTarget(target);
+QCoro::Task<std::optional<Qx7d>> ctlLink(const CtlContext &c) {
+    const std::optional<OrderTarget> found = co_await ctlOrderTarget(c);
     if (!found)
-        return std::nullopt;
-    return found->link;
+        co_return std::nullopt;
+    co_return found->link;
 }

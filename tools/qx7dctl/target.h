@@ -10,39 +10,51 @@
 #include <QString>
 #include <optional>
 
+struct CtlContext;
+
 // What a TARGET argument names among the saved bridges.
 //
-// An address comes first: a TARGET equal to the address of a saved bridge means that
+// An address comes first: a TARGET that reaches the address of a saved bridge, however
+// either is written (127.1 is 127.0.0.1, a host name is its addresses), means that
 // bridge, whatever nickname or name another bridge has (a bridge chooses its own name,
-// so a name must never capture orders typed as an address). Otherwise the bridges
-// whose nickname or name equals TARGET: exactly one is the bridge meant. More than
-// one, or any at all when TARGET is itself written as an address, leave it ambiguous.
+// so a name must never capture orders typed as an address). Otherwise the bridges whose
+// nickname or name equals TARGET: exactly one is the bridge meant. More than one, or any
+// at all when TARGET is itself written as an IP address or localhost, leave it ambiguous.
+//
+// A name without a dot is looked up as a host name only when the person says so
+// (--host); a mistyped nickname is then not sent to the name service as if it were one.
+// With --host, TARGET is a host and no nickname or name.
 struct CtlTarget {
     SavedDevicePtr device;            // the one saved bridge it names
     QList<SavedDevicePtr> candidates; // when ambiguous: every saved bridge it could mean
     bool ambiguous = false;
 
-    static CtlTarget find(const QList<SavedDevicePtr> &devices, const QString &target);
+    static QCoro::Task<CtlTarget> find(QList<SavedDevicePtr> devices, QString target,
+                                       bool host = false);
 };
 
-// A host (a name, an IPv4 address or an [IPv6] address) with an optional port from 1
-// to 65535, and nothing else: an address a bridge can be reached at.
-bool ctlIsAddress(const QString &text);
-// An IP address or localhost, with or without a port: what a person types for an
-// address rather than for a name.
-bool ctlLooksLikeAddress(const QString &text);
+// The option that takes a name without a dot as a host name, for the commands whose
+// TARGET may be an address.
+QString ctlHostFlag();
+
+// TARGET reads as an address a bridge can be reached at: an IP address, or a host name
+// that has a dot or is localhost, or any host name with --host (host). Says why not,
+// with *code set to the exit code, when it does not.
+bool ctlTakesAddress(const QString &target, bool host, int *code);
 
 // The saved bridge for TARGET in devices; none, with the message written and *code set
-// (CtlUsage when ambiguous, CtlNoAnswer when no saved bridge is meant), otherwise.
-SavedDevicePtr ctlSavedTarget(const QList<SavedDevicePtr> &devices, const QString &target,
-                              int *code);
-// Says that no saved bridge answers to the target; the exit code to return.
-int ctlNoSavedBridge(const QString &target);
+// to CtlUsage (ambiguous, doubtful, or no saved bridge meant), otherwise.
+QCoro::Task<SavedDevicePtr> ctlSavedTarget(QList<SavedDevicePtr> devices, QString target,
+                                           int *code);
+// Says that TARGET names no saved bridge: "no saved bridge at" an address, or that it is
+// no saved bridge's nickname or name and no address; CtlUsage.
+int ctlNoSuchTarget(const QString &target);
 
 // The bridge TARGET names, for an order: a saved bridge as it is now (its title, address,
-// name and link), or the address as typed. None, with the message written, as for
-// ctlLink().
-std::optional<OrderTarget> ctlOrderTarget(const QString &target);
+// name and link), or the address as typed, written one way. None, with the message
+// written, as for ctlLink().
+QCoro::Task<std::optional<OrderTarget>> ctlOrderTarget(QString target, bool host = false);
+QCoro::Task<std::optional<OrderTarget>> ctlOrderTarget(const CtlContext &c);
 
 // What the person set up for the target's saved bridge (channel names, locks); none for
 // an address as typed, or a bridge without options. unreadable, when given, is set when
@@ -50,7 +62,8 @@ std::optional<OrderTarget> ctlOrderTarget(const QString &target);
 QCoro::Task<std::optional<BridgeOptions>> ctlOptionsOf(OrderTarget target,
                                                        bool *unreadable = nullptr);
 
-// The link for TARGET: a saved bridge's own link (with its cloud identity when it is
-// remote-ready), or the address as typed. None, with the message written, when TARGET
-// is ambiguous or neither a saved bridge nor an address: a usage error.
-std::optional<Qx7d> ctlLink(const QString &target);
+// The link for the context's TARGET (its first argument, --host as given): a saved
+// bridge's own link (with its cloud identity when it is remote-ready), or the address
+// as typed. None, with the message written, when TARGET is ambiguous, doubtful or
+// neither a saved bridge nor an address: a usage error.
+QCoro::Task<std::optional<Qx7d>> ctlLink(const CtlContext &c);

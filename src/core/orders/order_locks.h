@@ -7,8 +7,8 @@
 
 #include <optional>
 
-// What a bridge's locks make of an order, judged at the moment it is placed, for every
-// sender alike:
+// What a bridge's locks make of an order, judged as they are right before it goes out
+// (read again after every wait of the order), for every sender alike:
 //
 // - A locked bridge takes no order (Refusal::Locked) unless the order passes the bridge
 //   lock on purpose (qx7dctl --force).

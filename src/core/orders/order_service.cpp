@@ -1,6 +1,7 @@
 #include "orders/order_service.h"
 
 #include "base/clock.h"
+#include "link/bridge_address.h"
 #include "oplog/log_writer.h"
 #include "registry/saved_device.h"
 
@@ -10,7 +11,9 @@ OrderTarget OrderTarget::of(const SavedDevicePtr &device, QList<SavedDevicePtr> 
 }
 
 OrderTarget OrderTarget::at(const QString &address) {
-    return OrderTarget{QStringLiteral("QX7D"), address, QString(), Qx7d(address), nullptr, {}};
+    const BridgeAddress read = BridgeAddress::read(address);
+    const QString written = read.isAddress() ? read.text() : address;
+    return OrderTarget{QStringLiteral("QX7D"), written, QString(), Qx7d(written), nullptr, {}};
 }
 
 OrderService::OrderService(std::shared_ptr<LogWriter> log)

@@ -30,15 +30,17 @@ struct OrderTarget {
     QList<SavedDevicePtr> registry;
 
     static OrderTarget of(const SavedDevicePtr &device, QList<SavedDevicePtr> registry = {});
-    // An address that no saved bridge has.
+    // An address that no saved bridge has, written one way (BridgeAddress: 127.1 as
+    // 127.0.0.1). Should a bridge be saved at it when the order is placed, however either
+    // is written, the order goes to that saved bridge (PlacedOrder).
     static OrderTarget at(const QString &address);
 };
 
 // The one way an order travels: every sender (the device screen, the power sequence,
 // qx7dctl) places its orders here, and each placed order is judged by the bridge's locks
-// as they are at that moment (OrderLocks), records itself, goes out through the bridge's
-// link and settles by the one table of rules (OrderRules). An order a lock refuses is
-// recorded with its refusal and never sent.
+// as they are when it goes out, read again after its last wait (OrderLocks), records
+// itself, goes out through the bridge's link and settles by the one table of rules
+// (OrderRules). An order a lock refuses is recorded with its refusal and never sent.
 class OrderService {
 public:
     struct Settings {

@@ -5,6 +5,8 @@
 #include "oplog/operation_codec.h"
 #include "options/bridge_options_file.h"
 #include "orders/order_locks.h"
+#include "registry/saved_address.h"
+#include "registry/store_file.h"
 
 #include <algorithm>
 
@@ -49,6 +51,12 @@ QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::millisecond
         _finish(State::NotSent, std::nullopt);
         co_return;
     }
+    // The wait for the log may have been long enough for a lock to be set.
+    if (recordFirst && !co_await _stillAllowed()) {
+        _answered.complete(false);
+        _finish(State::Refused, std::nullopt);
+        co_return;
+    }
     _state = State::Sending;
     _sentAt = Clock::now();
     if (!_rules.limitFromAnswer)
@@ -73,16 +81,21 @@ QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::millisecond
 }
 
 QCoro::Task<bool> PlacedOrder::_judge() {
+    const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    if (!_device)
+        co_await _findSaved();
     if (!_device)
         co_return true;
-    const std::shared_ptr<PlacedOrder> self = shared_from_this();
-    // Read as it is now: a lock set a moment ago by another program holds.
-    const BridgeOptionsFile::Content options = co_await BridgeOptionsFile::load();
+    // Read as it is now: a lock set a moment ago by another program holds. Read again
+    // after the status, which may take seconds: the verdict is the file's as it is when
+    // the order goes out, not as it was before that wait.
+    BridgeOptionsFile::Content options = co_await BridgeOptionsFile::load();
+    if (OrderLocks::needStatus(_order, options.of(_device, _registry), options.unreadable)) {
+        _current = co_await _link.status();
+        options = co_await BridgeOptionsFile::load();
+    }
     const BridgeOptions *mine = options.of(_device, _registry);
-    std::optional<DeviceStatus> current;
-    if (OrderLocks::needStatus(_order, mine, options.unreadable))
-        current = co_await _link.status();
-    const OrderLocks judged = OrderLocks::judge(_order, mine, options.unreadable, current);
+    const OrderLocks judged = OrderLocks::judge(_order, mine, options.unreadable, _current);
     _order = judged.order;
     if (!_order.isPower()) {
         _record.maskBefore = _order.maskBefore;
@@ -95,9 +108,48 @@ QCoro::Task<bool> PlacedOrder::_judge() {
         for (int i = 0; i < BridgeOptions::channelCount; ++i)
             _record.channelNames.append(mine->channelName(i));
     }
+    _options = mine ? std::optional<BridgeOptions>(*mine) : std::nullopt;
     _refusal = judged.refused;
     _refusedChannels = judged.channels;
     co_return !judged.refused;
+}
+
+QCoro::Task<bool> PlacedOrder::_stillAllowed() {
+    if (!_device)
+        co_return true;
+    const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    const BridgeOptionsFile::Content options = co_await BridgeOptionsFile::load();
+    const BridgeOptions *mine = options.of(_device, _registry);
+    _options = mine ? std::optional<BridgeOptions>(*mine) : std::nullopt;
+    // The order as recorded, against the locks as they are now. A lock lifted meanwhile
+    // changes nothing of it; one set meanwhile refuses it, and so does one that it would
+    // now pass or keep a channel for, which its line, written already, does not say.
+    const OrderLocks again = OrderLocks::judge(_order, mine, options.unreadable, _current);
+    if (!again.refused && again.order.mask == _order.mask && (!again.forced || _record.forced))
+        co_return true;
+    Order plain = _order;
+    plain.overrides = 0;
+    const OrderLocks unforced = OrderLocks::judge(plain, mine, options.unreadable, _current);
+    const OrderLocks &why = again.refused ? again : unforced;
+    _refusal = why.refused.value_or(OperationOutcome::Refusal::ChannelLocked);
+    _refusedChannels = why.channels;
+    co_return false;
+}
+
+QCoro::Task<void> PlacedOrder::_findSaved() {
+    const std::shared_ptr<PlacedOrder> self = shared_from_this();
+    const QList<SavedDevicePtr> devices = StoreFile::read(StoreFile::location()).devices;
+    if (devices.isEmpty())
+        co_return;
+    const QList<SavedDevicePtr> saved = co_await SavedAddress::bridgesAt(devices, _record.address);
+    if (saved.isEmpty())
+        co_return;
+    _device = saved.first();
+    _registry = devices;
+    _link = _device->link();
+    _record.title = _device->title();
+    _record.address = _device->ip;
+    _record.name = _device->name;
 }
 
 QCoro::Task<std::optional<DeviceStatus>> PlacedOrder::answer() const {

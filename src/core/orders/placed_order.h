@@ -5,6 +5,7 @@
 #include "link/device_status.h"
 #include "link/qx7d.h"
 #include "oplog/operation_log.h"
+#include "options/bridge_options.h"
 #include "orders/order.h"
 #include "orders/order_rules.h"
 #include "registry/saved_device.h"
@@ -53,6 +54,8 @@ public:
     const std::optional<DeviceStatus> &lastStatus() const { return _lastStatus; }
     // The latest answer for it came through the relay.
     bool viaRelay() const { return _relay; }
+    // The link it goes through: the target's, or that of the saved bridge it went to.
+    const Qx7d &link() const { return _link; }
     // Why it was not sent (NotSent only).
     const QString &notSentWhy() const { return _notSentWhy; }
     // Why a lock refused it (Refused only), and for a unit with a locked channel in use
@@ -61,6 +64,10 @@ public:
     qint64 refusedChannels() const { return _refusedChannels; }
     // The order as it went out, its mask with the locked channels carried over.
     const Order &sent() const { return _order; }
+    // The saved bridge's options as the locks were last judged by, right before the
+    // order went out or was refused; none for a bridge without options or an address no
+    // bridge is saved at.
+    const std::optional<BridgeOptions> &options() const { return _options; }
     // When the order went out, on Clock.
     Clock::Duration sentAt() const { return _sentAt; }
     // The limit is running: the order was sent, and, for rules that count from the
@@ -95,6 +102,13 @@ private:
 
     // Judges the order by the bridge's locks as they are now; false when they refuse it.
     QCoro::Task<bool> _judge();
+    // The locks read again once the order's line is in the log, right before it goes
+    // out; false, with the refusal set, when they no longer let it go as recorded.
+    QCoro::Task<bool> _stillAllowed();
+    // An order to an address that no saved bridge had when it was typed: the saved
+    // bridge at that address now, however either is written, if there is one, takes it
+    // (its locks, its name in the log, its link).
+    QCoro::Task<void> _findSaved();
 
     Order _order;
     OrderRules _rules;
@@ -102,6 +116,8 @@ private:
     QList<SavedDevicePtr> _registry;
     std::optional<OperationOutcome::Refusal> _refusal;
     qint64 _refusedChannels = 0;
+    std::optional<BridgeOptions> _options;
+    std::optional<DeviceStatus> _current; // the status the locks were judged with
     OperationOrder _record;
     Qx7d _link;
     std::shared_ptr<LogWriter> _log;

@@ -2,6 +2,7 @@
 
 #include "base/clock.h"
 #include "registry/beside_registry.h"
+#include "schedule/schedule_tasks.h"
 
 #include <QDir>
 #include <QFile>
@@ -216,7 +217,9 @@ namespace {
 QCoro::Task<void> ScheduleFile::forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices) {
     if (!QFileInfo::exists(location()))
         co_return;
+    QStringList goneIds;
     const std::function<bool(Content &)> change = [&](Content &content) {
+        goneIds.clear();
         QList<BridgeRef> refs;
         QList<qsizetype> at;
         for (qsizetype i = 0; i < content.entries.size(); ++i) {
@@ -233,8 +236,14 @@ QCoro::Task<void> ScheduleFile::forgetBridge(SavedDevicePtr device, QList<SavedD
                 gone.append(at.at(k));
         }
         for (qsizetype k = gone.size() - 1; k >= 0; --k)
-            content.entries.removeAt(gone.at(k));
+            goneIds.append(content.entries.takeAt(gone.at(k)).id);
         return !gone.isEmpty();
     };
-    co_await update(change);
+    const QString why = co_await update(change);
+    if (!why.isEmpty())
+        co_return;
+    // Their tasks go with them: nothing would start them but to find no entry.
+    const ScheduleTasks tasks;
+    for (const QString &id : std::as_const(goneIds))
+        co_await tasks.remove(id);
 }

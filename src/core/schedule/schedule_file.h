@@ -72,6 +72,6 @@ public:
     static QHash<QString, QString> keptEntries();
 
     // The bridge is removed from the registry on purpose: the entries that switch it
-    // leave the file.
+    // leave the file, and their tasks the computer's scheduler.
     static QCoro::Task<void> forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices);
 };

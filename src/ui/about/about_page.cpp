@@ -2,8 +2,11 @@
 
 #include "about/license_page.h"
 #include "registry/device_store.h"
+#include "registry/settings_file.h"
 #include "shell/screen_stack.h"
+#include "shell/still_shown.h"
 #include "style/theme.h"
+#include "update/update_check.h"
 #include "widgets/buttons.h"
 #include "widgets/list_row.h"
 
@@ -152,6 +155,45 @@ AboutPage::AboutPage(std::function<bool(const QUrl &)> open, QWidget *parent)
     connect(openFolder, &QPushButton::clicked, this, [this] { _openFolder(); });
     connect(copyPath, &QPushButton::clicked, this, [this] { _copyPath(); });
 
+    _update = new QWidget(column);
+    auto *update = new QVBoxLayout(_update);
+    update->setContentsMargins(0, 8, 0, 0);
+    update->setSpacing(8);
+    update->addWidget(
+        label(QStringLiteral("업데이트"), Theme::font(16, QFont::Bold), r.onSurface, _update));
+    _updateNote = label(QString(), Theme::font(15, QFont::Medium), r.onSurface, _update);
+    _updateNote->setObjectName(QStringLiteral("aboutUpdateNote"));
+    update->addWidget(_updateNote);
+    _updateSha = label(QString(), Theme::font(13), r.onSurfaceVariant, _update);
+    _updateSha->setObjectName(QStringLiteral("aboutUpdateSha"));
+    _updateSha->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    update->addWidget(_updateSha);
+    auto *updateActions = new QHBoxLayout;
+    updateActions->setSpacing(8);
+    _updateOpen =
+        Buttons::filled(QStringLiteral("내려받기 페이지 열기"), Icons::Name::OpenInNew, _update);
+    _updateOpen->setObjectName(QStringLiteral("aboutUpdateOpen"));
+    _updateCheck = Buttons::outlined(QStringLiteral("지금 확인"), Icons::Name::Refresh, _update);
+    _updateCheck->setObjectName(QStringLiteral("aboutUpdateCheck"));
+    _updateCopySha =
+        Buttons::outlined(QStringLiteral("SHA-256 복사"), Icons::Name::ContentCopy, _update);
+    _updateCopySha->setObjectName(QStringLiteral("aboutUpdateCopySha"));
+    updateActions->addWidget(_updateOpen);
+    updateActions->addWidget(_updateCopySha);
+    updateActions->addWidget(_updateCheck);
+    updateActions->addStretch(1);
+    update->addLayout(updateActions);
+    layout->addWidget(_update);
+    connect(_updateOpen, &QPushButton::clicked, this, [this] { _openDownload(); });
+    connect(_updateCheck, &QPushButton::clicked, this, [this] { checkForUpdate(); });
+    connect(_updateCopySha, &QPushButton::clicked, this, [this] {
+        if (const auto newer = _updateRecord.newerThan(QStringLiteral(QX7D_VERSION))) {
+            QGuiApplication::clipboard()->setText(newer->sha256);
+            showMessage(QStringLiteral("SHA-256을 복사했습니다."), kMessageMs);
+        }
+    });
+    _redrawUpdate();
+
     layout->addSpacing(8);
     layout->addWidget(
         label(QStringLiteral("라이선스"), Theme::font(16, QFont::Bold), r.onSurface, column));
@@ -172,6 +214,87 @@ AboutPage::AboutPage(std::function<bool(const QUrl &)> open, QWidget *parent)
         });
     }
     layout->addStretch(1);
+    reloadUpdate();
+}
+
+QCoro::Task<void> AboutPage::reloadUpdate() {
+    const StillShown shown(this);
+    const QJsonObject settings = co_await SettingsFile::load();
+    if (!shown)
+        co_return;
+    _updateSettings = UpdateSettings::fromJson(settings.value(UpdateSettings::key()));
+    _updateRecord = UpdateRecord::fromJson(settings.value(UpdateRecord::key()));
+    _updateRead = true;
+    _redrawUpdate();
+    emit updateShown();
+}
+
+QCoro::Task<void> AboutPage::checkForUpdate() {
+    if (_checking || !_updateSettings.feedUrl())
+        co_return;
+    _checking = true;
+    _redrawUpdate();
+    const StillShown shown(this);
+    const UpdateRecord record = co_await UpdateCheck::runNow();
+    if (!shown)
+        co_return;
+    _checking = false;
+    _updateRecord = record;
+    _redrawUpdate();
+    if (!record.problem.isEmpty())
+        showMessage(QStringLiteral("새 버전을 확인하지 못했습니다."), kMessageMs);
+    emit updateShown();
+}
+
+void AboutPage::_openDownload() {
+    const std::optional<UpdateFeed> newer = _updateRecord.newerThan(QStringLiteral(QX7D_VERSION));
+    // Only a web page: whatever the file says, nothing else is handed to the desktop.
+    if (!newer || !UpdateFeed::isWebAddress(newer->url))
+        return;
+    if (!_open(newer->url))
+        showMessage(QStringLiteral("브라우저를 열 수 없습니다."), kMessageMs);
+}
+
+void AboutPage::_redrawUpdate() {
+    const std::optional<UpdateFeed> newer = _updateRecord.newerThan(QStringLiteral(QX7D_VERSION));
+    const bool feed = !_updateSettings.feed.isEmpty();
+    _update->setVisible(_updateRead && (feed || newer));
+    const QString checked = _updateRecord.checkedAt.isValid()
+                                ? QStringLiteral(" (마지막 확인 %1)")
+                                      .arg(_updateRecord.checkedAt.toLocalTime().toString(
+                                          QStringLiteral("yyyy-MM-dd HH:mm")))
+                                : QString();
+    QString note;
+    if (_checking)
+        note = QStringLiteral("새 버전을 확인하는 중…");
+    else if (newer)
+        note = QStringLiteral("새 버전 ") + newer->version;
+    else if (feed && !_updateSettings.feedUrl())
+        note = QStringLiteral("업데이트 주소가 https 주소가 아니어서 확인할 수 없습니다.");
+    else if (!_updateRecord.checkedAt.isValid())
+        note = QStringLiteral("아직 확인하지 않았습니다.");
+    else if (!_updateRecord.problem.isEmpty() && !_updateRecord.newest)
+        note = QStringLiteral("새 버전을 확인하지 못했습니다.") + checked;
+    else
+        note = QStringLiteral("최신 버전입니다.") + checked;
+    _updateNote->setText(note);
+    _updateNote->setAccessibleName(note);
+    _updateSha->setVisible(newer.has_value());
+    if (newer) {
+        // In groups of eight, so that it wraps on a narrow window and reads in steps; the
+        // button copies it whole.
+        QStringList groups;
+        for (qsizetype at = 0; at < newer->sha256.size(); at += 8)
+            groups.append(newer->sha256.mid(at, 8));
+        _updateSha->setText(QStringLiteral("지금 버전 %1. 내려받은 파일의 SHA-256이 이 값과 같은지 "
+                                           "확인한 뒤 설치하세요.\nSHA-256: %2")
+                                .arg(QStringLiteral(QX7D_VERSION), groups.join(QLatin1Char(' '))));
+        _updateSha->setAccessibleName(_updateSha->text());
+    }
+    _updateOpen->setVisible(newer.has_value());
+    _updateCopySha->setVisible(newer.has_value());
+    _updateCheck->setVisible(_updateSettings.feedUrl().has_value());
+    _updateCheck->setEnabled(!_checking);
 }
 
 void AboutPage::_openFolder() {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "shell/screen.h"
+#include "update/update_record.h"
+#include "update/update_settings.h"
 
+#include <QCoroTask>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -12,6 +15,11 @@ class QPushButton;
 // "정보": the program's name and version, the Qt it runs on, the commit it was built
 // from, the data folder (opened in the file manager or its path copied), and the
 // licences of what the program ships, each readable on a screen of its own.
+//
+// With an update feed set (or a newer version found by an earlier check), what the last
+// check found: "새 버전 x.y.z" with its SHA-256 and a button that opens its download
+// page in the browser, or that this version is the newest; and "지금 확인", which asks
+// the feed then. Nothing is downloaded here.
 class AboutPage : public Screen {
     Q_OBJECT
 public:
@@ -36,9 +44,30 @@ public:
     // A licence's whole text.
     static QString text(const Licence &licence);
 
+    // Reads the update feed's settings and the last check's record again and shows them.
+    QCoro::Task<void> reloadUpdate();
+    bool isUpdateRead() const { return _updateRead; }
+    // Asks the feed now and shows what it said.
+    QCoro::Task<void> checkForUpdate();
+
+signals:
+    void updateShown();
+
 private:
     void _openFolder();
     void _copyPath();
+    void _openDownload();
+    void _redrawUpdate();
 
     std::function<bool(const QUrl &)> _open;
+    UpdateSettings _updateSettings;
+    UpdateRecord _updateRecord;
+    bool _updateRead = false;
+    bool _checking = false;
+    QWidget *_update;
+    QLabel *_updateNote;
+    QLabel *_updateSha;
+    QPushButton *_updateOpen;
+    QPushButton *_updateCopySha;
+    QPushButton *_updateCheck;
 };

@@ -13,8 +13,9 @@ namespace AddFlow {
 inline constexpr int messageMs = 4000;
 
 // Asks for an address; registers the bridge there when it tells its version, and says
-// so in a transient message when it does not. The typed text is used as the address
-// with only its leading and trailing white space removed.
+// so in a transient message when it does not. The typed text, its leading and trailing
+// white space removed, is asked as the connection reads it (127.1 as 127.0.0.1); a bridge
+// saved already at that address, however either is written, keeps its entry.
 QCoro::Task<void> run(FindHost host);
 
 // The question of the add dialog.
@@ -22,5 +23,8 @@ TextQuestion question();
 
 // The message for an address that gave no version.
 QString noAnswerMessage(const QString &address);
+// The message for an address with a part that begins with 0, which the connection reads
+// as octal; empty for any other.
+QString leadingZeroMessage(const QString &typed);
 
 } // namespace AddFlow

@@ -161,19 +161,18 @@ QCoro::Task<void> SchedulePage::_change(std::function<bool(ScheduleFile::Content
         shown->showMessage(QStringLiteral("읽지 못한 예약 파일을 %1(으)로 보관했습니다.")
                                .arg(QFileInfo(kept).fileName()),
                            kMessageMs);
-    QStringList problems;
+    QStringList refused;
     if (!gone.isEmpty()) {
         const QString removed = co_await tasks.remove(gone);
         if (!removed.isEmpty())
-            problems.append(removed);
+            refused.append(removed);
     }
     const ScheduleFile::Content now = co_await ScheduleFile::load();
-    const QString synced = co_await tasks.sync(now);
-    if (!synced.isEmpty())
-        problems.append(synced);
+    const ScheduleTasks::Synced synced = co_await tasks.apply(now);
+    refused.append(synced.refused);
     if (!shown)
         co_return;
-    shown->_syncProblem = problems.join(QStringLiteral("; "));
+    shown->_refused = refused.join(QStringLiteral("; "));
     co_await shown->reload();
 }
 
@@ -264,6 +263,12 @@ QStringList SchedulePage::rowTexts(const QString &id) const {
 
 QString SchedulePage::problemText() const {
     QStringList parts;
+    // Before anything else: the change is in the file, but the scheduler did not take it.
+    if (!_refused.isEmpty())
+        parts.append(
+            QStringLiteral("컴퓨터의 예약 작업에 등록하지 못했습니다. 프로그램을 닫아 두면 "
+                           "예약이 실행되지 않습니다. (%1)")
+                .arg(_refused));
     if (_content.unreadable) {
         const QString name = QFileInfo(ScheduleFile::location()).fileName();
         parts.append(QStringLiteral("예약 파일(%1)을 읽지 못했습니다. 고칠 때까지 예약이 "
@@ -277,11 +282,9 @@ QString SchedulePage::problemText() const {
     else if (!_registered.listed && _loaded)
         parts.append(QStringLiteral("컴퓨터의 예약 작업 목록을 읽지 못했습니다."));
     const ScheduleTasks::Difference difference = ScheduleTasks::compare(_content, _registered.ids);
-    if (_registered.listed && !difference.missing.isEmpty())
+    if (_registered.listed && !difference.missing.isEmpty() && _refused.isEmpty())
         parts.append(QStringLiteral("컴퓨터의 예약 작업에서 빠진 예약이 %1개 있습니다.")
                          .arg(difference.missing.size()));
-    if (!_syncProblem.isEmpty() && parts.isEmpty())
-        parts.append(QStringLiteral("컴퓨터의 예약 작업에 등록하지 못했습니다."));
     return parts.join(u' ');
 }
 
@@ -371,7 +374,7 @@ void SchedulePage::_redraw() {
         _registered.listed && !ScheduleTasks::compare(_content, _registered.ids).missing.isEmpty();
     // While the file does not read, registering again would change nothing.
     _registerAgain->setVisible(!_content.unreadable &&
-                               (missing || (!_syncProblem.isEmpty() && !_registered.noManager)));
+                               (missing || (!_refused.isEmpty() && !_registered.noManager)));
     if (_content.pausedThrough && *_content.pausedThrough >= Clock::wallNow().date())
         _pauseText->setText(dateText(*_content.pausedThrough) +
                             QStringLiteral("까지 모든 예약을 중지했습니다."));

@@ -20,8 +20,8 @@ class QVBoxLayout;
 // occurrence and its last outcome from the operations log; an entry is added, switched
 // off and on, skipped once or deleted here, and every schedule paused through a date.
 // Each change is written at once and the computer's scheduler made to match; when it
-// does not (a task removed by hand, nothing to start the tasks), the screen says so and
-// offers to register them again.
+// does not (the scheduler refused a task, a task removed by hand, nothing to start the
+// tasks), the screen says so and offers to register them again.
 class SchedulePage : public Screen {
     Q_OBJECT
 public:
@@ -65,7 +65,8 @@ private:
     ScheduleFile::Content _content;
     QHash<QString, ScheduleRecord> _last;
     ScheduleTasks::Registered _registered;
-    QString _syncProblem;
+    // What the computer's scheduler did not take at the last change, in English.
+    QString _refused;
     bool _loaded = false;
 
     MessageCard *_problem;

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QSignalBlocker>
 
 namespace {
@@ -41,9 +42,20 @@ std::optional<qint64> seconds(std::chrono::seconds s) {
 // The members as they are to be in the file and as they were last written: a save
 // writes until both agree, and outlives the screen.
 struct SettingsPage::Saving {
-    QJsonObject tray, alerts;
-    QJsonObject trayWritten, alertsWritten;
+    struct Member {
+        QJsonObject wanted, written;
+    };
+    QMap<QString, Member> members;
     bool running = false;
+
+    // A member whose wanted value has not been written; none when all have.
+    std::optional<QString> unwritten() const {
+        for (auto it = members.cbegin(); it != members.cend(); ++it) {
+            if (it->wanted != it->written)
+                return it.key();
+        }
+        return std::nullopt;
+    }
 };
 
 SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *parent)
@@ -105,10 +117,19 @@ SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *pare
         [](D &d, std::optional<qint64> v) {
             d.unsteadyDropouts = v ? std::optional<int>(int(*v)) : std::nullopt;
         });
+    layout->addSpacing(12);
+    layout->addWidget(sectionLabel(QStringLiteral("업데이트"), column));
+    _checkUpdates = new QCheckBox(QStringLiteral("새 버전이 있는지 하루 한 번 확인"), column);
+    _checkUpdates->setObjectName(QStringLiteral("settingsCheckUpdates"));
+    layout->addWidget(_checkUpdates);
+    _updatesNote = noteLabel(column);
+    _updatesNote->setObjectName(QStringLiteral("settingsUpdatesNote"));
+    layout->addWidget(_updatesNote);
     layout->addStretch(1);
 
     connect(_stay, &QCheckBox::toggled, this, &SettingsPage::_onStayInTray);
     connect(_start, &QCheckBox::toggled, this, &SettingsPage::_onStartWithSession);
+    connect(_checkUpdates, &QCheckBox::toggled, this, &SettingsPage::_onCheckUpdates);
     _redraw();
     reload();
 }
@@ -134,19 +155,24 @@ QCoro::Task<void> SettingsPage::reload() {
         co_return;
     _trayMember = file.value(TraySettings::key()).toObject();
     _alertsMember = file.value(AlertSettings::key()).toObject();
+    _updatesMember = file.value(UpdateSettings::key()).toObject();
     _traySettings = TraySettings::fromJson(_trayMember);
     _traySettings.startWithSession = _session.isOn();
     _alerts = AlertSettings::fromJson(_alertsMember);
+    _updates = UpdateSettings::fromJson(_updatesMember);
     if (!_saving->running) {
-        _saving->tray = _saving->trayWritten = _trayMember;
-        _saving->alerts = _saving->alertsWritten = _alertsMember;
+        _saving->members[TraySettings::key()] = {_trayMember, _trayMember};
+        _saving->members[AlertSettings::key()] = {_alertsMember, _alertsMember};
+        _saving->members[UpdateSettings::key()] = {_updatesMember, _updatesMember};
     }
     _tray->setStayInTray(_traySettings.stayInTray);
     {
         const QSignalBlocker quietStay(_stay);
         const QSignalBlocker quietStart(_start);
+        const QSignalBlocker quietUpdates(_checkUpdates);
         _stay->setChecked(_traySettings.stayInTray);
         _start->setChecked(_traySettings.startWithSession);
+        _checkUpdates->setChecked(_updates.checksOnTheirOwn());
     }
     for (const Limit &limit : std::as_const(_limits))
         limit.field->setValue(limit.show(_alerts));
@@ -167,6 +193,26 @@ QString SettingsPage::sessionNote() const {
     if (_traySettings.stayInTray && SystemTray::isAvailable())
         return QStringLiteral("로그인하면 창 없이 알림 영역에서 시작합니다.");
     return QStringLiteral("로그인하면 QX7D 창이 열립니다.");
+}
+
+QString SettingsPage::updatesNote() const {
+    if (_updates.feed.isEmpty())
+        return QStringLiteral("업데이트 주소가 정해져 있지 않아 확인하지 않습니다. 설치 "
+                              "프로그램이나 관리자가 settings.json에 주소를 넣습니다.");
+    const std::optional<QUrl> feed = _updates.feedUrl();
+    if (!feed)
+        return QStringLiteral("업데이트 주소(%1)가 https 주소가 아니어서 확인하지 않습니다.")
+            .arg(_updates.feed);
+    return QStringLiteral("켜 두면 하루 한 번 %1에 새 버전이 있는지 묻고 \"정보\"에 "
+                          "알려 줍니다. 아무것도 내려받거나 설치하지 않습니다.")
+        .arg(feed->host());
+}
+
+void SettingsPage::_onCheckUpdates(bool on) {
+    _updates.check = on;
+    _saving->members[UpdateSettings::key()].wanted = _updates.toJson(_updatesMember);
+    _save();
+    _redraw();
 }
 
 void SettingsPage::_onStayInTray(bool on) {
@@ -209,7 +255,7 @@ void SettingsPage::_onLimit(const Limit &limit) {
     limit.field->setValue(read.value);
     if (next != _alerts) {
         _alerts = next;
-        _saving->alerts = _alerts.toJson(_alertsMember);
+        _saving->members[AlertSettings::key()].wanted = _alerts.toJson(_alertsMember);
         _save();
     }
     // The other voltage may have been refused only for standing against this one.
@@ -221,7 +267,7 @@ void SettingsPage::_onLimit(const Limit &limit) {
 }
 
 void SettingsPage::_wantTray() {
-    _saving->tray = _traySettings.toJson(_trayMember);
+    _saving->members[TraySettings::key()].wanted = _traySettings.toJson(_trayMember);
     _save();
 }
 
@@ -232,15 +278,12 @@ QCoro::Task<void> SettingsPage::_save() {
     saving->running = true;
     const StillShown shown(this);
     QString why;
-    while (why.isEmpty() &&
-           (saving->tray != saving->trayWritten || saving->alerts != saving->alertsWritten)) {
-        const bool trayChanged = saving->tray != saving->trayWritten;
-        const QString key = trayChanged ? TraySettings::key() : AlertSettings::key();
-        const QJsonObject member = trayChanged ? saving->tray : saving->alerts;
-        why = co_await SettingsFile::set(key, member);
+    while (const std::optional<QString> key = saving->unwritten()) {
+        const QJsonObject member = saving->members.value(*key).wanted;
+        why = co_await SettingsFile::set(*key, member);
         if (!why.isEmpty())
             break;
-        (trayChanged ? saving->trayWritten : saving->alertsWritten) = member;
+        saving->members[*key].written = member;
     }
     saving->running = false;
     if (!shown)
@@ -260,10 +303,13 @@ void SettingsPage::hideEvent(QHideEvent *event) {
 void SettingsPage::_redraw() {
     _stayNote->setText(trayNote());
     _startNote->setText(sessionNote());
+    _updatesNote->setText(updatesNote());
     _stay->setAccessibleDescription(trayNote());
     _start->setAccessibleDescription(sessionNote());
+    _checkUpdates->setAccessibleDescription(updatesNote());
     _stay->setEnabled(_loaded);
     _start->setEnabled(_loaded);
+    _checkUpdates->setEnabled(_loaded && _updates.feedUrl().has_value());
     for (const Limit &limit : std::as_const(_limits))
         limit.field->setEnabled(_loaded);
 }

@@ -5,6 +5,7 @@
 #include "settings/number_field.h"
 #include "shell/screen.h"
 #include "tray/tray_settings.h"
+#include "update/update_settings.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -18,11 +19,12 @@ class QLabel;
 class SystemTray;
 
 // "설정": staying in the tray when the window closes, starting with the session, the
-// default alert limits of every bridge and the time a bridge may go unanswered before
-// its alert. Every change takes effect at once: a switch when it is flipped, a number
-// when its edit ends and it is a value within its rules (otherwise the field says what
-// is wrong and nothing is saved). The file's other members, and whatever else its
-// members hold, are kept.
+// default alert limits of every bridge, the time a bridge may go unanswered before its
+// alert, and whether to ask the venue's update feed once a day for a new version (off
+// until the person allows it, and only when a feed is set). Every change takes effect at once: a
+// switch when it is flipped, a number when its edit ends and it is a value within its rules
+// (otherwise the field says what is wrong and nothing is saved). The file's other members, and
+// whatever else its members hold, are kept.
 //
 // Starting with the session shows the entry the session starts from, not what the file
 // last said: an entry removed by hand shows as off.
@@ -37,9 +39,10 @@ public:
     QCoro::Task<void> reload();
     bool isLoaded() const { return _loaded; }
 
-    // What the two notes under the switches say.
+    // What the notes under the switches say.
     QString trayNote() const;
     QString sessionNote() const;
+    QString updatesNote() const;
 
 signals:
     void loaded();
@@ -63,6 +66,7 @@ private:
                    const NumberField::Rules &rules, Show show, Apply apply);
     void _onStayInTray(bool on);
     void _onStartWithSession(bool on);
+    void _onCheckUpdates(bool on);
     void _onLimit(const Limit &limit);
     void _wantTray();
     QCoro::Task<void> _save();
@@ -73,13 +77,17 @@ private:
     std::shared_ptr<Saving> _saving;
     TraySettings _traySettings;
     AlertSettings _alerts;
+    UpdateSettings _updates;
     QJsonObject _trayMember;
     QJsonObject _alertsMember;
+    QJsonObject _updatesMember;
     bool _loaded = false;
 
     QCheckBox *_stay;
     QLabel *_stayNote;
     QCheckBox *_start;
     QLabel *_startNote;
+    QCheckBox *_checkUpdates;
+    QLabel *_updatesNote;
     QList<Limit> _limits;
 };

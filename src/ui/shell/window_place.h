@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QString>
 #include <optional>
@@ -17,6 +18,11 @@ class QWidget;
 // The place is the window's inside (without the frame the desktop draws), as it was
 // before it was maximized. A place on none of the screens the computer has now (a
 // screen unplugged, a smaller one) brings the window back onto the primary screen.
+//
+// A window, the first one or one put back, fits the available area (the screen without
+// its taskbar or panels) of the screen it opens on: on a 1366×768 laptop or 1080p at
+// 150 % the first window's 440×780 is cut to the height there is, so that its bottom is
+// not under the taskbar.
 class WindowPlace {
 public:
     struct Place {
@@ -28,13 +34,26 @@ public:
         static std::optional<Place> fromJson(const QJsonObject &object);
     };
 
-    // Where a window saved at saved goes among screens (their available areas, the
-    // primary first): where it was when enough of its top edge, where a title bar is
-    // taken hold of, lies on one of them; otherwise its size, cut to the primary
-    // screen's, in the middle of that screen.
-    static QRect onScreens(const QRect &saved, const QList<QRect> &screens);
+    // What a desktop's frame takes around a window's inside before the window has been
+    // shown and its frame can be asked: a title bar and borders at least as large as the
+    // usual desktops draw them.
+    static QMargins frameEstimate();
 
-    // Puts the window, before it is shown, where it was when the program last ended.
+    // The inside of a window as near as may be to inside whose frame lies within
+    // available: its size cut to the room there is, then moved the least that brings it in.
+    static QRect fit(const QRect &inside, const QMargins &frame, const QRect &available);
+    // A window of size, frame and all, in the middle of available, cut to fit it.
+    static QRect centred(const QSize &size, const QMargins &frame, const QRect &available);
+
+    // Where a window saved at saved goes among screens (their available areas, the
+    // primary first): when enough of its top edge, where a title bar is taken hold of,
+    // lies on one of them, onto the one among those that holds the most of it, fitted
+    // there; otherwise its size in the middle of the primary screen, fitted there.
+    static QRect onScreens(const QRect &saved, const QList<QRect> &screens,
+                           const QMargins &frame = QMargins());
+
+    // Puts the window, before it is shown, where it was when the program last ended, or
+    // the first time, in the middle of the screen it opens on; either way fitted there.
     static QCoro::Task<void> restore(QWidget *window);
     // From now on notes whether the window is ever shown.
     static void watch(QWidget *window);

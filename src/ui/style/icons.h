@@ -22,6 +22,7 @@ public:
         FolderOpen = 0xE2C8,
         Lock = 0xE897,
         MoreVert = 0xE5D4,
+        OpenInNew = 0xE89E,
         Power = 0xE8AC, // power_settings_new
         Refresh = 0xE5D5,
         Search = 0xE8B6,

@@ -1,0 +1,33 @@
+#include "update/update_schedule.h"
+
+#include "update/update_check.h"
+
+#include <QPointer>
+
+UpdateSchedule::UpdateSchedule(QObject *parent) : QObject(parent) {
+    _hourly.setInterval(std::chrono::hours(1));
+    connect(&_hourly, &QTimer::timeout, this, [this] { consider(); });
+}
+
+void UpdateSchedule::start() {
+    _hourly.start();
+    consider();
+}
+
+QCoro::Task<void> UpdateSchedule::consider() {
+    if (_running) {
+        _again = true;
+        co_return;
+    }
+    _running = true;
+    const QPointer<UpdateSchedule> self(this);
+    do {
+        _again = false;
+        const std::optional<UpdateRecord> record = co_await UpdateCheck::runIfDue();
+        if (!self)
+            co_return;
+        if (record)
+            emit checked(*record);
+    } while (_again);
+    _running = false;
+}
