@@ -1,6 +1,7 @@
 #include "about/about_page.h"
 #include "app_help.h"
 #include "app_icon.h"
+#include "app_identity.h"
 #include "base/crash_report.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
@@ -10,6 +11,7 @@
 #include "orders/order_service.h"
 #include "paint_meter.h"
 #include "print_answer.h"
+#include "quit_request.h"
 #include "qx7d_app.h"
 #include "registry/device_store.h"
 #include "shell/window_place.h"
@@ -41,14 +43,20 @@ int main(int argc, char *argv[]) {
             printAnswer(QByteArrayLiteral("qx7d " QX7D_VERSION "\n"));
             return 0;
         }
-        // An installer asks the running application to quit before it replaces it:
-        // exit status 0 once none runs, 1 when it is still running.
+        // The installer's Start-menu shortcut, made again with the program's identity.
+        if (std::strcmp(argv[i], "--register-shortcut") == 0) {
+            QCoreApplication app(argc, argv);
+            const QStringList arguments = QCoreApplication::arguments();
+            return AppIdentity::registerShortcut(
+                arguments.value(arguments.indexOf(QStringLiteral("--register-shortcut")) + 1));
+        }
+        // An installer asks the running application to quit before it replaces it.
         if (std::strcmp(argv[i], "--quit") == 0) {
             QCoreApplication app(argc, argv);
-            SingleInstance instance(registryFolder());
-            return QCoro::waitFor(instance.askToQuit()) ? 0 : 1;
+            return QuitRequest::run(QCoreApplication::arguments(), registryFolder());
         }
     }
+    AppIdentity::applyToProcess();
     // From here on a crash leaves a report, told at the next start.
     CrashReport::install(QStringLiteral("qx7d"), CrashReport::folder(registryFolder()));
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -69,6 +77,8 @@ int main(int argc, char *argv[]) {
                      Qt::QueuedConnection);
 
     Qx7dApp qx7d;
+    // Never between two bridges of a run of the power sequence.
+    QuitRequest::keepWhileRunning(instance, qx7d.sequence());
     // qx7dctl and other programs change the registry too: the list follows.
     qx7d.store()->watch();
     WindowForward::attach(instance, qx7d.window());

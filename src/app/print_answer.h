@@ -8,3 +8,7 @@
 // when that is redirected (a file, a pipe, a console handle handed over), and is shown
 // in a message box otherwise.
 void printAnswer(const QByteArray &utf8);
+
+// A note on standard error (UTF-8 text), where it goes somewhere: a console, a file or a
+// pipe. Never a message box: an installer runs the program with nowhere to print.
+void printNote(const QByteArray &utf8);

@@ -32,3 +32,17 @@ void printAnswer(const QByteArray &utf8) {
     // A file or a pipe: the bytes as they are.
     WriteFile(out, utf8.constData(), DWORD(utf8.size()), &written, nullptr);
 }
+
+void printNote(const QByteArray &utf8) {
+    const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+    if (err == nullptr || err == INVALID_HANDLE_VALUE || GetFileType(err) == FILE_TYPE_UNKNOWN)
+        return;
+    DWORD written = 0;
+    DWORD mode = 0;
+    if (GetConsoleMode(err, &mode)) {
+        const std::wstring lines = QString::fromUtf8(utf8).toStdWString();
+        WriteConsoleW(err, lines.c_str(), DWORD(lines.size()), &written, nullptr);
+        return;
+    }
+    WriteFile(err, utf8.constData(), DWORD(utf8.size()), &written, nullptr);
+}

@@ -82,7 +82,8 @@ void TestVersions::help() {
     TempAppData app;
     const Answer answer = ask(QStringLiteral(QX7D_APP_PATH), arguments);
     QCOMPARE(answer.code, 0);
-    QVERIFY(answer.out.startsWith("usage: qx7d [--tray] [--help | --version | --quit]\n"));
+    QVERIFY(answer.out.startsWith(
+        "usage: qx7d [--tray] [--help | --version | --quit [--wait SECONDS]]\n"));
     const QByteArray files = "files, in " + QDir::toNativeSeparators(app.storeDir()).toUtf8();
     QVERIFY2(answer.out.contains(files + '\n'), answer.out.constData());
     const Answer ctl = ask(QStringLiteral(QX7D_CTL_PATH), {QStringLiteral("--help")});

@@ -254,10 +254,14 @@ private slots:
             QCOMPARE(outcome.feed->version, version);
             QCOMPARE(outcome.problem, QString());
         }
-        if (response.size() > (1 << 20)) {
-            // The check let go long before the server had written it all.
+#ifndef Q_OS_WIN
+        // The check let go long before the server had written it all. (Under Wine a
+        // send of the whole feed may be taken at once into the socket's buffer, so that
+        // the server never sees where the reader let go: the bound on what is read is
+        // shown by the outcome alone there.)
+        if (response.size() > (1 << 20))
             QVERIFY(QTest::qWaitFor([&] { return server.cutShort() == 1; }, 10000));
-        }
+#endif
     }
 
     // A redirect to another feed address is followed; a chain past the bound is not.
