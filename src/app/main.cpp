@@ -2,6 +2,7 @@
 #include "app_help.h"
 #include "app_icon.h"
 #include "app_identity.h"
+#include "app_options.h"
 #include "base/crash_report.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
@@ -55,6 +56,10 @@ int main(int argc, char *argv[]) {
             QCoreApplication app(argc, argv);
             return QuitRequest::run(QCoreApplication::arguments(), registryFolder());
         }
+    }
+    if (const std::optional<QByteArray> option = appUnknownOption(argc, argv)) {
+        printProblem("qx7d: unknown option " + *option + "\nsee qx7d --help\n");
+        return 2;
     }
     AppIdentity::applyToProcess();
     // From here on a crash leaves a report, told at the next start.

@@ -503,7 +503,7 @@ void TestTransfer::controlCharactersAreRefused_data() {
                     QJsonObject{{"bridges",
                                  QJsonArray{QJsonObject{{"ip", "10.0.0.7"}, {"name", "QX7D-GOOD"}},
                                             QJsonObject{{"ip", service}, {"name", "QX7D-AAAA"}}}}})
-        << QStringLiteral("sequence\t1 bridges in the file's order, then the others kept here; "
+        << QStringLiteral("sequence\t1 bridge in the file's order, then the others kept here; "
                           "1 refused: a control character in its address or name");
     QTest::newRow("options naming such a bridge")
         << fileWith({}, {}, {},

@@ -18,9 +18,7 @@
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "log [--since DATE] [TARGET]  the orders sent to bridges and how they ended, the locks "
-    "set and the alerts, newest first; DATE as YYYY-MM-DD");
+const QString kUsage = QStringLiteral("log [--since DATE] [TARGET]");
 
 QJsonObject toJson(const Operation &op) {
     if (op.isNote()) {
@@ -122,6 +120,15 @@ QCoro::Task<int> run(CtlContext c) {
 }
 
 const CtlRegistrar logCommand(CtlCommand{
-    QStringLiteral("log"), kUsage, {}, 0, 1, run, {QStringLiteral("--since")}});
+    QStringLiteral("log"),
+    kUsage,
+    {},
+    0,
+    1,
+    run,
+    {QStringLiteral("--since")},
+    QStringLiteral("The orders sent to bridges and how they ended, the locks set and the\n"
+                   "alerts, newest first; --since keeps DATE (YYYY-MM-DD) and later, TARGET\n"
+                   "one bridge's.")});
 
 } // namespace
