@@ -6,9 +6,11 @@
 #include "alerts/alert_record.h"
 #include "clock_probe.h"
 #include "ctl_process.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "oplog/operation_log_follower.h"
 #include "oplog/operation_log_newest_first.h"
+#include "oplog/operation_text.h"
 #include "schedule/schedule_record.h"
 #include "settings/alert_settings.h"
 #include "settings/app_settings.h"
@@ -233,10 +235,10 @@ private slots:
         order.time = at(20, 21, 0);
         order.title = QStringLiteral("alert");
         order.name = QStringLiteral("alert");
-        QTest::newRow("an order of a bridge named alert") << OperationLog::orderLine(order);
+        QTest::newRow("an order of a bridge named alert") << OperationCodec::orderLine(order);
         OperationOutcome outcome = OperationOutcome::givenUp();
         outcome.ref = QStringLiteral("o1");
-        QTest::newRow("an outcome") << OperationLog::outcomeLine(outcome);
+        QTest::newRow("an outcome") << OperationCodec::outcomeLine(outcome);
         ScheduleRecord schedule;
         schedule.entry = QStringLiteral("alert");
         schedule.wall = {QDate(2026, 12, 20), QTime(7, 30)};
@@ -292,12 +294,12 @@ private slots:
         schedule.action = QStringLiteral("sequence-on");
         const Alert alert = alertOf(Kind::VoltsLow, 196, 200);
         append(log.path(),
-               {AlertRecord::raisedNow(alert).line(), OperationLog::outcomeLine(outcome),
+               {AlertRecord::raisedNow(alert).line(), OperationCodec::outcomeLine(outcome),
                 schedule.line(), AlertRecord::clearedNow(alert, Why::Inside).line()});
 
         QStringList seen;
         const auto take = [&seen](const Operation &op) {
-            seen << op.order.title + QStringLiteral(" · ") + op.whatText();
+            seen << op.order.title + QStringLiteral(" · ") + OperationText::what(op);
         };
         if (reader == QLatin1String("read")) {
             for (const Operation &op : log.read())
