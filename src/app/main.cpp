@@ -95,12 +95,12 @@ int main(int argc, char *argv[]) {
     EndRequest end;
     QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
     // Where the window was when the program last ended, on a screen that is there now.
-    QCoro::waitFor(WindowPlace::restore(qx7d.window()));
+    QCoro::waitFor(WindowPlace::restore(qx7d.window(), qx7d.settings()));
     WindowPlace::watch(qx7d.window());
     // Started with the session, it may start in the tray.
     qx7d.start(QCoreApplication::arguments().contains(SessionStart::trayArgument()));
     const int status = app.exec();
-    QCoro::waitFor(WindowPlace::save(qx7d.window()));
+    QCoro::waitFor(WindowPlace::save(qx7d.window(), qx7d.settings()));
     // What the person changed, and the orders' lines still waiting for the log, reach
     // their files before the program goes.
     QCoro::waitFor(qx7d.store()->finish());

@@ -6,7 +6,8 @@
 #include "base/clock.h"
 #include "clock_probe.h"
 #include "feed_server.h"
-#include "registry/settings_file.h"
+#include "settings/app_settings.h"
+#include "settings/settings_file.h"
 #include "temp_app_data.h"
 #include "update/update_check.h"
 #include "update/update_feed.h"
@@ -345,6 +346,7 @@ private slots:
         QFETCH(QList<int>, hours);
         QFETCH(int, asked);
         TempAppData appData;
+        AppSettings app;
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         UpdateSettings settings;
@@ -357,7 +359,7 @@ private slots:
         const HeldClock held;
         for (const int hour : hours) {
             ClockProbe::setWall(start.addSecs(qint64(hour) * 3600));
-            const std::optional<UpdateRecord> ran = QCoro::waitFor(UpdateCheck::runIfDue());
+            const std::optional<UpdateRecord> ran = QCoro::waitFor(UpdateCheck::runIfDue(&app));
             if (ran) {
                 QCOMPARE(ran->checkedAt, Clock::wallNow());
                 QVERIFY2(ran->newest, qPrintable(ran->problem));
@@ -374,6 +376,7 @@ private slots:
     // A feed that fails keeps what an earlier one said, and still counts as the day's check.
     void aFailedCheckKeepsTheLastEntry() {
         TempAppData appData;
+        AppSettings app;
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         const UpdateSettings settings{server.url("/feed").toString(), true};
@@ -381,15 +384,15 @@ private slots:
         const QDateTime start = QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate);
         const HeldClock held;
         ClockProbe::setWall(start);
-        QVERIFY(QCoro::waitFor(UpdateCheck::runIfDue()));
+        QVERIFY(QCoro::waitFor(UpdateCheck::runIfDue(&app)));
         server.route("/feed", {FeedServer::ok("not json")});
         ClockProbe::setWall(start.addDays(1));
-        const std::optional<UpdateRecord> failed = QCoro::waitFor(UpdateCheck::runIfDue());
+        const std::optional<UpdateRecord> failed = QCoro::waitFor(UpdateCheck::runIfDue(&app));
         QVERIFY(failed);
         QVERIFY(failed->problem.contains("not JSON"));
         QCOMPARE(failed->newest->version, QStringLiteral("0.9.1"));
         ClockProbe::setWall(start.addDays(1).addSecs(3600));
-        QVERIFY(!QCoro::waitFor(UpdateCheck::runIfDue()));
+        QVERIFY(!QCoro::waitFor(UpdateCheck::runIfDue(&app)));
         QCOMPARE(server.asked().size(), 2);
         // The settings' other members as they were.
         QCOMPARE(UpdateSettings::fromJson(QCoro::waitFor(SettingsFile::load()).value("updates")),
@@ -400,13 +403,14 @@ private slots:
     // later, and none once the person has turned checks off.
     void whileTheProgramRuns() {
         TempAppData appData;
+        AppSettings app;
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         UpdateSettings settings{server.url("/feed").toString(), true};
         QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
         const HeldClock held;
         ClockProbe::setWall(QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate));
-        UpdateSchedule schedule;
+        UpdateSchedule schedule(&app);
         QSignalSpy checked(&schedule, &UpdateSchedule::checked);
         schedule.start();
         schedule.consider();
@@ -434,12 +438,13 @@ private slots:
     // or not, and whenever the last check was.
     void askedForNow() {
         TempAppData appData;
+        AppSettings app;
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         const UpdateSettings settings{server.url("/feed").toString(), false};
         QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
-        QVERIFY(QCoro::waitFor(UpdateCheck::runNow()).newest);
-        QVERIFY(QCoro::waitFor(UpdateCheck::runNow()).newest);
+        QVERIFY(QCoro::waitFor(UpdateCheck::runNow(&app)).newest);
+        QVERIFY(QCoro::waitFor(UpdateCheck::runNow(&app)).newest);
         QCOMPARE(server.asked().size(), 2);
     }
 };

@@ -4,6 +4,7 @@
 #include "ctl_command.h"
 #include "link/wifi_rules.h"
 #include "oplog/log_writer.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "options/bridge_options.h"
 #include "orders/order_service.h"
@@ -130,9 +131,9 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
     if (state == PlacedOrder::State::Refused) {
         if (c.json())
             ctlJson(QJsonObject{
-                {QStringLiteral("refused"), OperationOutcome::refusalKey(*placed->refusal())},
+                {QStringLiteral("refused"), OperationCodec::refusalKey(*placed->refusal())},
                 {QStringLiteral("channels"),
-                 OperationLog::channelNumbers(placed->refusedChannels())}});
+                 OperationCodec::channelNumbers(placed->refusedChannels())}});
         // A forced order is refused only by a lock set while it waited for the log: its
         // line, written by then, does not say it passes that lock.
         const bool forced = c.flags.contains(QStringLiteral("--force"));

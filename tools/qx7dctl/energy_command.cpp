@@ -5,9 +5,8 @@
 #include "base/clock.h"
 #include "ctl_command.h"
 #include "energy/energy_database.h"
-#include "energy/energy_settings.h"
-#include "registry/settings_file.h"
 #include "registry/store_file.h"
+#include "settings/app_settings.h"
 #include "target.h"
 #include "visible_text.h"
 
@@ -101,8 +100,9 @@ QCoro::Task<int> run(CtlContext c) {
         }
     }
 
-    const EnergySettings settings =
-        EnergySettings::fromJson((co_await SettingsFile::load()).value(EnergySettings::key()));
+    AppSettings file;
+    co_await file.load();
+    const EnergySettings settings = file.energy();
     const QDateTime from = since.startOfDay(zone);
     QList<EnergyRow> rows;
     if (opened && only != std::optional<qint64>(-1))

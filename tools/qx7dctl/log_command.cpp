@@ -5,8 +5,10 @@
 #include "console.h"
 #include "ctl_command.h"
 #include "link/bridge_address.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "oplog/operation_log_newest_first.h"
+#include "oplog/operation_text.h"
 #include "registry/store_file.h"
 #include "target.h"
 #include "visible_text.h"
@@ -25,16 +27,16 @@ QJsonObject toJson(const Operation &op) {
                          {QStringLiteral("address"), op.order.address},
                          {QStringLiteral("name"), op.order.name},
                          {QStringLiteral("note"), op.note},
-                         {QStringLiteral("text"), op.line()}};
+                         {QStringLiteral("text"), OperationText::line(op)}};
         return note;
     }
-    const QJsonObject order = QJsonDocument::fromJson(OperationLog::orderLine(op.order)).object();
+    const QJsonObject order = QJsonDocument::fromJson(OperationCodec::orderLine(op.order)).object();
     QJsonObject out = order;
     out.remove(QStringLiteral("id"));
-    out.insert(QStringLiteral("text"), op.line());
+    out.insert(QStringLiteral("text"), OperationText::line(op));
     if (op.outcome) {
         const QJsonObject outcome =
-            QJsonDocument::fromJson(OperationLog::outcomeLine(*op.outcome)).object();
+            QJsonDocument::fromJson(OperationCodec::outcomeLine(*op.outcome)).object();
         for (auto it = outcome.begin(); it != outcome.end(); ++it) {
             if (it.key() == QLatin1String("time"))
                 out.insert(QStringLiteral("outcomeTime"), it.value());
@@ -103,7 +105,7 @@ QCoro::Task<int> run(CtlContext c) {
         if (c.json())
             ctlOutPart((first ? "" : ",") + ctlJsonText(toJson(*op)));
         else
-            ctlOut(visibleText(op->line()));
+            ctlOut(visibleText(OperationText::line(*op)));
         first = false;
     }
     if (c.json())

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "energy/energy_rows.h"
-#include "energy/energy_settings.h"
+#include "settings/energy_settings.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -3,9 +3,9 @@
 #include "base/clock.h"
 #include "energy/energy_database.h"
 #include "energy/energy_meter.h"
-#include "energy/energy_settings.h"
 #include "registry/bridge_ref.h"
 #include "registry/saved_device.h"
+#include "settings/energy_settings.h"
 
 #include <QHash>
 #include <QObject>

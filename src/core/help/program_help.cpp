@@ -4,12 +4,12 @@
 #include "link/setup_settings.h"
 #include "oplog/operation_log.h"
 #include "options/bridge_options_file.h"
-#include "registry/settings_file.h"
 #include "registry/store_file.h"
 #include "relay/relay_settings.h"
 #include "scan/lan_scan_settings.h"
 #include "schedule/schedule_file.h"
 #include "sequence/sequence_file.h"
+#include "settings/settings_file.h"
 
 #include <QDir>
 #include <QFileInfo>

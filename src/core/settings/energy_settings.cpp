@@ -1,4 +1,4 @@
-#include "energy/energy_settings.h"
+#include "settings/energy_settings.h"
 
 #include <cmath>
 
