@@ -212,10 +212,10 @@ void EnergyPage::_fillBridges() {
         // A saved bridge under its title now; one removed from the list under the one it
         // had, and said so.
         const SavedDevicePtr device = saved.value(i);
-        const QString title =
-            device ? device->title() : named.at(i).title + QStringLiteral(" (목록에서 지움)");
+        const QString title = device ? device->title() : named.at(i).title;
         _titles.insert(named.at(i).id, title);
-        _bridge->addItem(title, named.at(i).id);
+        _bridge->addItem(device ? title : title + QStringLiteral(" (목록에서 지움)"),
+                         named.at(i).id);
     }
     const int at = _bridge->findData(shown.value_or(0));
     _bridge->setCurrentIndex(at < 0 ? 0 : at);
