@@ -92,8 +92,8 @@ int main(int argc, char **argv) {
                 median(withCpu));
     std::printf("%-34s %10.1f %10.1f\n", "home batch without it", median(withoutWall),
                 median(withoutCpu));
-    std::printf("%-34s %10.1f %10.1f%s\n", "the minute's write, every bridge", writeWall,
-                writeCpu, written && energy->writes() > writesBefore ? "" : " (nothing written)");
+    std::printf("%-34s %10.1f %10.1f%s\n", "the minute's write, every bridge", writeWall, writeCpu,
+                written && energy->writes() > writesBefore ? "" : " (nothing written)");
     std::printf("%-34s %10s %10.2f\n", "that write per batch (30 a minute)", "", writeCpu / 30.0);
     return 0;
 }

@@ -45,7 +45,8 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const int bridges = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
     const int days = argc > 2 ? std::max(1, atoi(argv[2])) : 365;
-    QTemporaryDir temporary(argc > 3 ? QString::fromLocal8Bit(argv[3]) + QStringLiteral("/bench-energy-XXXXXX")
+    QTemporaryDir temporary(argc > 3 ? QString::fromLocal8Bit(argv[3]) +
+                                           QStringLiteral("/bench-energy-XXXXXX")
                                      : QDir::tempPath() + QStringLiteral("/bench-energy-XXXXXX"));
     const QString path = temporary.filePath(EnergyDatabase::fileName());
     const QTimeZone zone("Asia/Seoul");
@@ -57,7 +58,8 @@ int main(int argc, char **argv) {
     {
         EnergyDatabase db(path, EnergyDatabase::Mode::Write);
         if (!db.open()) {
-            std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), qPrintable(db.faultText()));
+            std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path),
+                         qPrintable(db.faultText()));
             return 1;
         }
         // A day of every bridge in each write: the application writes a minute, but the
@@ -67,12 +69,14 @@ int main(int argc, char **argv) {
             QList<EnergyDatabase::Bridge> batch;
             for (int b = 0; b < bridges; ++b) {
                 EnergyDatabase::Bridge bridge;
-                bridge.ref = {QStringLiteral("192.168.0.%1").arg(b + 10), QStringLiteral("QX7D-%1").arg(b)};
+                bridge.ref = {QStringLiteral("192.168.0.%1").arg(b + 10),
+                              QStringLiteral("QX7D-%1").arg(b)};
                 bridge.title = QStringLiteral("무대 %1").arg(b + 1);
                 const qint64 first = dayStart.toMSecsSinceEpoch() / 60'000;
                 for (qint64 m = 0; m < 24 * 60; ++m) {
                     // A working day's load: more by day than by night, a little per bridge.
-                    const double watts = 120.0 + 6.0 * b + ((m / 60) >= 9 && (m / 60) < 23 ? 900 : 0);
+                    const double watts =
+                        120.0 + 6.0 * b + ((m / 60) >= 9 && (m / 60) < 23 ? 900 : 0);
                     bridge.minutes.insert(first + m, {watts * 60.0, 60'000'000, dayStart.date()});
                 }
                 batch.append(bridge);
@@ -95,18 +99,26 @@ int main(int argc, char **argv) {
     const QDateTime now = end.addSecs(-3600);
     const int rounds = 7;
     qsizetype monthRows = 0, dayRows = 0, hourRows = 0, minuteRows = 0;
-    const double months = timed(rounds, [&] {
-        return read.rows(EnergyBy::Month, QDate(2026, 1, 1).startOfDay(zone), end, zone).size();
-    }, &monthRows);
-    const double thirty = timed(rounds, [&] {
-        return read.rows(EnergyBy::Day, now.date().addDays(-29).startOfDay(zone), end, zone).size();
-    }, &dayRows);
-    const double hours = timed(rounds, [&] {
-        return read.rows(EnergyBy::Hour, now.date().startOfDay(zone), end, zone).size();
-    }, &hourRows);
-    const double minutes = timed(rounds, [&] {
-        return read.rows(EnergyBy::Minute, now.addDays(-1), now, zone, 1).size();
-    }, &minuteRows);
+    const double months = timed(
+        rounds,
+        [&] {
+            return read.rows(EnergyBy::Month, QDate(2026, 1, 1).startOfDay(zone), end, zone).size();
+        },
+        &monthRows);
+    const double thirty = timed(
+        rounds,
+        [&] {
+            return read.rows(EnergyBy::Day, now.date().addDays(-29).startOfDay(zone), end, zone)
+                .size();
+        },
+        &dayRows);
+    const double hours = timed(
+        rounds,
+        [&] { return read.rows(EnergyBy::Hour, now.date().startOfDay(zone), end, zone).size(); },
+        &hourRows);
+    const double minutes = timed(
+        rounds, [&] { return read.rows(EnergyBy::Minute, now.addDays(-1), now, zone, 1).size(); },
+        &minuteRows);
 
     std::printf("%d bridges, %d days: %lld minute rows (and their hours and days), written in "
                 "%.1f s\n",
@@ -114,8 +126,10 @@ int main(int argc, char **argv) {
     std::printf("energy.sqlite: %.1f MB (%.1f bytes a minute row, hours and days included)\n",
                 double(bytes) / 1e6, double(bytes) / double(rows));
     std::printf("%-40s %10s %8s\n", "view (median of 7)", "ms", "rows");
-    std::printf("%-40s %10.2f %8lld\n", "the year's months, every bridge", months, qlonglong(monthRows));
-    std::printf("%-40s %10.2f %8lld\n", "the last 30 days, every bridge", thirty, qlonglong(dayRows));
+    std::printf("%-40s %10.2f %8lld\n", "the year's months, every bridge", months,
+                qlonglong(monthRows));
+    std::printf("%-40s %10.2f %8lld\n", "the last 30 days, every bridge", thirty,
+                qlonglong(dayRows));
     std::printf("%-40s %10.2f %8lld\n", "a day's hours, every bridge", hours, qlonglong(hourRows));
     std::printf("%-40s %10.2f %8lld\n", "one bridge's last 24 h of minutes", minutes,
                 qlonglong(minuteRows));

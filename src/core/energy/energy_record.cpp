@@ -107,7 +107,18 @@ void EnergyRecord::take(const BridgeRef &bridge, const QString &title,
 void EnergyRecord::take(const SavedDevicePtr &device, const std::optional<DeviceStatus> &status) {
     if (!device)
         return;
-    take(BridgeRef::of(*device), device->title(), {Clock::now(), Clock::wallNow(), status});
+    take(BridgeRef::of(*device), device->title(), {Clock::now(), _wallNow(), status});
+}
+
+QDateTime EnergyRecord::_wallNow() {
+    const Clock::Duration now = Clock::now();
+    if (!_wall || now < _wall->at || now - _wall->at >= std::chrono::seconds(1)) {
+        const QDateTime wall = Clock::wallNow();
+        _wall = WallReading{now, wall.toMSecsSinceEpoch(), wall.offsetFromUtc()};
+    }
+    const qint64 since =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - _wall->at).count();
+    return QDateTime::fromMSecsSinceEpoch(_wall->utcMs + since, Qt::OffsetFromUTC, _wall->offset);
 }
 
 bool EnergyRecord::write() {

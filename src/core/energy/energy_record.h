@@ -93,6 +93,9 @@ private:
         QMap<qint64, EnergyDatabase::Minute> minutes;
     };
     bool _open();
+    // The wall clock now, read again from the system at most once a second (a batch of
+    // the home list reads it for every bridge); the moments between from the monotonic.
+    QDateTime _wallNow();
     void _setTrouble(Trouble trouble);
     void _prune();
 
@@ -106,4 +109,10 @@ private:
     std::optional<Clock::Duration> _lastPrune;
     Trouble _trouble = Trouble::None;
     qint64 _writes = 0;
+    struct WallReading {
+        Clock::Duration at;
+        qint64 utcMs;
+        int offset;
+    };
+    std::optional<WallReading> _wall;
 };
