@@ -265,7 +265,7 @@ QString EnergyPage::costText() const {
     const EnergySettings &settings = _record->settings();
     return QStringLiteral("요금 %1 (kWh당 %2)")
         .arg(EnergyWords::won(*settings.cost(energyKwh(_rows))),
-             EnergyWords::won(*settings.wonPerKwh));
+             EnergyWords::price(*settings.wonPerKwh));
 }
 
 QString EnergyPage::gapText() const {

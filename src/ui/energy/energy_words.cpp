@@ -25,6 +25,11 @@ QString won(double won) {
     return QLocale(QLocale::English).toString(qRound64(won)) + QStringLiteral("원");
 }
 
+QString price(double won) {
+    const bool whole = qRound64(won * 10) % 10 == 0;
+    return QLocale(QLocale::English).toString(won, 'f', whole ? 0 : 1) + QStringLiteral("원");
+}
+
 QString period(EnergyBy by, const QDateTime &start, bool repeated) {
     switch (by) {
     case EnergyBy::Minute:

@@ -13,6 +13,8 @@ namespace EnergyWords {
 QString kwh(double kwh);
 // "2,222원".
 QString won(double won);
+// A price per kWh as it was set: "168.5원", "150원".
+QString price(double won);
 // A period as the screen names it: "13시" for an hour (a local hour the clocks repeat
 // says "(두 번째)" the second time), "5월 3일 (일)" for a day, "2026년 5월" for a month.
 QString period(EnergyBy by, const QDateTime &start, bool repeated = false);
