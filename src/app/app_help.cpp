@@ -22,6 +22,8 @@ QByteArray appHelpText() {
             "              but the system kept no ID on it\n"
             "  --tray      starts behind its icon in the system tray when \"설정\" keeps it\n"
             "              there (how it starts with the session), else minimised\n\n"
+            "Qt's own options (-platform, -style, -session, ...) are taken too; any other\n"
+            "option is an error: exit status 2.\n\n"
             "qx7dctl reaches the same bridges and files from a shell (qx7dctl --help).\n\n") +
         ProgramHelp::files() + u'\n' + ProgramHelp::environment();
     return text.toUtf8();

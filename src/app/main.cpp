@@ -2,6 +2,7 @@
 #include "app_help.h"
 #include "app_icon.h"
 #include "app_identity.h"
+#include "app_options.h"
 #include "base/crash_report.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
@@ -56,6 +57,10 @@ int main(int argc, char *argv[]) {
             return QuitRequest::run(QCoreApplication::arguments(), registryFolder());
         }
     }
+    if (const std::optional<QByteArray> option = appUnknownOption(argc, argv)) {
+        printProblem("qx7d: unknown option " + *option + "\nsee qx7d --help\n");
+        return 2;
+    }
     AppIdentity::applyToProcess();
     // From here on a crash leaves a report, told at the next start.
     CrashReport::install(QStringLiteral("qx7d"), CrashReport::folder(registryFolder()));
@@ -90,12 +95,12 @@ int main(int argc, char *argv[]) {
     EndRequest end;
     QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
     // Where the window was when the program last ended, on a screen that is there now.
-    QCoro::waitFor(WindowPlace::restore(qx7d.window()));
+    QCoro::waitFor(WindowPlace::restore(qx7d.window(), qx7d.settings()));
     WindowPlace::watch(qx7d.window());
     // Started with the session, it may start in the tray.
     qx7d.start(QCoreApplication::arguments().contains(SessionStart::trayArgument()));
     const int status = app.exec();
-    QCoro::waitFor(WindowPlace::save(qx7d.window()));
+    QCoro::waitFor(WindowPlace::save(qx7d.window(), qx7d.settings()));
     // What the person changed, and the orders' lines still waiting for the log, reach
     // their files before the program goes.
     QCoro::waitFor(qx7d.store()->finish());

@@ -5,11 +5,12 @@
 #include <memory>
 
 class AlertMonitor;
+class AppSettings;
 class BridgeMonitor;
 class BridgeOptionsHost;
-class FileWatch;
 class Announcer;
 class DeviceStore;
+class EnergyRecord;
 class HomePage;
 class LinkRouter;
 class LogWriter;
@@ -49,16 +50,20 @@ public:
     BridgeOptionsHost *bridgeOptions() const { return _bridgeOptions; }
     // The alerts: every saved bridge's readings and silence, failed runs.
     AlertMonitor *alerts() const { return _alerts; }
+    // The energy every saved bridge used, from every poll of it.
+    EnergyRecord *energy() const { return _energy; }
     // The icon in the system tray, and the window staying behind it.
     SystemTray *tray() const { return _tray; }
     // Where alerts are told: a desktop notification or a transient message.
     Announcer *announcer() const { return _announcer; }
+    // The settings file, read once at the start and followed from then on.
+    AppSettings *settings() const { return _settings; }
     void show();
     // Shows the window, or with inTray (a start with the session) leaves it hidden behind
     // the tray icon when the settings keep the application in the tray; where there is
-    // no tray the window starts minimised instead. Reads the settings file. A crash
-    // since the last start is told on the home screen. From then on the update check
-    // runs on its own when the settings allow it.
+    // no tray the window starts minimised instead, as the settings say. A crash since
+    // the last start is told on the home screen. From then on the update check runs on
+    // its own when the settings allow it.
     QCoro::Task<void> start(bool inTray);
     UpdateSchedule *updates() const { return _updates; }
 
@@ -85,11 +90,12 @@ private:
     SequenceFlow *_sequenceFlow;
     BridgeOptionsHost *_bridgeOptions;
     AlertMonitor *_alerts;
+    EnergyRecord *_energy;
     bool _toldUnreadable = false;
     // The alerts' settings and staying in the tray follow the settings file, whoever
     // changes it.
-    std::unique_ptr<FileWatch> _settingsWatch;
-    QCoro::Task<void> _loadSettings();
+    AppSettings *_settings;
+    void _applySettings();
     SystemTray *_tray;
     Announcer *_announcer;
     UpdateSchedule *_updates;

@@ -5,9 +5,10 @@
 
 #include "base/session_start.h"
 #include "qx7d_app.h"
-#include "registry/settings_file.h"
 #include "screenshot_file.h"
+#include "settings/app_settings.h"
 #include "settings/number_field.h"
+#include "settings/settings_file.h"
 #include "settings/settings_page.h"
 #include "shell/snackbar.h"
 #include "stack_window.h"
@@ -53,6 +54,7 @@ class TestSettingsPage : public QObject {
     std::unique_ptr<QTemporaryDir> _config;
     std::unique_ptr<StackWindow> _window;
     std::unique_ptr<SystemTray> _tray;
+    std::unique_ptr<AppSettings> _settings;
 
     SessionStart _session() const {
         return SessionStart(_config->filePath(QStringLiteral("bin/qx7d")));
@@ -64,7 +66,7 @@ class TestSettingsPage : public QObject {
             if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
                 return nullptr;
         }
-        auto *page = new SettingsPage(_tray.get(), _session());
+        auto *page = new SettingsPage(_settings.get(), _tray.get(), _session());
         QSignalSpy loaded(page, &SettingsPage::loaded);
         _window->stack->push(page);
         // The file is often read before the constructor has returned.
@@ -119,11 +121,13 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(_config->filePath("config")));
         _window = std::make_unique<StackWindow>();
         _tray = std::make_unique<SystemTray>(_window->window.get());
+        _settings = std::make_unique<AppSettings>();
         QVERIFY(_window->exposed());
     }
     void cleanup() {
         _window.reset();
         _tray.reset();
+        _settings.reset();
         QVERIFY(_session().turnOff().isEmpty());
         _config.reset();
         _appData.reset();
@@ -161,7 +165,59 @@ private slots:
     void aFailedSaveIsWrittenWithTheNextChange();
     void updateChecks_data();
     void updateChecks();
+    void energyPriceAndKeeping_data();
+    void energyPriceAndKeeping();
 };
+
+void TestSettingsPage::energyPriceAndKeeping_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("saved");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("price") << "settingsWonPerKwh"
+                           << "150.5"
+                           << "wonPerKwh" << QJsonValue(150.5) << "150.5";
+    QTest::newRow("no price") << "settingsWonPerKwh"
+                              << ""
+                              << "wonPerKwh" << QJsonValue(QJsonValue::Null) << "";
+    QTest::newRow("minutes kept") << "settingsMinuteDays"
+                                  << "30"
+                                  << "minuteDays" << QJsonValue(30) << "30";
+    QTest::newRow("hours for good") << "settingsHourDays"
+                                    << ""
+                                    << "hourDays" << QJsonValue(QJsonValue::Null) << "";
+    QTest::newRow("days kept") << "settingsDayDays"
+                               << "3650"
+                               << "dayDays" << QJsonValue(3650) << "3650";
+}
+
+// "전력 사용량" in "설정": the price per kWh and how long the record keeps its rows, written
+// to the member "energy" as the edit ends and read back by the settings object.
+void TestSettingsPage::energyPriceAndKeeping() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, saved);
+    QFETCH(QString, shown);
+    SettingsPage *page = _open(kOthers);
+    QVERIFY(page);
+    QVERIFY(edit(page, field));
+    // Something to change first, for the rows that clear a field.
+    if (typed.isEmpty()) {
+        QSignalSpy first(page, &SettingsPage::saved);
+        type(edit(page, field), QStringLiteral("7"));
+        QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, 10000);
+    }
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, field), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QCOMPARE(edit(page, field)->text(), shown);
+    const QJsonObject file = fileObject();
+    QCOMPARE(file.value("energy").toObject().value(key), saved);
+    QCOMPARE(file.value("alerts"), QJsonDocument::fromJson(kOthers).object().value("alerts"));
+    QCOMPARE(_settings->energy(), EnergySettings::fromJson(file.value("energy")));
+}
 
 void TestSettingsPage::savedAsTheEditEnds_data() {
     QTest::addColumn<QString>("field");

@@ -1,18 +1,21 @@
 #pragma once
 
-#include "alerts/alert_settings.h"
 #include "base/session_start.h"
+#include "settings/alert_settings.h"
+#include "settings/energy_settings.h"
 #include "settings/number_field.h"
+#include "settings/tray_settings.h"
 #include "shell/screen.h"
-#include "tray/tray_settings.h"
 #include "update/update_settings.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
@@ -20,7 +23,8 @@ class SystemTray;
 
 // "설정": staying in the tray when the window closes, starting with the session, the
 // default alert limits of every bridge, the time a bridge may go unanswered before its
-// alert, and whether to ask the venue's update feed once a day for a new version (off
+// alert, the price of a kWh (원/kWh) and how long the energy record keeps its rows, and
+// whether to ask the venue's update feed once a day for a new version (off
 // until the person allows it, and only when a feed is set). Every change takes effect at once: a
 // switch when it is flipped, a number when its edit ends and it is a value within its rules
 // (otherwise the field says what is wrong and nothing is saved). The file's other members, and
@@ -28,14 +32,18 @@ class SystemTray;
 //
 // Starting with the session shows the entry the session starts from, not what the file
 // last said: an entry removed by hand shows as off.
+//
+// What it shows and writes goes through the application's settings object, which reads
+// the file again on the way in only when it has changed.
 class SettingsPage : public Screen {
     Q_OBJECT
 public:
-    explicit SettingsPage(SystemTray *tray, SessionStart session = SessionStart(),
-                          QWidget *parent = nullptr);
+    SettingsPage(AppSettings *settings, SystemTray *tray, SessionStart session = SessionStart(),
+                 QWidget *parent = nullptr);
     ~SettingsPage() override;
 
-    // Reads the file and the session's entry again and shows them.
+    // Reads the settings (the file, when it has changed) and the session's entry again
+    // and shows them.
     QCoro::Task<void> reload();
     bool isLoaded() const { return _loaded; }
 
@@ -62,6 +70,14 @@ private:
         Apply apply;
     };
 
+    struct EnergyField {
+        NumberField *field;
+        std::function<std::optional<qint64>(const EnergySettings &)> show;
+        std::function<void(EnergySettings &, std::optional<qint64>)> apply;
+    };
+    void _addEnergyField(QWidget *column, QBoxLayout *layout, const QString &label,
+                         const QString &name, const NumberField::Rules &rules, EnergyField field);
+    void _onEnergyField(const EnergyField &field);
     void _addLimit(QWidget *column, QBoxLayout *layout, const QString &label, const QString &name,
                    const NumberField::Rules &rules, Show show, Apply apply);
     void _onStayInTray(bool on);
@@ -72,12 +88,17 @@ private:
     QCoro::Task<void> _save();
     void _redraw();
 
+    // The application's, which outlives the screen: its saves go on after it.
+    QPointer<AppSettings> _settings;
     SystemTray *_tray;
     SessionStart _session;
     std::shared_ptr<Saving> _saving;
     TraySettings _traySettings;
     AlertSettings _alerts;
     UpdateSettings _updates;
+    EnergySettings _energy;
+    QJsonObject _energyMember;
+    QList<EnergyField> _energyFields;
     QJsonObject _trayMember;
     QJsonObject _alertsMember;
     QJsonObject _updatesMember;
