@@ -1,6 +1,7 @@
-// The record fed by the polls the monitor makes for a bridge's screen and for the home
-// list, the device chart's 24 hours from it, "전력 사용량" opened for the bridge, and the
-// removal that asks whether to keep the bridge's history; against simulated bridges.
+// The record fed by every poll the monitor makes (for a bridge's screen, the home list or
+// the alerts' watch, with no screen at all), once per answer; the device chart's 24 hours
+// from it, "전력 사용량" opened for the bridge, and the removal that asks whether to keep
+// the bridge's history; against simulated bridges.
 
 #include "device_fixture.h"
 #include "energy/energy_page.h"
@@ -62,6 +63,9 @@ class TestEnergyDevice : public QObject {
         return page;
     }
 
+    // The status requests the bridge has received.
+    int statusAsks() const { return int(f->log.commands().count(QStringLiteral("SRsZ"))); }
+
 private slots:
     void initTestCase() { Qx7dApp::setUp(*qApp); }
     void init() {
@@ -109,6 +113,56 @@ private slots:
         // The load's round began the line: its reading and two more make two intervals.
         QCOMPARE(before, 0.0);
         QCOMPARE(joules(*record, d), 2 * 690.0);
+    }
+
+    // Whoever wants the bridge polled, the record takes each poll once: with no screen at
+    // all (the alerts' watch while the window is away), the home list alone, its screen
+    // alone, or the list and its screen and the watch together. Every status the bridge
+    // gave is one reading; no poll is made for the record.
+    void everyPollOnceWhoeverWantsIt_data() {
+        QTest::addColumn<bool>("list");
+        QTest::addColumn<bool>("screen");
+        QTest::addColumn<bool>("watch");
+        QTest::newRow("no screen, the alerts' watch") << false << false << true;
+        QTest::newRow("the home list") << true << false << false;
+        QTest::newRow("its screen") << false << true << false;
+        QTest::newRow("the list, its screen and the watch") << true << true << true;
+    }
+    void everyPollOnceWhoeverWantsIt() {
+        QFETCH(bool, list);
+        QFETCH(bool, screen);
+        QFETCH(bool, watch);
+        QVERIFY(f->startSim({"--power", "on", "--volts", "230", "--centi-amps", "150"}));
+        const SavedDevicePtr d = f->save(f->address);
+        BridgeMonitor::Interest listed;
+        BridgeMonitor::Interest watched;
+        if (list)
+            listed = monitor()->want(nullptr, BridgeMonitor::Cadence::List);
+        if (watch)
+            watched = monitor()->want(nullptr, BridgeMonitor::Cadence::Watch);
+        if (screen)
+            open(d);
+        else
+            QCoro::waitFor(monitor()->pollList());
+        QTRY_VERIFY(monitor()->known(d).polled && !monitor()->busy(d));
+        QCOMPARE(monitor()->cadenceOf(d),
+                 screen ? BridgeMonitor::Cadence::Screen
+                        : (watch ? BridgeMonitor::Cadence::Watch : BridgeMonitor::Cadence::List));
+        QVERIFY(record->write());
+        QCOMPARE(joules(*record, d), 0.0);
+        const int asked = statusAsks();
+        constexpr int polls = 3;
+        for (int i = 0; i < polls; ++i) {
+            ClockProbe::advance(2s);
+            if (screen)
+                f->tick();
+            else
+                QCoro::waitFor(monitor()->pollList());
+        }
+        QTRY_VERIFY(!monitor()->busy(d));
+        QCOMPARE(statusAsks() - asked, polls);
+        QVERIFY(record->write());
+        QCOMPARE(joules(*record, d), polls * 690.0);
     }
 
     // "최근 24시간": each minute the record holds, its average watts; a minute it lacks
