@@ -6,6 +6,8 @@
 #include "base/single_instance.h"
 #include "build_commit.h"
 #include "end_request.h"
+#include "first_paint.h"
+#include "home/home_page.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "paint_meter.h"
@@ -19,6 +21,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QFileInfo>
+#include <QStackedWidget>
 #include <QWidget>
 #include <cstring>
 
@@ -28,9 +31,26 @@ QString registryFolder() {
     return QFileInfo(DeviceStore::storeFile()).absolutePath();
 }
 
+// Off unless the environment asks for it: the start-up benchmark's end, the first paint
+// of the home screen's loaded body (the cards or the empty view, not the spinner).
+std::unique_ptr<FirstPaint> firstPaintProbe(const FirstPaint::Start &start, HomePage *home) {
+    if (!qEnvironmentVariableIsSet(FirstPaint::variable))
+        return nullptr;
+    auto probe = std::make_unique<FirstPaint>(start, [home](QWidget *w) {
+        if (!home->state().loaded)
+            return false;
+        auto *pages = qobject_cast<QStackedWidget *>(home->body());
+        QWidget *page = pages ? pages->currentWidget() : home->body();
+        return page && (page == w || page->isAncestorOf(w));
+    });
+    qApp->installEventFilter(probe.get());
+    return probe;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    const FirstPaint::Start start = FirstPaint::Start::now();
     // Answered before anything else starts: no window, no display needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -69,6 +89,7 @@ int main(int argc, char *argv[]) {
                      Qt::QueuedConnection);
 
     Qx7dApp qx7d;
+    const std::unique_ptr<FirstPaint> firstPaint = firstPaintProbe(start, qx7d.home());
     // qx7dctl and other programs change the registry too: the list follows.
     qx7d.store()->watch();
     WindowForward::attach(instance, qx7d.window());
