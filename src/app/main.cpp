@@ -1,4 +1,5 @@
 #include "about/about_page.h"
+#include "after_first_paint.h"
 #include "app_help.h"
 #include "app_icon.h"
 #include "base/crash_report.h"
@@ -76,7 +77,6 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     Qx7dApp::setUp(app);
     AboutPage::setBuildCommit(QStringLiteral(QX7D_BUILD_COMMIT));
-    QApplication::setWindowIcon(appIcon());
     // Off unless the environment asks for it: then it sees every paint of the window.
     const std::unique_ptr<PaintMeter> paintMeter = PaintMeter::fromEnvironment();
 
@@ -104,7 +104,14 @@ int main(int argc, char *argv[]) {
     QCoro::waitFor(WindowPlace::restore(qx7d.window()));
     WindowPlace::watch(qx7d.window());
     // Started with the session, it may start in the tray.
-    qx7d.start(QCoreApplication::arguments().contains(SessionStart::trayArgument()));
+    const bool inTray = QCoreApplication::arguments().contains(SessionStart::trayArgument());
+    // The window's icon is decoded once the window's first frame, which does not show it,
+    // is on the screen; a start in the tray has no frame to wait for.
+    if (inTray)
+        QApplication::setWindowIcon(appIcon());
+    else
+        AfterFirstPaint::run(qx7d.window(), [] { QApplication::setWindowIcon(appIcon()); });
+    qx7d.start(inTray);
     const int status = app.exec();
     QCoro::waitFor(WindowPlace::save(qx7d.window()));
     // What the person changed, and the orders' lines still waiting for the log, reach
