@@ -88,13 +88,15 @@ private slots:
         QFETCH(bool, backdrop);
         QFETCH(int, width);
         Fixture f(backdrop, width);
-        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        // Given while hidden, the first look is taken at once, without fades.
+        f.window.hide();
         DevicePanelInputs inputs =
             DevicePanelInputs::fromStatus(DeviceStatus{PowerState::On, 0x03, 0x81, 230, 150});
         inputs.onToggle = [](int) {};
         inputs.onPower = [] {};
         f.panel->setInputs(inputs);
-        settle();
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QApplication::processEvents();
 
         std::vector<std::pair<QString, QWidget *>> others = {{"window", &f.window},
