@@ -1,5 +1,7 @@
 // qx7dctl log on a big operations log: the time it takes and the memory it needs, for
-// the text and the JSON listing, each as a whole process.
+// the text and the JSON listing, each as a whole process; and, in this process, what
+// reading only the newest operations costs (the bytes read tell that it does not read
+// the whole file).
 //
 //   bench_ctl_log [MB...]      default 20 200
 //
@@ -7,6 +9,7 @@
 
 #include "log_filler.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_log_newest_first.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +59,33 @@ ChildRun runCtl(const QList<QByteArray> &arguments) {
     return run;
 }
 
+// The bytes this process has read through system calls so far (the page cache's
+// included), from /proc/self/io.
+qint64 bytesRead() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The newest operations of the log, as a screen showing the last few reads them.
+void newestFirst(int megabytes, int count) {
+    const qint64 before = bytesRead();
+    QElapsedTimer clock;
+    clock.start();
+    OperationLogNewestFirst operations;
+    int taken = 0;
+    while (taken < count && operations.next())
+        ++taken;
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    std::printf("%d MB log: the newest %d operations in %.2f ms, %.0f KiB read\n", megabytes, taken,
+                ms, double(bytesRead() - before) / 1024.0);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -79,6 +109,7 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "cannot write the log\n");
             return 1;
         }
+        newestFirst(megabytes, 100);
         for (const QList<QByteArray> &args :
              {QList<QByteArray>{"log"}, QList<QByteArray>{"log", "--json"}}) {
             const ChildRun run = runCtl(args);

@@ -2,6 +2,8 @@
 #include "after_first_paint.h"
 #include "app_help.h"
 #include "app_icon.h"
+#include "app_identity.h"
+#include "app_options.h"
 #include "base/crash_report.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
@@ -13,6 +15,7 @@
 #include "orders/order_service.h"
 #include "paint_meter.h"
 #include "print_answer.h"
+#include "quit_request.h"
 #include "qx7d_app.h"
 #include "registry/device_store.h"
 #include "shell/window_place.h"
@@ -62,14 +65,24 @@ int main(int argc, char *argv[]) {
             printAnswer(QByteArrayLiteral("qx7d " QX7D_VERSION "\n"));
             return 0;
         }
-        // An installer asks the running application to quit before it replaces it:
-        // exit status 0 once none runs, 1 when it is still running.
+        // The installer's Start-menu shortcut, made again with the program's identity.
+        if (std::strcmp(argv[i], "--register-shortcut") == 0) {
+            QCoreApplication app(argc, argv);
+            const QStringList arguments = QCoreApplication::arguments();
+            return AppIdentity::registerShortcut(
+                arguments.value(arguments.indexOf(QStringLiteral("--register-shortcut")) + 1));
+        }
+        // An installer asks the running application to quit before it replaces it.
         if (std::strcmp(argv[i], "--quit") == 0) {
             QCoreApplication app(argc, argv);
-            SingleInstance instance(registryFolder());
-            return QCoro::waitFor(instance.askToQuit()) ? 0 : 1;
+            return QuitRequest::run(QCoreApplication::arguments(), registryFolder());
         }
     }
+    if (const std::optional<QByteArray> option = appUnknownOption(argc, argv)) {
+        printProblem("qx7d: unknown option " + *option + "\nsee qx7d --help\n");
+        return 2;
+    }
+    AppIdentity::applyToProcess();
     // From here on a crash leaves a report, told at the next start.
     CrashReport::install(QStringLiteral("qx7d"), CrashReport::folder(registryFolder()));
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
@@ -90,6 +103,8 @@ int main(int argc, char *argv[]) {
 
     Qx7dApp qx7d;
     const std::unique_ptr<FirstPaint> firstPaint = firstPaintProbe(start, qx7d.home());
+    // Never between two bridges of a run of the power sequence.
+    QuitRequest::keepWhileRunning(instance, qx7d.sequence());
     // qx7dctl and other programs change the registry too: the list follows.
     qx7d.store()->watch();
     WindowForward::attach(instance, qx7d.window());
@@ -101,7 +116,7 @@ int main(int argc, char *argv[]) {
     EndRequest end;
     QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
     // Where the window was when the program last ended, on a screen that is there now.
-    QCoro::waitFor(WindowPlace::restore(qx7d.window()));
+    QCoro::waitFor(WindowPlace::restore(qx7d.window(), qx7d.settings()));
     WindowPlace::watch(qx7d.window());
     // Started with the session, it may start in the tray.
     const bool inTray = QCoreApplication::arguments().contains(SessionStart::trayArgument());
@@ -113,7 +128,7 @@ int main(int argc, char *argv[]) {
         AfterFirstPaint::run(qx7d.window(), [] { QApplication::setWindowIcon(appIcon()); });
     qx7d.start(inTray);
     const int status = app.exec();
-    QCoro::waitFor(WindowPlace::save(qx7d.window()));
+    QCoro::waitFor(WindowPlace::save(qx7d.window(), qx7d.settings()));
     // What the person changed, and the orders' lines still waiting for the log, reach
     // their files before the program goes.
     QCoro::waitFor(qx7d.store()->finish());

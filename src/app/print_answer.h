@@ -8,3 +8,10 @@
 // when that is redirected (a file, a pipe, a console handle handed over), and is shown
 // in a message box otherwise.
 void printAnswer(const QByteArray &utf8);
+// The same for what is wrong with the command line: to standard error, or in a message
+// box with a warning on Windows when that goes nowhere.
+void printProblem(const QByteArray &utf8);
+
+// A note on standard error (UTF-8 text), where it goes somewhere: a console, a file or a
+// pipe. Never a message box: an installer runs the program with nowhere to print.
+void printNote(const QByteArray &utf8);

@@ -3,7 +3,6 @@
 #include "about/about_page.h"
 #include "about/crash_note.h"
 #include "alerts/alert_monitor.h"
-#include "base/file_watch.h"
 #include "device/device_page.h"
 #include "export_import/transfer_flow.h"
 #include "home/home_page.h"
@@ -12,12 +11,12 @@
 #include "options/bridge_options_host.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
-#include "registry/settings_file.h"
 #include "schedule/schedule_countdown.h"
 #include "schedule/schedule_page.h"
 #include "schedule/schedule_run_watch.h"
 #include "sequence/sequence_flow.h"
 #include "sequence/sequence_host.h"
+#include "settings/app_settings.h"
 #include "settings/settings_page.h"
 #include "setup/setup_page.h"
 #include "shell/screen.h"
@@ -26,7 +25,6 @@
 #include "style/theme.h"
 #include "tray/announcer.h"
 #include "tray/system_tray.h"
-#include "tray/tray_settings.h"
 #include "update/update_schedule.h"
 #include "widgets/scroll_bar_names.h"
 
@@ -66,6 +64,8 @@ Qx7dApp::Qx7dApp(QObject *parent)
     : QObject(parent), _store(std::make_shared<DeviceStore>()), _log(std::make_shared<LogWriter>()),
       _orders(std::make_shared<OrderService>(_log)), _window(std::make_unique<QWidget>()) {
     _log->log().makeFolder();
+    // Read once the tray and the alerts that follow it are there.
+    _settings = new AppSettings(this);
     // Shown as "전원 장치 관리 — QX7D": the platform adds the application's name.
     _window->setWindowTitle(QStringLiteral("전원 장치 관리"));
     _window->resize(440, 780);
@@ -119,8 +119,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
         screens->push(new SchedulePage(store, scheduleTasks()));
     });
     (new TransferFlow(_store, _screens, scheduleTasks(), {}, this))->attach(_home->topBar());
-    _home->topBar()->addMenuItem(QStringLiteral("정보"),
-                                 [screens = _screens] { screens->push(new AboutPage); });
+    _home->topBar()->addMenuItem(
+        QStringLiteral("정보"),
+        [screens = _screens, settings = _settings] { screens->push(new AboutPage(settings)); });
     _home->addBanner(new ScheduleCountdown(scheduleTasks()));
     _tray = new SystemTray(_window.get(), this);
     _announcer = new Announcer(_window.get(), _screens, _tray, this);
@@ -135,14 +136,16 @@ Qx7dApp::Qx7dApp(QObject *parent)
                 announcer->announce(title, alert.text());
         });
     connect(_sequence, &SequenceHost::runStarted, _alerts, &AlertMonitor::follow);
-    _updates = new UpdateSchedule(this);
-    _settingsWatch = std::make_unique<FileWatch>(
-        [] { return QStringList{SettingsFile::location()}; }, FileWatch::Folders::WhileMissing);
-    connect(_settingsWatch.get(), &FileWatch::changed, this, [this] { _loadSettings(); });
-    _loadSettings();
-    _home->topBar()->addMenuItem(QStringLiteral("설정"), [screens = _screens, tray = _tray] {
-        screens->push(new SettingsPage(tray));
-    });
+    // The one read of the settings file at the start; the window's place, the tray, the
+    // alerts and the update check take what it read.
+    _updates = new UpdateSchedule(_settings, this);
+    connect(_settings, &AppSettings::changed, this, &Qx7dApp::_applySettings);
+    _settings->watch();
+    _settings->load();
+    _home->topBar()->addMenuItem(QStringLiteral("설정"),
+                                 [screens = _screens, settings = _settings, tray = _tray] {
+                                     screens->push(new SettingsPage(settings, tray));
+                                 });
     // The sequence names saved bridges: it is read once the registry has been. A
     // registry file that is there is often read before the home screen's constructor
     // has returned.
@@ -162,14 +165,10 @@ Qx7dApp::Qx7dApp(QObject *parent)
 
 Qx7dApp::~Qx7dApp() = default;
 
-QCoro::Task<void> Qx7dApp::_loadSettings() {
-    const QPointer<Qx7dApp> self(this);
-    const QJsonObject settings = co_await SettingsFile::load();
-    if (!self)
-        co_return;
-    _alerts->setSettings(AlertSettings::fromJson(settings.value(AlertSettings::key()).toObject()));
+void Qx7dApp::_applySettings() {
+    _alerts->setSettings(_settings->alerts());
     // An import, or another window's settings screen, may have changed it.
-    _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
+    _tray->setStayInTray(_settings->tray().stayInTray);
     // Checks allowed, or a feed set, since.
     if (_updates->isStarted())
         _updates->consider();
@@ -197,10 +196,11 @@ QCoro::Task<void> Qx7dApp::start(bool inTray) {
     if (!inTray)
         show();
     const QPointer<Qx7dApp> self(this);
-    const QJsonObject settings = co_await SettingsFile::load();
+    // The read the application began with, or none when it has ended.
+    co_await _settings->load();
     if (!self)
         co_return;
-    _tray->setStayInTray(TraySettings::fromJson(settings.value(TraySettings::key())).stayInTray);
+    _tray->setStayInTray(_settings->tray().stayInTray);
     if (inTray && !_tray->hideWindow()) {
         // Nothing to bring a hidden window back from: it starts out of the way instead.
         _window->showMinimized();

@@ -5,8 +5,8 @@
 #include <memory>
 
 class AlertMonitor;
+class AppSettings;
 class BridgeOptionsHost;
-class FileWatch;
 class Announcer;
 class DeviceStore;
 class HomePage;
@@ -47,12 +47,14 @@ public:
     SystemTray *tray() const { return _tray; }
     // Where alerts are told: a desktop notification or a transient message.
     Announcer *announcer() const { return _announcer; }
+    // The settings file, read once at the start and followed from then on.
+    AppSettings *settings() const { return _settings; }
     void show();
     // Shows the window, or with inTray (a start with the session) leaves it hidden behind
     // the tray icon when the settings keep the application in the tray; where there is
-    // no tray the window starts minimised instead. Reads the settings file. A crash
-    // since the last start is told on the home screen. From then on the update check
-    // runs on its own when the settings allow it.
+    // no tray the window starts minimised instead, as the settings say. A crash since
+    // the last start is told on the home screen. From then on the update check runs on
+    // its own when the settings allow it.
     QCoro::Task<void> start(bool inTray);
     UpdateSchedule *updates() const { return _updates; }
 
@@ -78,8 +80,8 @@ private:
     bool _toldUnreadable = false;
     // The alerts' settings and staying in the tray follow the settings file, whoever
     // changes it.
-    std::unique_ptr<FileWatch> _settingsWatch;
-    QCoro::Task<void> _loadSettings();
+    AppSettings *_settings;
+    void _applySettings();
     SystemTray *_tray;
     Announcer *_announcer;
     UpdateSchedule *_updates;

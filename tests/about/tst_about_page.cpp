@@ -7,8 +7,9 @@
 #include "about/about_page.h"
 #include "about/license_page.h"
 #include "feed_server.h"
-#include "registry/settings_file.h"
 #include "screenshot_file.h"
+#include "settings/app_settings.h"
+#include "settings/settings_file.h"
 #include "shell/screen_stack.h"
 #include "shell/snackbar.h"
 #include "shell/top_bar.h"
@@ -56,8 +57,9 @@ private slots:
 
     void tellsWhatRunsAndWhere() {
         TempAppData appData;
+        AppSettings appSettings;
         StackWindow w;
-        auto *page = new AboutPage;
+        auto *page = new AboutPage(&appSettings);
         w.stack->push(page);
         QVERIFY(w.exposed());
         QCOMPARE(shown(page, "aboutName"), QStringLiteral("QX7D"));
@@ -83,8 +85,9 @@ private slots:
         QFETCH(QString, message);
         TempAppData appData;
         QList<QUrl> asked;
+        AppSettings appSettings;
         StackWindow w;
-        auto *page = new AboutPage([&](const QUrl &url) {
+        auto *page = new AboutPage(&appSettings, [&](const QUrl &url) {
             asked.append(url);
             return opens;
         });
@@ -150,8 +153,9 @@ private slots:
         TempAppData appData;
         QVERIFY(QCoro::waitFor(SettingsFile::merge(settings)).isEmpty());
         QList<QUrl> asked;
+        AppSettings appSettings;
         StackWindow w;
-        auto *page = new AboutPage([&](const QUrl &url) {
+        auto *page = new AboutPage(&appSettings, [&](const QUrl &url) {
             asked.append(url);
             return true;
         });
@@ -197,8 +201,9 @@ private slots:
                                    "updates", QJsonObject{{"feed", server.url("/feed").toString()},
                                                           {"check", false}}))
                     .isEmpty());
+        AppSettings appSettings;
         StackWindow w;
-        auto *page = new AboutPage;
+        auto *page = new AboutPage(&appSettings);
         w.stack->push(page);
         QVERIFY(w.exposed());
         QTRY_VERIFY(page->isUpdateRead());
@@ -234,8 +239,9 @@ private slots:
         QFETCH(QString, part);
         QFETCH(QStringList, phrases);
         TempAppData appData;
+        AppSettings appSettings;
         StackWindow w;
-        auto *page = new AboutPage;
+        auto *page = new AboutPage(&appSettings);
         w.stack->push(page);
         QVERIFY(w.exposed());
         ListRow *row = nullptr;

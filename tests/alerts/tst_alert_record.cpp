@@ -4,14 +4,17 @@
 // member "alerts".
 
 #include "alerts/alert_record.h"
-#include "alerts/alert_settings.h"
 #include "clock_probe.h"
 #include "ctl_process.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "oplog/operation_log_follower.h"
 #include "oplog/operation_log_newest_first.h"
-#include "registry/settings_file.h"
+#include "oplog/operation_text.h"
 #include "schedule/schedule_record.h"
+#include "settings/alert_settings.h"
+#include "settings/app_settings.h"
+#include "settings/settings_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>
@@ -232,10 +235,10 @@ private slots:
         order.time = at(20, 21, 0);
         order.title = QStringLiteral("alert");
         order.name = QStringLiteral("alert");
-        QTest::newRow("an order of a bridge named alert") << OperationLog::orderLine(order);
+        QTest::newRow("an order of a bridge named alert") << OperationCodec::orderLine(order);
         OperationOutcome outcome = OperationOutcome::givenUp();
         outcome.ref = QStringLiteral("o1");
-        QTest::newRow("an outcome") << OperationLog::outcomeLine(outcome);
+        QTest::newRow("an outcome") << OperationCodec::outcomeLine(outcome);
         ScheduleRecord schedule;
         schedule.entry = QStringLiteral("alert");
         schedule.wall = {QDate(2026, 12, 20), QTime(7, 30)};
@@ -291,12 +294,12 @@ private slots:
         schedule.action = QStringLiteral("sequence-on");
         const Alert alert = alertOf(Kind::VoltsLow, 196, 200);
         append(log.path(),
-               {AlertRecord::raisedNow(alert).line(), OperationLog::outcomeLine(outcome),
+               {AlertRecord::raisedNow(alert).line(), OperationCodec::outcomeLine(outcome),
                 schedule.line(), AlertRecord::clearedNow(alert, Why::Inside).line()});
 
         QStringList seen;
         const auto take = [&seen](const Operation &op) {
-            seen << op.order.title + QStringLiteral(" · ") + op.whatText();
+            seen << op.order.title + QStringLiteral(" · ") + OperationText::what(op);
         };
         if (reader == QLatin1String("read")) {
             for (const Operation &op : log.read())
@@ -373,13 +376,23 @@ private slots:
     // Through settings.json, beside the members of other features.
     void settingsSavedAndLoaded() {
         QVERIFY(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"stay", true}})).isEmpty());
-        QCOMPARE(QCoro::waitFor(AlertSettings::load()), AlertSettings());
+        // What a program starting now reads.
+        const auto load = [] {
+            AppSettings app;
+            QCoro::waitFor(app.load());
+            return app.alerts();
+        };
+        const auto save = [](const AlertSettings &settings) {
+            AppSettings app;
+            return QCoro::waitFor(app.set(AlertSettings::key(), settings.toJson()));
+        };
+        QCOMPARE(load(), AlertSettings());
         AlertSettings settings;
         settings.limits.voltsBelow = 190;
         settings.limits.wattsAbove.reset();
         settings.unanswered = 600s;
-        QVERIFY(QCoro::waitFor(AlertSettings::save(settings)).isEmpty());
-        QCOMPARE(QCoro::waitFor(AlertSettings::load()), settings);
+        QVERIFY(save(settings).isEmpty());
+        QCOMPARE(load(), settings);
         const QJsonObject file = QCoro::waitFor(SettingsFile::load());
         QCOMPARE(file.value("tray").toObject().value("stay"), QJsonValue(true));
         QCOMPARE(file.value("alerts").toObject().value("unansweredSeconds"), QJsonValue(600));
@@ -387,8 +400,8 @@ private slots:
         QCOMPARE(file.value("alerts").toObject().value("unsteadyDropouts"), QJsonValue(3));
 
         settings.unsteadyDropouts.reset();
-        QVERIFY(QCoro::waitFor(AlertSettings::save(settings)).isEmpty());
-        QCOMPARE(QCoro::waitFor(AlertSettings::load()), settings);
+        QVERIFY(save(settings).isEmpty());
+        QCOMPARE(load(), settings);
         QCOMPARE(QCoro::waitFor(SettingsFile::load())
                      .value("alerts")
                      .toObject()

@@ -53,7 +53,7 @@ private slots:
             QVERIFY2(!line.startsWith(u' '), qPrintable(line));
         QVERIFY(box.contains(QStringLiteral("\ndevices.json: the saved bridges\n")));
         QVERIFY(box.contains(QStringLiteral("\nQX7D_SETUP_ADDRESS: a new bridge in setup mode, "
-                                            "for the application's Wi-Fi setup (default ")));
+                                            "for the application's Wi-Fi setup (now ")));
         const auto words = [](const QString &text) {
             return text.split(QRegularExpression(QStringLiteral("[\\s:]+")), Qt::SkipEmptyParts);
         };

@@ -4,7 +4,7 @@
 
 #include "app_process.h"
 #include "feed_server.h"
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 #include "temp_app_data.h"
 #include "update/update_record.h"
 #include "update/update_settings.h"

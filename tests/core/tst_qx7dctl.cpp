@@ -176,7 +176,7 @@ private slots:
             << QStringList{"router", "TARGET"} << QByteArray("a\\nb\\u202Ec\n");
         QTest::newRow("Wi-Fi text")
             << QStringList{"--router", escapedArgument("\x1B[1A")} << QStringList{"wifi", "TARGET"}
-            << QByteArray("code 1  \\x1B[1A\n");
+            << QByteArray("connected to \\x1B[1A\n");
         QTest::newRow("Hangul stays as it is")
             << QStringList{"--survey-busy", "0", "--networks", QStringLiteral("\uBB34\uB300")}
             << QStringList{"routers", "TARGET"} << QStringLiteral("\uBB34\uB300\n").toUtf8();
@@ -221,9 +221,9 @@ private slots:
         QCOMPARE(_log.commands().size(), before);
     }
 
-    // The password: empty (an open network) or 8 to 64 bytes of UTF-8 from standard
-    // input, one trailing line break removed; the network name at most 32 bytes, as the
-    // application takes them. Anything else is refused before anything is sent.
+    // The password: 8 to 64 bytes of UTF-8 from standard input, one trailing line break
+    // removed; the network name at most 32 bytes, as the application takes them. Anything
+    // else is refused before anything is sent.
     void passwordInput_data() {
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("network");
@@ -236,8 +236,9 @@ private slots:
         QTest::newRow("only one line break removed")
             << QByteArray("password\n\n") << net << 0 << "password\n";
         QTest::newRow("spaces kept") << QByteArray(" pass word ") << net << 0 << " pass word ";
-        QTest::newRow("empty: open network") << QByteArray() << net << 0 << "";
-        QTest::newRow("empty line: open network") << QByteArray("\n") << net << 0 << "";
+        // An open network is asked for with --open, never taken from an empty input.
+        QTest::newRow("empty") << QByteArray() << net << 2 << QString();
+        QTest::newRow("empty line") << QByteArray("\n") << net << 2 << QString();
         QTest::newRow("Hangul, 9 bytes") << QStringLiteral("\uBE44\uBC00\uBC88\n").toUtf8() << net
                                          << 0 << QStringLiteral("\uBE44\uBC00\uBC88");
         QTest::newRow("Hangul, 6 bytes")

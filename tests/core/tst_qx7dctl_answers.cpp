@@ -9,6 +9,7 @@
 #include "temp_app_data.h"
 
 #include <QDir>
+#include <QProcessEnvironment>
 #include <QTest>
 
 namespace {
@@ -42,9 +43,7 @@ private slots:
         const QList<QStringList> none;
         const QList<QStringList> saved{{"add", "BRIDGE"}};
         const QString see = u'\n' + kSeeHelp + u'\n';
-        const QString devicesUsage =
-            QStringLiteral("\nusage: qx7dctl devices               the saved bridges: title, "
-                           "address, name, version, remote-ready");
+        const QString devicesUsage = QStringLiteral("\nusage: qx7dctl devices [--keys]");
         QTest::newRow("unknown option alone") << QStringList{"--foo"} << none << QByteArray() << 2
                                               << QString() << "qx7dctl: unknown option --foo" + see;
         QTest::newRow("unknown option with a value")
@@ -85,7 +84,7 @@ private slots:
         QTest::newRow("a command's own check")
             << QStringList{"power", "BRIDGE", "sideways"} << none << QByteArray() << 2 << QString()
             << "qx7dctl: power takes on or off, not sideways\nusage: qx7dctl power TARGET "
-               "on|off" +
+               "on|off [--force]" +
                    see;
 
         QTest::newRow("no saved bridges")
@@ -96,7 +95,7 @@ private slots:
             << QStringList{"devices", "--json"} << none << QByteArray() << 0 << "[]\n"
             << QString();
         QTest::newRow("a saved bridge") << QStringList{"devices"} << saved << QByteArray() << 0
-                                        << "b1\tBRIDGE\tb1\t2.1.0\tlocal-only\n"
+                                        << "b1\tBRIDGE\tb1\t2.1.0\tremote-ready\n"
                                         << QString();
         QTest::newRow("no orders") << QStringList{"log"} << none << QByteArray() << 0 << QString()
                                    << "qx7dctl: no orders in FOLDER/operations.jsonl\n";
@@ -109,7 +108,8 @@ private slots:
             << "qx7dctl: no orders of 127.0.0.1:9 since 2026-01-02 in FOLDER/operations.jsonl\n";
         QTest::newRow("an empty power sequence")
             << QStringList{"sequence", "show"} << saved << QByteArray() << 0 << "pause 3 s\n"
-            << "qx7dctl: the power sequence is empty; set it up in the application\n";
+            << "qx7dctl: the power sequence is empty; qx7dctl sequence add TARGET puts a bridge "
+               "in it\n";
         QTest::newRow("an empty power sequence, JSON")
             << QStringList{"sequence", "show", "--json"} << saved << QByteArray() << 0
             << "{\"bridges\":[],\"pause\":3}\n"
@@ -181,6 +181,518 @@ private slots:
         QVERIFY(help.out.startsWith(QLatin1String("usage: qx7dctl")));
         line.replace(QStringLiteral("FOLDER"), QDir::toNativeSeparators(data.storeDir()));
         QVERIFY2(help.out.contains(line), qPrintable(help.out));
+    }
+
+    // A new user's first steps, each row on a data folder and a simulated bridge of its
+    // own ("b1", key c0ffee000001, unless the row starts it otherwise): the commands run
+    // before, the files the row gives, then one command and what it answers, and what a
+    // second command answers afterwards (what reached the files or the bridge).
+    void firstSteps_data() {
+        QTest::addColumn<QStringList>("simArguments");
+        QTest::addColumn<QList<QStringList>>("before");
+        QTest::addColumn<QByteArray>("devices");  // devices.json's bytes added to; BRIDGE
+        QTest::addColumn<QByteArray>("sequence"); // sequence.json's bytes; none when empty
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        // In the arguments and the answers, FOLDER is the data folder as the system writes
+        // it, DATA as Qt does (with / on Windows too).
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        QTest::addColumn<QStringList>("then"); // none: no second command
+        QTest::addColumn<QString>("thenOut");
+        QTest::addColumn<QString>("thenErr");
+
+        const QStringList b1{"--name", "b1"};
+        const QList<QStringList> none;
+        const QList<QStringList> saved{{"add", "BRIDGE"}};
+        const QByteArray noFile;
+        const QStringList noThen;
+        const QString line = QStringLiteral("b1\tBRIDGE\tb1\t2.1.0\tremote-ready\n");
+        // Another saved bridge, out of reach: named Stage, nicknamed Hall.
+        const QByteArray stage =
+            R"({"ip":"10.9.0.1","name":"Stage","nick":"Hall","version":"1.0","key":""})";
+        const QByteArray stageOnly = "[" + stage + "]";
+        const QString stageText = QStringLiteral("Hall (address 10.9.0.1, name Stage)");
+        const QString stageLine = QStringLiteral("Hall\t10.9.0.1\tStage\t1.0\tlocal-only\n");
+        const QString see = QStringLiteral("\nsee qx7dctl --help\n");
+
+        // add learns the relay key at once, as the home list does.
+        QTest::newRow("add learns the relay key")
+            << b1 << none << noFile << noFile << QByteArray() << QStringList{"add", "BRIDGE"} << 0
+            << line << QString() << QStringList{"devices", "--keys"}
+            << "b1\tBRIDGE\tb1\t2.1.0\tremote-ready\tc0ffee000001\n"
+            << QString();
+        QTest::newRow("add, the bridge tells no key")
+            << QStringList{"--name", "b1", "--no-key"} << none << noFile << noFile << QByteArray()
+            << QStringList{"add", "BRIDGE"} << 0 << "b1\tBRIDGE\tb1\t2.1.0\tlocal-only\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("add, a bridge already saved")
+            << b1 << QList<QStringList>{{"add", "BRIDGE"}, {"rename", "b1", "Amp"}} << noFile
+            << noFile << QByteArray() << QStringList{"add", "BRIDGE"} << 0
+            << "Amp\tBRIDGE\tb1\t2.1.0\tremote-ready\n"
+            << "qx7dctl: the bridge is already saved, under the nickname Amp; nothing added\n"
+            << QStringList{"devices"} << "Amp\tBRIDGE\tb1\t2.1.0\tremote-ready\n"
+            << QString();
+        QTest::newRow("add, a bridge already saved without a nickname")
+            << b1 << saved << noFile << noFile << QByteArray() << QStringList{"add", "BRIDGE"} << 0
+            << line
+            << "qx7dctl: the bridge is already saved, without a nickname (as b1); nothing added\n"
+            << noThen << QString() << QString();
+        QTest::newRow("add, saved before it told its key")
+            << b1 << none
+            << QByteArray(R"([{"ip":"BRIDGE","name":"b1","nick":"","version":"2.1.0","key":""}])")
+            << noFile << QByteArray() << QStringList{"add", "BRIDGE"} << 0 << line
+            << "qx7dctl: the bridge is already saved, without a nickname (as b1); nothing added\n"
+            << noThen << QString() << QString();
+        QTest::newRow("add --nick") << b1 << none << stageOnly << noFile << QByteArray()
+                                    << QStringList{"add", "BRIDGE", "--nick", "Amp"} << 0
+                                    << "Amp\tBRIDGE\tb1\t2.1.0\tremote-ready\n"
+                                    << QString() << QStringList{"devices"}
+                                    << stageLine + "Amp\tBRIDGE\tb1\t2.1.0\tremote-ready\n"
+                                    << QString();
+        QTest::newRow("add --nick, another bridge's nickname")
+            << b1 << none << stageOnly << noFile << QByteArray()
+            << QStringList{"add", "BRIDGE", "--nick", "Hall"} << 1 << QString()
+            << "qx7dctl: the nickname Hall is taken: " + stageText +
+                   " answers to it; nothing "
+                   "saved\n"
+            << QStringList{"devices"} << stageLine << QString();
+        QTest::newRow("add --nick, another bridge's name")
+            << b1 << none << stageOnly << noFile << QByteArray()
+            << QStringList{"add", "BRIDGE", "--nick", "Stage"} << 1 << QString()
+            << "qx7dctl: the nickname Stage is taken: " + stageText +
+                   " answers to it; nothing "
+                   "saved\n"
+            << QStringList{"devices"} << stageLine << QString();
+        QTest::newRow("add --nick, a bridge saved under another")
+            << b1 << QList<QStringList>{{"add", "BRIDGE", "--nick", "Amp"}} << noFile << noFile
+            << QByteArray() << QStringList{"add", "BRIDGE", "--nick", "Mixer"} << 1
+            << "Amp\tBRIDGE\tb1\t2.1.0\tremote-ready\n"
+            << "qx7dctl: the bridge is already saved, under the nickname Amp; nothing added\n"
+               "qx7dctl: its nickname is left as it is (qx7dctl rename sets it)\n"
+            << noThen << QString() << QString();
+
+        // Two bridges that answer to one nickname can be named by neither.
+        QTest::newRow("rename to another bridge's nickname")
+            << b1 << saved << stageOnly << noFile << QByteArray()
+            << QStringList{"rename", "b1", "Hall"} << 1 << QString()
+            << "qx7dctl: the nickname Hall is taken: " + stageText +
+                   " answers to it; nothing renamed\n"
+            << QStringList{"devices"} << stageLine + line << QString();
+        QTest::newRow("rename to another bridge's name")
+            << b1 << saved << stageOnly << noFile << QByteArray()
+            << QStringList{"rename", "b1", " Stage "} << 1 << QString()
+            << "qx7dctl: the nickname Stage is taken: " + stageText +
+                   " answers to it; nothing renamed\n"
+            << QStringList{"devices"} << stageLine + line << QString();
+        QTest::newRow("rename to another bridge's address")
+            << b1 << saved << stageOnly << noFile << QByteArray()
+            << QStringList{"rename", "b1", "10.9.0.1"} << 1 << QString()
+            << "qx7dctl: the nickname 10.9.0.1 is taken: " + stageText +
+                   " answers to it; nothing renamed\n"
+            << noThen << QString() << QString();
+        QTest::newRow("rename to its own name")
+            << b1 << saved << stageOnly << noFile << QByteArray()
+            << QStringList{"rename", "BRIDGE", "b1"} << 0 << line << QString()
+            << QStringList{"devices"} << stageLine + line << QString();
+
+        // Relay keys only when asked for.
+        QTest::newRow("devices --json")
+            << b1 << saved << noFile << noFile << QByteArray() << QStringList{"devices", "--json"}
+            << 0
+            << R"([{"ip":"BRIDGE","name":"b1","nick":"","remoteReady":true,"version":"2.1.0"}])"
+               "\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("devices --json --keys")
+            << b1 << saved << noFile << noFile << QByteArray()
+            << QStringList{"devices", "--json", "--keys"} << 0
+            << R"([{"ip":"BRIDGE","name":"b1","nick":"","version":"2.1.0","key":"c0ffee000001"}])"
+               "\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("add --json")
+            << b1 << none << noFile << noFile << QByteArray()
+            << QStringList{"add", "BRIDGE", "--json"} << 0
+            << R"({"ip":"BRIDGE","name":"b1","nick":"","remoteReady":true,"version":"2.1.0"})"
+               "\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("rename --json")
+            << b1 << saved << noFile << noFile << QByteArray()
+            << QStringList{"rename", "b1", "Amp", "--json"} << 0
+            << R"({"ip":"BRIDGE","name":"b1","nick":"Amp","remoteReady":true,"version":"2.1.0"})"
+               "\n"
+            << QString() << noThen << QString() << QString();
+
+        // An open network only when asked for.
+        const QString saveRouterUsage =
+            QStringLiteral("usage: qx7dctl save-router TARGET NETWORK [--open] < PASSWORD");
+        QTest::newRow("save-router, no password")
+            << b1 << none << noFile << noFile << QByteArray()
+            << QStringList{"save-router", "BRIDGE", "Hall"} << 2 << QString()
+            << "qx7dctl: no password on standard input; an open network needs --open\n" +
+                   saveRouterUsage + see
+            << QStringList{"router", "BRIDGE"} << QString()
+            << "qx7dctl: no network stored in BRIDGE\n";
+        QTest::newRow("save-router, an empty line")
+            << b1 << none << noFile << noFile << QByteArray("\n")
+            << QStringList{"save-router", "BRIDGE", "Hall"} << 2 << QString()
+            << "qx7dctl: no password on standard input; an open network needs --open\n" +
+                   saveRouterUsage + see
+            << QStringList{"router", "BRIDGE"} << QString()
+            << "qx7dctl: no network stored in BRIDGE\n";
+        QTest::newRow("save-router --open")
+            << b1 << none << noFile << noFile << QByteArray()
+            << QStringList{"save-router", "BRIDGE", "Hall", "--open"} << 0 << "ok\n"
+            << QString() << QStringList{"router", "BRIDGE"} << "Hall\n"
+            << QString();
+        QTest::newRow("save-router --open leaves the input unread")
+            << b1 << none << noFile << noFile << QByteArray("password\n")
+            << QStringList{"save-router", "BRIDGE", "Hall", "--open"} << 0 << "ok\n"
+            << QString() << QStringList{"wifi", "BRIDGE"} << "connected to Hall\n"
+            << QString();
+
+        // What the bridge's Wi-Fi answer means.
+        QTest::newRow("wifi, no network")
+            << b1 << none << noFile << noFile << QByteArray() << QStringList{"wifi", "BRIDGE"} << 0
+            << "not connected to any network\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("wifi, connected")
+            << QStringList{"--router", "Office 2.4G"} << none << noFile << noFile << QByteArray()
+            << QStringList{"wifi", "BRIDGE"} << 0 << "connected to Office 2.4G\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("wifi --json")
+            << QStringList{"--router", "Office 2.4G"} << none << noFile << noFile << QByteArray()
+            << QStringList{"wifi", "BRIDGE", "--json"} << 0
+            << R"({"code":1,"network":"Office 2.4G","state":"connected","text":"Office 2.4G"})"
+               "\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("wifi, a state not known")
+            << QStringList{"--raw", "SR@IZ=53574049372C4C61625A"} << none << noFile << noFile
+            << QByteArray() << QStringList{"wifi", "BRIDGE"} << 0
+            << "state 7, not known to qx7dctl: Lab\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("router, none stored")
+            << b1 << none << noFile << noFile << QByteArray() << QStringList{"router", "BRIDGE"}
+            << 0 << QString() << "qx7dctl: no network stored in BRIDGE\n"
+            << noThen << QString() << QString();
+        QTest::newRow("router, none stored, JSON")
+            << b1 << none << noFile << noFile << QByteArray()
+            << QStringList{"router", "BRIDGE", "--json"} << 0 << "{\"router\":\"\"}\n"
+            << QString() << noThen << QString() << QString();
+        QTest::newRow("export, one bridge")
+            << b1 << saved << noFile << noFile << QByteArray()
+            << QStringList{"export", "DATA/setup.qx7d"} << 0 << "DATA/setup.qx7d\t1 bridge\n"
+            << "qx7dctl: the file holds the bridges' relay keys (1 of 1): keep it like a "
+               "password\n"
+            << noThen << QString() << QString();
+
+        // The power sequence set up from a shell.
+        const QByteArray stageFirst = R"({"pause":3,"bridges":[{"ip":"10.9.0.1","name":"Stage"}]})";
+        const QByteArray stageThenB1 =
+            R"({"pause":3,"bridges":[{"ip":"10.9.0.1","name":"Stage"},{"ip":"BRIDGE","name":"b1"}]})";
+        const QString b1Step = QStringLiteral("b1\tBRIDGE\tb1\n");
+        const QString stageStep = QStringLiteral("Hall\t10.9.0.1\tStage\n");
+        const QString sequenceUsage =
+            QStringLiteral("usage: qx7dctl sequence show|on|off|add|remove|move|pause [ARGS]");
+        QTest::newRow("sequence add")
+            << b1 << saved << noFile << noFile << QByteArray()
+            << QStringList{"sequence", "add", "b1"} << 0 << "pause 3 s\n1\t" + b1Step << QString()
+            << QStringList{"sequence", "show"} << "pause 3 s\n1\t" + b1Step << QString();
+        QTest::newRow("sequence add, last")
+            << b1 << saved << stageOnly << stageFirst << QByteArray()
+            << QStringList{"sequence", "add", "BRIDGE"} << 0
+            << "pause 3 s\n1\t" + stageStep + "2\t" + b1Step << QString()
+            << QStringList{"sequence", "show"} << "pause 3 s\n1\t" + stageStep + "2\t" + b1Step
+            << QString();
+        QTest::newRow("sequence add at a step")
+            << b1 << saved << stageOnly << stageFirst << QByteArray()
+            << QStringList{"sequence", "add", "b1", "1"} << 0
+            << "pause 3 s\n1\t" + b1Step + "2\t" + stageStep << QString()
+            << QStringList{"sequence", "show"} << "pause 3 s\n1\t" + b1Step + "2\t" + stageStep
+            << QString();
+        QTest::newRow("sequence add at a step past the last")
+            << b1 << saved << stageOnly << stageFirst << QByteArray()
+            << QStringList{"sequence", "add", "b1", "3"} << 2 << QString()
+            << "qx7dctl: the power sequence has 1 bridge; the step is 1 to 2\n" + sequenceUsage +
+                   see
+            << QStringList{"sequence", "show"} << "pause 3 s\n1\t" + stageStep << QString();
+        QTest::newRow("sequence add, there already")
+            << b1 << saved << stageOnly << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "add", "b1"} << 0
+            << "pause 3 s\n1\t" + stageStep + "2\t" + b1Step
+            << "qx7dctl: b1 is step 2 of the power sequence already\n"
+            << noThen << QString() << QString();
+        QTest::newRow("sequence add, there already at another step")
+            << b1 << saved << stageOnly << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "add", "b1", "1"} << 1 << QString()
+            << "qx7dctl: b1 is step 2 of the power sequence already; sequence move puts it at "
+               "another step\n"
+            << QStringList{"sequence", "show"} << "pause 3 s\n1\t" + stageStep + "2\t" + b1Step
+            << QString();
+        QTest::newRow("sequence add, not a saved bridge")
+            << b1 << none << noFile << noFile << QByteArray()
+            << QStringList{"sequence", "add", "Amp"} << 2 << QString()
+            << "qx7dctl: no saved bridge has the nickname or name Amp, and it is not an address "
+               "(an IP address or a host name with a dot, with :PORT or not; --host takes a name "
+               "without a dot as a host name)\n"
+            << noThen << QString() << QString();
+        QTest::newRow("sequence move")
+            << b1 << saved << stageOnly << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "move", "b1", "1"} << 0
+            << "pause 3 s\n1\t" + b1Step + "2\t" + stageStep << QString()
+            << QStringList{"sequence", "show"} << "pause 3 s\n1\t" + b1Step + "2\t" + stageStep
+            << QString();
+        QTest::newRow("sequence move past the last")
+            << b1 << saved << stageOnly << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "move", "Hall", "3"} << 2 << QString()
+            << "qx7dctl: the power sequence has 2 bridges; the step is 1 to 2\n" + sequenceUsage +
+                   see
+            << noThen << QString() << QString();
+        QTest::newRow("sequence remove")
+            << b1 << saved << stageOnly << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "remove", "Hall"} << 0 << "pause 3 s\n1\t" + b1Step
+            << QString() << QStringList{"sequence", "show"} << "pause 3 s\n1\t" + b1Step
+            << QString();
+        QTest::newRow("sequence remove, a bridge no longer saved")
+            << b1 << saved << noFile << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "remove", "10.9.0.1"} << 0 << "pause 3 s\n1\t" + b1Step
+            << QString() << QStringList{"sequence", "show"} << "pause 3 s\n1\t" + b1Step
+            << QString();
+        QTest::newRow("sequence remove, not in it")
+            << b1 << saved << stageOnly << stageFirst << QByteArray()
+            << QStringList{"sequence", "remove", "b1"} << 1 << QString()
+            << "qx7dctl: b1 is not in the power sequence\n"
+            << noThen << QString() << QString();
+        QTest::newRow("sequence remove, names nothing")
+            << b1 << saved << noFile << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "remove", "Amp"} << 2 << QString()
+            << "qx7dctl: no bridge of the power sequence is named or at Amp\n"
+            << noThen << QString() << QString();
+        QTest::newRow("sequence pause")
+            << b1 << saved << noFile << stageThenB1 << QByteArray()
+            << QStringList{"sequence", "pause", "0.5"} << 0 << "pause 0.5 s\n1\t" + b1Step
+            << QString() << QStringList{"sequence", "show"} << "pause 0.5 s\n1\t" + b1Step
+            << QString();
+        QTest::newRow("sequence pause out of bounds")
+            << b1 << saved << noFile << noFile << QByteArray()
+            << QStringList{"sequence", "pause", "61"} << 2 << QString()
+            << "qx7dctl: sequence pause takes seconds from 0 to 60, not 61\n" + sequenceUsage + see
+            << noThen << QString() << QString();
+
+        // One usage line per command, whatever the mistake.
+        const QString powerUsage = QStringLiteral("usage: qx7dctl power TARGET on|off [--force]");
+        QTest::newRow("power, too few arguments")
+            << b1 << saved << noFile << noFile << QByteArray() << QStringList{"power", "b1"} << 2
+            << QString() << "qx7dctl: too few arguments for power\n" + powerUsage + see << noThen
+            << QString() << QString();
+        const QString useUsage =
+            QStringLiteral("usage: qx7dctl use TARGET MASK|CHANNEL [on|off] [--force]");
+        QTest::newRow("use, a mask out of range")
+            << b1 << saved << noFile << noFile << QByteArray() << QStringList{"use", "b1", "256"}
+            << 2 << QString() << "qx7dctl: not a channel mask from 0 to 255: 256\n" + useUsage + see
+            << noThen << QString() << QString();
+        QTest::newRow("use, a channel neither on nor off")
+            << b1 << saved << noFile << noFile << QByteArray()
+            << QStringList{"use", "b1", "3", "up"} << 2 << QString()
+            << "qx7dctl: use TARGET CHANNEL takes on or off, not up\n" + useUsage + see << noThen
+            << QString() << QString();
+        QTest::newRow("-V") << b1 << none << noFile << noFile << QByteArray() << QStringList{"-V"}
+                            << 0 << "qx7dctl " QX7D_VERSION "\n"
+                            << QString() << noThen << QString() << QString();
+    }
+
+    void firstSteps() {
+        QFETCH(QStringList, simArguments);
+        QFETCH(QList<QStringList>, before);
+        QFETCH(QByteArray, devices);
+        QFETCH(QByteArray, sequence);
+        QFETCH(QByteArray, input);
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, then);
+        const TempAppData data;
+        SimProcess sim;
+        QVERIFY(sim.start(simArguments));
+        const QString bridge = sim.address();
+        const QString folder = QDir::toNativeSeparators(data.storeDir());
+        const auto placed = [&](QString text) {
+            return text.replace(QStringLiteral("BRIDGE"), bridge)
+                .replace(QStringLiteral("FOLDER"), folder)
+                .replace(QStringLiteral("DATA"), data.storeDir());
+        };
+        QVERIFY(QDir().mkpath(data.storeDir()));
+        if (!devices.isEmpty())
+            QVERIFY(data.writeStore(devices.replace("BRIDGE", bridge.toUtf8())));
+        for (QStringList command : before) {
+            command.replaceInStrings(QStringLiteral("BRIDGE"), bridge);
+            QCOMPARE(_run(command).code, 0);
+        }
+        if (!sequence.isEmpty()) {
+            QFile file(data.storeDir() + QStringLiteral("/sequence.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            sequence.replace("BRIDGE", bridge.toUtf8());
+            QCOMPARE(file.write(sequence), sequence.size());
+        }
+        for (QString &argument : arguments)
+            argument = placed(argument);
+        const CtlRun run = runCtl(arguments, QProcessEnvironment::systemEnvironment(), input);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QCOMPARE(QString::fromUtf8(run.err), placed(err));
+        QCOMPARE(QString::fromUtf8(run.out), placed(out));
+        QTEST(run.code, "code");
+        if (then.isEmpty())
+            return;
+        QFETCH(QString, thenOut);
+        QFETCH(QString, thenErr);
+        then.replaceInStrings(QStringLiteral("BRIDGE"), bridge);
+        const Answer after = _run(then);
+        QCOMPARE(after.err, placed(thenErr));
+        QCOMPARE(after.out, placed(thenOut));
+        QCOMPARE(after.code, 0);
+    }
+
+    // Every command has one usage line, under 80 columns: the one a usage error shows,
+    // the first line of its help, and the line --help lists it by.
+    void usageLines_data() {
+        QTest::addColumn<QString>("command");
+        for (const char *command :
+             {"status", "power",   "use",    "version",     "name",     "key",     "wifi",
+              "router", "routers", "rescan", "save-router", "log",      "devices", "add",
+              "rename", "remove",  "scan",   "schedule",    "sequence", "export",  "import"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+
+    void usageLines() {
+        QFETCH(QString, command);
+        const TempAppData data;
+        // An option of another command: the command's usage line follows the reason.
+        const QString other =
+            command == QLatin1String("scan") ? QStringLiteral("--force") : QStringLiteral("--add");
+        const Answer wrong = _run({command, other});
+        QCOMPARE(wrong.code, 2);
+        const QStringList lines = wrong.err.split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QStringLiteral("qx7dctl: %1 takes no option %2").arg(command, other));
+        const QString usage = lines.at(1);
+        QVERIFY2(usage.startsWith(QStringLiteral("usage: qx7dctl ") + command + u' ') ||
+                     usage == QStringLiteral("usage: qx7dctl ") + command,
+                 qPrintable(usage));
+        QVERIFY2(usage.size() < 80, qPrintable(usage));
+
+        const Answer help = _run({QStringLiteral("help"), command});
+        QCOMPARE(help.code, 0);
+        QVERIFY(help.err.isEmpty());
+        QVERIFY2(help.out.startsWith(usage + u'\n'), qPrintable(help.out));
+        // Something said of it below the usage.
+        QVERIFY2(help.out.split(u'\n').size() > 4, qPrintable(help.out));
+        QCOMPARE(_run({command, QStringLiteral("--help")}).out, help.out);
+        const Answer all = _run({QStringLiteral("--help")});
+        QVERIFY(all.out.contains(QStringLiteral("\n ") +
+                                 usage.mid(QStringLiteral("usage: qx7dctl").size()) + u'\n'));
+    }
+
+    // The help asked for as a command, and the version as -V; every line of the help
+    // under 80 columns (a terminal, a man page).
+    void helpAndVersion_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out"); // HELP: what --help prints
+        QTest::addColumn<QString>("err");
+        const QString see = QStringLiteral("\nsee qx7dctl --help\n");
+        QTest::newRow("help") << QStringList{"help"} << 0 << "HELP" << QString();
+        QTest::newRow("help --json") << QStringList{"help", "--json"} << 2 << QString()
+                                     << "qx7dctl: help takes no option\nusage: qx7dctl help "
+                                        "[COMMAND]" +
+                                            see;
+        QTest::newRow("help of no command") << QStringList{"help", "explode"} << 2 << QString()
+                                            << "qx7dctl: unknown command explode" + see;
+        QTest::newRow("help of two commands")
+            << QStringList{"help", "add", "remove"} << 2 << QString()
+            << "qx7dctl: too many arguments for help\nusage: qx7dctl help [COMMAND]" + see;
+        QTest::newRow("-V") << QStringList{"-V"} << 0 << "qx7dctl " QX7D_VERSION "\n" << QString();
+        QTest::newRow("-V with a command")
+            << QStringList{"-V", "devices"} << 2 << QString() << "qx7dctl: -V stands alone" + see;
+    }
+
+    void helpAndVersion() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const TempAppData data;
+        const Answer help = _run({QStringLiteral("--help")});
+        for (const QString &line : help.out.split(u'\n')) {
+            int columns = 0;
+            for (const QChar c : line)
+                columns += c.unicode() >= 0x1100 ? 2 : 1; // Hangul takes two
+            QVERIFY2(columns < 80, qPrintable(line));
+        }
+        const Answer answer = _run(arguments);
+        QTEST(answer.code, "code");
+        QCOMPARE(answer.out, out == QLatin1String("HELP") ? help.out : out);
+        QCOMPARE(answer.err, err);
+    }
+
+    // The environment settings in the help: the value in force, and the built-in one
+    // where it differs; the same in the application's help.
+    void helpShowsTheValuesInForce_data() {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value"); // empty: not set
+        QTest::addColumn<QString>("line");  // under the variable's name
+        QTest::newRow("relay host, built in")
+            << "QX7D_RELAY_HOST" << QString() << "(now relay.qx7d.invalid, the default)";
+        QTest::newRow("relay host, set") << "QX7D_RELAY_HOST"
+                                         << "relay.test.invalid"
+                                         << "(now relay.test.invalid; default relay.qx7d.invalid)";
+        QTest::newRow("relay port, set") << "QX7D_RELAY_PORT"
+                                         << "18883"
+                                         << "(now 18883; default 8883)";
+        QTest::newRow("relay port, not a port") << "QX7D_RELAY_PORT"
+                                                << "88830"
+                                                << "(now 8883, the default; not used: 88830)";
+        QTest::newRow("relay certificate, unreadable")
+            << "QX7D_RELAY_CERT"
+            << "/nonexistent/relay.pem"
+            << "(now none: /nonexistent/relay.pem cannot be read)";
+        QTest::newRow("setup address, set") << "QX7D_SETUP_ADDRESS"
+                                            << "127.0.0.1:18090"
+                                            << "(now 127.0.0.1:18090; default 192.168.36.1)";
+        QTest::newRow("scan locals, built in")
+            << "QX7D_SCAN_LOCALS" << QString() << "(now this computer's own, the default)";
+        QTest::newRow("scan locals, loopback kept") << "QX7D_SCAN_LOCALS"
+                                                    << "127.61.0.1,10.0.0.1"
+                                                    << "(now 127.61.0.1)";
+        QTest::newRow("scan port, set") << "QX7D_SCAN_PORT"
+                                        << "18080"
+                                        << "(now 18080; default 80)";
+        QTest::newRow("resolvers, set") << "QX7D_SCAN_RESOLVERS"
+                                        << "127.0.0.2"
+                                        << "(now 127.0.0.2; default 8.8.8.8,1.1.1.1)";
+        QTest::newRow("resolver port, built in")
+            << "QX7D_SCAN_RESOLVER_PORT" << QString() << "(now 53, the default)";
+    }
+
+    void helpShowsTheValuesInForce() {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        const TempAppData data;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : environment.keys()) {
+            if (name.startsWith(QLatin1String("QX7D_")))
+                environment.remove(name);
+        }
+        if (!value.isEmpty())
+            environment.insert(variable, value);
+        const CtlRun run = runCtl({QStringLiteral("--help")}, environment);
+        QCOMPARE(run.code, 0);
+        const QString help = QString::fromUtf8(run.out);
+        const qsizetype at = help.indexOf(QStringLiteral("\n  ") + variable + u' ');
+        QVERIFY2(at >= 0, qPrintable(help));
+        const qsizetype next = help.indexOf(QStringLiteral("\n  Q"), at + 1);
+        const QString entry = help.mid(at, next < 0 ? -1 : next - at);
+        QVERIFY2(
+            (entry + u'\n').contains(QStringLiteral("\n                          ") + line + u'\n'),
+            qPrintable(entry));
     }
 
 private:

@@ -7,6 +7,7 @@
 #include "home/home_empty_view.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
+#include "shell/snackbar.h"
 #include "shell/top_bar.h"
 
 #include <QInputMethodEvent>
@@ -135,6 +136,33 @@ private slots:
         const QList<SavedDevicePtr> stored = storedDevices();
         QCOMPARE(stored.size(), 1);
         QTEST(stored.first()->nick, "storedNick");
+    }
+
+    // A nickname another saved bridge answers to is not taken: the person is told, and
+    // the bridge keeps its own.
+    void renameToANicknameTaken() {
+        QVERIFY(f->startSim());
+        const SavedDevicePtr stage = f->save(QStringLiteral("10.9.0.1"), QStringLiteral("Stage"));
+        QCoro::waitFor(f->store->rename(stage, QStringLiteral("무대")));
+        const SavedDevicePtr d = f->save(f->address);
+        QCoro::waitFor(f->store->rename(d, QStringLiteral("1층 음향실")));
+        DevicePage *page = f->open(d);
+
+        auto renaming = page->rename();
+        QVERIFY(f->dialog());
+        auto *field = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(field);
+        field->clear();
+        commitText(field, QStringLiteral("무대"));
+        QVERIFY(f->closeDialog(QStringLiteral("accept"), QStringLiteral("저장")));
+        QCoro::waitFor(renaming);
+        QCOMPARE(d->nick, QStringLiteral("1층 음향실"));
+        QCOMPARE(page->topBar()->title(), QStringLiteral("1층 음향실"));
+        QCOMPARE(page->snackbar()->text(),
+                 QStringLiteral("\"무대\"은(는) 다른 기기가 이미 쓰는 이름입니다."));
+        const QList<SavedDevicePtr> stored = storedDevices();
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(1)->nick, QStringLiteral("1층 음향실"));
     }
 
     // The removal dialog names the bridge by its title; only "지우기" removes it, and

@@ -9,6 +9,7 @@
 #include "device_fixture.h"
 #include "oplog/operation_log.h"
 #include "oplog/operation_log_newest_first.h"
+#include "oplog/operation_text.h"
 #include "options/bridge_options_file.h"
 #include "options/lock_record.h"
 #include "settings/number_field.h"
@@ -221,7 +222,7 @@ private slots:
         // The log's readers show it as the note it is, newest first.
         const std::optional<Operation> newest = OperationLogNewestFirst().next();
         QVERIFY(newest && newest->isNote());
-        QCOMPARE(newest->whatText(), QStringLiteral("기기 잠금"));
+        QCOMPARE(OperationText::what(*newest), QStringLiteral("기기 잠금"));
     }
 
     // Channel locks chosen in their dialog.

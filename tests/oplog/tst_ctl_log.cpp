@@ -1,6 +1,8 @@
 #include "ctl_process.h"
 #include "log_filler.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "registry/saved_device.h"
 #include "registry/store_file.h"
 #include "sim_process.h"
@@ -153,13 +155,13 @@ private slots:
             o.address = QStringLiteral("10.0.0.7");
             o.name = QStringLiteral("qx7d");
             o.kind = OperationOrder::Kind::PowerOff;
-            return QString::fromUtf8(OperationLog::orderLine(o));
+            return QString::fromUtf8(OperationCodec::orderLine(o));
         };
         const auto outcome = [](const QString &ref, OperationOutcome::Kind kind) {
             OperationOutcome o = OperationOutcome::givenUp();
             o.ref = ref;
             o.kind = kind;
-            return QString::fromUtf8(OperationLog::outcomeLine(o));
+            return QString::fromUtf8(OperationCodec::outcomeLine(o));
         };
         using K = OperationOutcome::Kind;
         QTest::newRow("outcome after the rotation") << QStringList{
@@ -209,7 +211,7 @@ private slots:
         QCOMPARE(text.code, 0);
         QStringList wanted;
         for (const Operation &op : expected)
-            wanted << op.line();
+            wanted << OperationText::line(op);
         const QString printed = QString::fromUtf8(text.out);
         QCOMPARE(printed.isEmpty() ? QStringList() : printed.chopped(1).split(u'\n'), wanted);
 
@@ -219,7 +221,7 @@ private slots:
         QCOMPARE(array.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i) {
             const QJsonObject o = array.at(i).toObject();
-            QCOMPARE(o.value("text").toString(), expected.at(i).line());
+            QCOMPARE(o.value("text").toString(), OperationText::line(expected.at(i)));
             QCOMPARE(o.value("title").toString(), expected.at(i).order.title);
             QCOMPARE(o.contains("outcome"), bool(expected.at(i).outcome));
         }

@@ -4,6 +4,7 @@
 #include "home/home_page.h"
 #include "log_filler.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "screenshot_file.h"
 #include "style/theme.h"
 
@@ -75,8 +76,8 @@ private slots:
         QTRY_VERIFY(log.read().first().outcome);
 
         const Operation op = log.read().first();
-        QCOMPARE(op.orderText(), order);
-        QCOMPARE(op.outcomeText(), outcome);
+        QCOMPARE(OperationText::order(op), order);
+        QCOMPARE(OperationText::outcome(op), outcome);
         QCOMPARE(op.order.address, f->address);
         QCOMPARE(op.order.name, QStringLiteral("qx7d-hall"));
         QCOMPARE(op.order.title, QStringLiteral("qx7d-hall"));
@@ -182,9 +183,9 @@ private slots:
         QStringList orders;
         QString offOutcome;
         for (const Operation &op : log.read()) {
-            orders.append(op.orderText());
-            if (op.orderText() == QStringLiteral("3번 채널 끄기"))
-                offOutcome = op.outcomeText();
+            orders.append(OperationText::order(op));
+            if (OperationText::order(op) == QStringLiteral("3번 채널 끄기"))
+                offOutcome = OperationText::outcome(op);
         }
         orders.sort();
         QCOMPARE(orders,

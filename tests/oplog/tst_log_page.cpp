@@ -2,7 +2,9 @@
 #include "log/log_page.h"
 #include "log_filler.h"
 #include "loop_lateness.h"
+#include "oplog/operation_csv.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "qx7d_app.h"
 #include "screenshot_file.h"
 #include "shell/screen_stack.h"
@@ -99,7 +101,8 @@ private slots:
         _window->show();
         QCOMPARE(page->shown().size(), 3);
         QCOMPARE(page->shown().first().order.title, QStringLiteral("2층 앰프"));
-        QVERIFY(page->shown().first().line().endsWith(QStringLiteral("전원 켜기 · 결과 모름")));
+        QVERIFY(OperationText::line(page->shown().first())
+                    .endsWith(QStringLiteral("전원 켜기 · 결과 모름")));
         QCOMPARE(rows(page), 3);
         QVERIFY(
             rowText(page, 1).contains(QStringLiteral("1층 음향실 · 3번 채널 켜기 · 확인 안 됨")));
@@ -137,7 +140,7 @@ private slots:
         QVERIFY(asked.endsWith(QStringLiteral(".csv")));
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), OperationLog::csv(page->shown()));
+        QCOMPARE(file.readAll(), OperationCsv::of(page->shown()));
         QCOMPARE(page->shown().size(), 1);
     }
 

@@ -1,4 +1,7 @@
+#include "oplog/operation_codec.h"
+#include "oplog/operation_csv.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 
 #include <QCoroTask>
 #include <QDeadlineTimer>
@@ -61,7 +64,7 @@ private slots:
         order.user = QStringLiteral("booth");
         order.host = QStringLiteral("HALL-PC");
         // The path is known only once the order was answered: the outcome holds it.
-        QCOMPARE(OperationLog::orderLine(order),
+        QCOMPARE(OperationCodec::orderLine(order),
                  QByteArray(R"({"address":"10.0.0.7","host":"HALL-PC",)"
                             R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
                             R"("maskAfter":5,"maskBefore":1,"name":"qx7d-2f","order":"channels",)"
@@ -76,10 +79,110 @@ private slots:
         outcome.ref = order.id;
         outcome.time = kSeoulTime.addSecs(2);
         outcome.relay = true;
-        QCOMPARE(OperationLog::outcomeLine(outcome),
+        QCOMPARE(OperationCodec::outcomeLine(outcome),
                  QByteArray(R"({"centiAmps":150,"outcome":"confirmed","path":"relay",)"
                             R"("ref":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
                             R"("time":"2026-03-02T21:04:07.120+09:00","volts":230,"watts":345})"));
+    }
+
+    // The members only some lines carry, byte for byte, and each line read back writes
+    // the same bytes: logs written by earlier runs read as they were written.
+    void linesByteForByte_data() {
+        QTest::addColumn<QByteArray>("written");
+        QTest::addColumn<QByteArray>("expected");
+        const QString id = QStringLiteral("6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11");
+
+        OperationOrder kept = amplifierOff();
+        kept.id = id;
+        kept.kind = OperationOrder::Kind::Channels;
+        kept.maskBefore = 0x05;
+        kept.maskAfter = 0x14;
+        kept.source = OperationOrder::Source::Sequence;
+        kept.forced = true;
+        kept.keptMask = 0x04;
+        kept.channelNames = {QStringLiteral("메인 앰프 L"), {}, QStringLiteral("\"무선\"")};
+        QTest::newRow("channels kept, forced, named")
+            << OperationCodec::orderLine(kept)
+            << QByteArray(
+                   R"({"address":"10.0.0.7","channelNames":["메인 앰프 L","",)"
+                   "\"\\\"무선\\\"\""
+                   R"(],)"
+                   R"("forced":true,"host":"","id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
+                   R"("kept":[3],"maskAfter":20,"maskBefore":5,"name":"qx7d-2f",)"
+                   R"("order":"channels","source":"sequence",)"
+                   R"("time":"2026-03-02T21:04:05.120+09:00","title":"2층 앰프","user":""})");
+
+        OperationOrder ctl = amplifierOff();
+        ctl.id = id;
+        ctl.kind = OperationOrder::Kind::PowerOn;
+        ctl.source = OperationOrder::Source::Ctl;
+        ctl.maskBefore = 0x01; // not a channel order: no masks written
+        ctl.channelNames = {QStringLiteral(" "), {}};
+        QTest::newRow("power on from qx7dctl")
+            << OperationCodec::orderLine(ctl)
+            << QByteArray(
+                   R"({"address":"10.0.0.7","host":"",)"
+                   R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11","name":"qx7d-2f",)"
+                   R"("order":"power-on","source":"qx7dctl",)"
+                   R"("time":"2026-03-02T21:04:05.120+09:00","title":"2층 앰프","user":""})");
+
+        OperationOrder unknownBefore = ctl;
+        unknownBefore.kind = OperationOrder::Kind::Channels;
+        unknownBefore.maskBefore = -1;
+        unknownBefore.maskAfter = 0;
+        QTest::newRow("channels, the mask before not known")
+            << OperationCodec::orderLine(unknownBefore)
+            << QByteArray(
+                   R"({"address":"10.0.0.7","host":"",)"
+                   R"("id":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11","maskAfter":0,)"
+                   R"("name":"qx7d-2f","order":"channels","source":"qx7dctl",)"
+                   R"("time":"2026-03-02T21:04:05.120+09:00","title":"2층 앰프","user":""})");
+
+        const auto refused = [&](OperationOutcome::Refusal why, qint64 channels) {
+            OperationOutcome outcome = OperationOutcome::refused(why, channels);
+            outcome.ref = id;
+            outcome.time = kSeoulTime;
+            return OperationCodec::outcomeLine(outcome);
+        };
+        const QByteArray ref = R"("ref":"6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11",)"
+                               R"("time":"2026-03-02T21:04:05.120+09:00")";
+        QTest::newRow("refused, locked channels on")
+            << refused(OperationOutcome::Refusal::ChannelOn, 0x14)
+            << R"({"channels":[3,5],"outcome":"refused",)" + ref + R"(,"why":"channel-on"})";
+        QTest::newRow("refused, locked")
+            << refused(OperationOutcome::Refusal::Locked, 0)
+            << R"({"outcome":"refused",)" + ref + R"(,"why":"locked"})";
+        QTest::newRow("refused, channel locked")
+            << refused(OperationOutcome::Refusal::ChannelLocked, 0)
+            << R"({"outcome":"refused",)" + ref + R"(,"why":"channel-locked"})";
+        QTest::newRow("refused, unreadable")
+            << refused(OperationOutcome::Refusal::Unreadable, 0)
+            << R"({"outcome":"refused",)" + ref + R"(,"why":"unreadable"})";
+        QTest::newRow("refused, mask unknown")
+            << refused(OperationOutcome::Refusal::MaskUnknown, 0)
+            << R"({"outcome":"refused",)" + ref + R"(,"why":"mask-unknown"})";
+
+        OperationOutcome givenUp = OperationOutcome::givenUp();
+        givenUp.ref = id;
+        givenUp.time = kSeoulTime;
+        givenUp.relay = false;
+        QTest::newRow("given up, local") << OperationCodec::outcomeLine(givenUp)
+                                         << R"({"outcome":"given-up","path":"local",)" + ref + "}";
+        OperationOutcome noAnswer = OperationOutcome::noAnswer();
+        noAnswer.ref = id;
+        noAnswer.time = kSeoulTime;
+        QTest::newRow("no answer, no path")
+            << OperationCodec::outcomeLine(noAnswer) << R"({"outcome":"no-answer",)" + ref + "}";
+    }
+    void linesByteForByte() {
+        QFETCH(QByteArray, written);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(written, expected);
+        const OperationCodec::Line line = OperationCodec::parse(expected);
+        QVERIFY(line.order || line.outcome);
+        QCOMPARE(line.order ? OperationCodec::orderLine(*line.order)
+                            : OperationCodec::outcomeLine(*line.outcome),
+                 expected);
     }
 
     // Where the order went is read from its outcome; lines written before the outcome
@@ -131,7 +234,7 @@ private slots:
         QCOMPARE(log.read().size(), 1);
         QVERIFY(!log.read().first().outcome); // a crash here keeps the order
         // The path is known once the order was answered: its outcome says it.
-        QCOMPARE(log.read().first().line(),
+        QCOMPARE(OperationText::line(log.read().first()),
                  QStringLiteral("3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 결과 모름"));
 
         DeviceStatus status;
@@ -148,7 +251,7 @@ private slots:
         QVERIFY(read.first().order.relay);
         QVERIFY(read.first().outcome);
         QCOMPARE(read.first().outcome->volts, std::optional<qint64>(229));
-        QCOMPARE(read.first().line(),
+        QCOMPARE(OperationText::line(read.first()),
                  QStringLiteral("3월 2일 21:04 · 2층 앰프 · 전원 끄기 · 확인됨 (원격)"));
         QCOMPARE(fileBytes(_path).count('\n'), 2);
     }
@@ -182,7 +285,7 @@ private slots:
         op.order.kind = OperationOrder::Kind(kind);
         op.order.maskBefore = before;
         op.order.maskAfter = after;
-        QCOMPARE(op.orderText(), text);
+        QCOMPARE(OperationText::order(op), text);
     }
 
     // A kill mid-write leaves half a line: it is skipped when read, and the next append
@@ -210,7 +313,7 @@ private slots:
         OperationOrder first = amplifierOff();
         const auto firstId = QCoro::waitFor(log.appendOrder(first));
         QVERIFY(firstId);
-        QVERIFY(appendBytes(_path, OperationLog::orderLine(amplifierOff()).left(40)));
+        QVERIFY(appendBytes(_path, OperationCodec::orderLine(amplifierOff()).left(40)));
         QCOMPARE(log.read().size(), 1);
 
         OperationOutcome outcome = OperationOutcome::noAnswer();
@@ -219,7 +322,7 @@ private slots:
         const QList<Operation> read = log.read();
         QCOMPARE(read.size(), 1);
         QVERIFY(read.first().outcome);
-        QCOMPARE(read.first().outcomeText(), QStringLiteral("응답 없음"));
+        QCOMPARE(OperationText::outcome(read.first()), QStringLiteral("응답 없음"));
         const QList<QByteArray> lines = fileBytes(_path).split('\n');
         QCOMPARE(lines.size(), 4); // order, torn, outcome, and nothing after the last break
         QVERIFY(lines.last().isEmpty());
@@ -231,7 +334,7 @@ private slots:
     void rotation() {
         OperationOrder sized = amplifierOff();
         sized.id = QStringLiteral("6d1c1f0e-7a53-4d9e-9f32-0c2b9f1e8a11"); // as long as any id
-        const qint64 lineBytes = OperationLog::orderLine(sized).size() + 1;
+        const qint64 lineBytes = OperationCodec::orderLine(sized).size() + 1;
         const OperationLog log(_path, lineBytes * 10);
         QStringList ids;
         for (int i = 0; i < 25; ++i) {
@@ -313,7 +416,7 @@ private slots:
             QByteArray("시각,기기,주소,이름,작업,결과,경로,출처,전압(V),전류(A),전력(W)\r\n") +
             "2026-03-02T21:04:05.120+09:00," + field +
             ",10.0.0.7,qx7d-2f,전원 끄기,확인됨,원격,화면,230,1.50,345\r\n";
-        QCOMPARE(OperationLog::csv({op}), expected);
+        QCOMPARE(OperationCsv::of({op}), expected);
     }
 
     // A writer killed at random moments, a few hundred times: the file always reads,

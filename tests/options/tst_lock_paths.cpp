@@ -6,7 +6,9 @@
 
 #include "../sequence/sequence_bridges.h"
 #include "ctl_process.h"
+#include "oplog/operation_csv.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "options/bridge_options_file.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
@@ -161,9 +163,9 @@ private slots:
         QCOMPARE(_orders(1 - bridge), QStringList());
         const QList<Operation> log = _log();
         QCOMPARE(log.size(), 1);
-        QTEST(log[0].whatText(), "logged");
+        QTEST(OperationText::what(log[0]), "logged");
         // The spreadsheet's copy says as much.
-        const QString csv = QString::fromUtf8(OperationLog::csv(log));
+        const QString csv = QString::fromUtf8(OperationCsv::of(log));
         QFETCH(QString, logged);
         for (const QString &note : {QStringLiteral("잠금 무시"), QStringLiteral("채널 그대로")}) {
             if (logged.contains(note))
@@ -224,7 +226,7 @@ private slots:
         QCOMPARE(_orders(0), QStringList());
         const QList<Operation> log = _log();
         QCOMPARE(log.size(), 1);
-        QTEST(log[0].whatText(), "logged");
+        QTEST(OperationText::what(log[0]), "logged");
     }
 
     // The same file as an object where the list of bridges belongs: nothing is known of
@@ -302,7 +304,7 @@ private slots:
         QCOMPARE(_orders(1), QStringList());
         QStringList logged;
         for (const Operation &op : _log())
-            logged << op.order.title + u' ' + op.whatText();
+            logged << op.order.title + u' ' + OperationText::what(op);
         QCOMPARE(logged,
                  (QStringList{"무대 콘솔 전원 켜기 · 보내지 않음: 잠긴 기기 · 전원 순서",
                               "앰프 랙 전원 끄기 · 보내지 않음: 잠긴 3번(무선 마이크 수신기) 채널 "

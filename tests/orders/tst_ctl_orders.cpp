@@ -6,6 +6,7 @@
 #include "base/operator_identity.h"
 #include "ctl_process.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "registry/saved_device.h"
 #include "registry/store_file.h"
 #include "sequence/sequence_file.h"
@@ -101,8 +102,8 @@ private slots:
         QCOMPARE(log.first().order.address, sim.address());
         QCOMPARE(log.first().order.kind, OperationOrder::Kind::PowerOn);
         QVERIFY(!log.first().outcome);
-        QVERIFY2(log.first().line().contains(QStringLiteral("· 결과 모름")),
-                 qPrintable(log.first().line()));
+        QVERIFY2(OperationText::line(log.first()).contains(QStringLiteral("· 결과 모름")),
+                 qPrintable(OperationText::line(log.first())));
     }
 
     // "AMP" names bridge A when the order leaves; while A has not answered, a rename
@@ -130,7 +131,7 @@ private slots:
         QCOMPARE(log.first().order.name, QStringLiteral("qx7d-a"));
         QCOMPARE(log.first().order.title, QStringLiteral("AMP"));
         QVERIFY(log.first().outcome);
-        QCOMPARE(log.first().outcomeText(), QStringLiteral("확인됨"));
+        QCOMPARE(OperationText::outcome(log.first()), QStringLiteral("확인됨"));
     }
 
     // A run of the power sequence goes on; a second run, from qx7dctl or from the

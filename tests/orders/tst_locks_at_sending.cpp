@@ -9,6 +9,7 @@
 #include "ctl_process.h"
 #include "oplog/log_writer.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "options/bridge_options_file.h"
 #include "orders/order_service.h"
 #include "registry/store_file.h"
@@ -92,7 +93,7 @@ class TestLocksAtSending : public QObject {
     QStringList _logged() const {
         QStringList lines;
         for (const Operation &op : OperationLog().read())
-            lines << op.whatText();
+            lines << OperationText::what(op);
         return lines;
     }
 

@@ -4,6 +4,7 @@
 #include "clock_probe.h"
 #include "oplog/log_writer.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "orders/order_service.h"
 #include "qx7d_probe.h"
 #include "sim_process.h"
@@ -30,7 +31,7 @@ namespace {
 QString verdictOf(const QList<Operation> &log, const QString &id) {
     for (const Operation &op : log)
         if (op.order.id == id)
-            return op.outcomeText();
+            return OperationText::outcome(op);
     return QStringLiteral("(no order line)");
 }
 
@@ -252,7 +253,7 @@ private slots:
         QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
         const QList<Operation> log = _log->log().read();
         QCOMPARE(log.size(), 1);
-        QCOMPARE(log.first().outcomeText(), QStringLiteral("확인됨"));
+        QCOMPARE(OperationText::outcome(log.first()), QStringLiteral("확인됨"));
     }
 
     // Abandoned (a run stopped), an order keeps its line alone: "결과 모름".

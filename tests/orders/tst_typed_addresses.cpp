@@ -7,6 +7,7 @@
 #include "ctl_process.h"
 #include "oplog/log_writer.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "options/bridge_options_file.h"
 #include "orders/order_service.h"
 #include "registry/store_file.h"
@@ -116,7 +117,8 @@ private slots:
         QCOMPARE(log.size(), 1);
         QCOMPARE(log[0].order.address, saved);
         QCOMPARE(log[0].order.title, QStringLiteral("무대 콘솔"));
-        QCOMPARE(log[0].whatText(), QStringLiteral("전원 끄기 · 보내지 않음: 잠긴 기기 · qx7dctl"));
+        QCOMPARE(OperationText::what(log[0]),
+                 QStringLiteral("전원 끄기 · 보내지 않음: 잠긴 기기 · qx7dctl"));
 
         // Its history, asked for by its nickname or its address as saved, holds it.
         for (const QString &target : {QStringLiteral("무대 콘솔"), saved}) {

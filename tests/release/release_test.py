@@ -5,7 +5,8 @@ Its refusals, each in a copy of this tree made into a git repository of its own 
 one fault added (a change not committed, a changelog that lacks the version's section
 or still holds unreleased changes, dates that differ, a release without its Windows
 files): asked with --check, it names the fault and exits 1, and makes nothing. The copy
-as it is, committed, is ready.
+as it is, committed, with what "Unreleased" lists moved into the version's section, is
+ready.
 
 Then a trial release of this tree's Linux parts (--trial --no-windows: the Windows build
 comes later in CI, and rebuilding it here would cost minutes), its package built in the
@@ -117,9 +118,25 @@ FAULTS = [
 ]
 
 
+def released(tree):
+    """The copy as a release manager makes it ready: the changes listed under
+    "Unreleased" move into the version's own section, and the copy is committed."""
+    text = changelog_of(tree)
+    start = text.index("## [Unreleased]\n") + len("## [Unreleased]\n")
+    end = text.index(section_heading())
+    changes = text[start:end].strip("\n")
+    text = text[:start] + "\n" + text[end:]
+    if changes:
+        heading_end = text.index(section_heading()) + len(section_heading())
+        text = text[:heading_end] + "\n\n" + changes + text[heading_end:]
+    (tree / "CHANGELOG.md").write_text(text, encoding="utf-8")
+    git(tree, "commit", "-q", "-a", "--allow-empty", "-m", "Released")
+
+
 class Refusals(unittest.TestCase):
     def test_a_tree_as_committed_is_ready(self):
         tree = tree_copy("ready")
+        released(tree)
         done = release(tree, "--check")
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertIn(f"ready: {VERSION}", done.stderr)

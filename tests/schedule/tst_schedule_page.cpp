@@ -134,7 +134,7 @@ private slots:
         failed.due = QDateTime(QDate(2026, 12, 13), QTime(7, 30), kSeoul);
         failed.time = failed.due;
         failed.result = ScheduleRecord::Result::Failed;
-        failed.why = "no-answer";
+        failed.why = ScheduleRecord::Why::NoAnswer;
         failed.bridges = {QStringLiteral("2층 앰프")};
         QVERIFY(QCoro::waitFor(OperationLog().append({failed.line()}, std::chrono::seconds(5)))
                     .written);

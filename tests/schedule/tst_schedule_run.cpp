@@ -5,7 +5,9 @@
 #include "../sequence/sequence_bridges.h"
 #include "alerts/alert_monitor.h"
 #include "clock_probe.h"
+#include "log_files_probe.h"
 #include "oplog/log_writer.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
@@ -26,27 +28,9 @@
 
 using namespace std::chrono_literals;
 
-// Reaches the moment between the two files of the log as a run reads them.
-class ScheduleRecordProbe {
-public:
-    static void betweenFiles(std::function<void()> hook) {
-        ScheduleRecord::_betweenFiles = std::move(hook);
-    }
-};
-
 namespace {
 
 const QTimeZone kSeoul("Asia/Seoul");
-
-// The hook set for a scope: a test that fails part way takes it away too.
-struct BetweenFiles {
-    explicit BetweenFiles(std::function<void()> hook) {
-        ScheduleRecordProbe::betweenFiles(std::move(hook));
-    }
-    ~BetweenFiles() { ScheduleRecordProbe::betweenFiles({}); }
-    BetweenFiles(const BetweenFiles &) = delete;
-    BetweenFiles &operator=(const BetweenFiles &) = delete;
-};
 
 // The wall time minutes before now, to the minute.
 WallTime minutesAgo(int minutes) {
@@ -91,7 +75,7 @@ QByteArray otherOrder() {
     order.address = QStringLiteral("127.0.0.1:9");
     order.kind = OperationOrder::Kind::PowerOn;
     order.source = OperationOrder::Source::Screen;
-    return OperationLog::orderLine(order);
+    return OperationCodec::orderLine(order);
 }
 
 } // namespace
@@ -286,7 +270,7 @@ private slots:
         // The other writer's log is full at one byte: its line moves the file aside.
         const OperationLog full(OperationLog::location(), 1);
         int between = 0;
-        const BetweenFiles hook([&] {
+        const LogFilesProbe hook([&] {
             ++between;
             QCoro::waitFor(full.append({otherOrder()}, 0ms));
         });

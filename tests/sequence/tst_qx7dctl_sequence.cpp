@@ -282,7 +282,8 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("why");
         QTest::newRow("no action") << QStringList{"sequence"} << "usage";
-        QTest::newRow("unknown action") << QStringList{"sequence", "up"} << "show, on or off";
+        QTest::newRow("unknown action")
+            << QStringList{"sequence", "up"} << "show, on, off, add, remove, move or pause, not up";
         QTest::newRow("pause too long")
             << QStringList{"sequence", "on", "--pause", "61"} << "--pause";
         QTest::newRow("pause below zero")

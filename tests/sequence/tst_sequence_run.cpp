@@ -4,6 +4,7 @@
 #include "clock_probe.h"
 #include "link/qx7d.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "options/bridge_options_file.h"
 #include "qx7d_probe.h"
 #include "registry/saved_device.h"
@@ -88,11 +89,11 @@ private slots:
         QCOMPARE(log.size(), 2);
         QCOMPARE(log.at(0).order.name, QStringLiteral("rack-1"));
         QCOMPARE(log.at(0).order.source, OperationOrder::Source::Sequence);
-        QCOMPARE(log.at(0).orderText(), QStringLiteral("전원 켜기"));
-        QCOMPARE(log.at(0).outcomeText(), QStringLiteral("확인됨"));
+        QCOMPARE(OperationText::order(log.at(0)), QStringLiteral("전원 켜기"));
+        QCOMPARE(OperationText::outcome(log.at(0)), QStringLiteral("확인됨"));
         QCOMPARE(log.at(1).order.name, QStringLiteral("rack-3"));
-        QCOMPARE(log.at(1).outcomeText(), QStringLiteral("확인 안 됨"));
-        QVERIFY(log.at(1).line().endsWith(QStringLiteral("· 전원 순서")));
+        QCOMPARE(OperationText::outcome(log.at(1)), QStringLiteral("확인 안 됨"));
+        QVERIFY(OperationText::line(log.at(1)).endsWith(QStringLiteral("· 전원 순서")));
     }
 
     // Each command goes out only after the bridge before it reported the requested

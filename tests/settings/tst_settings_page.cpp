@@ -5,9 +5,10 @@
 
 #include "base/session_start.h"
 #include "qx7d_app.h"
-#include "registry/settings_file.h"
 #include "screenshot_file.h"
+#include "settings/app_settings.h"
 #include "settings/number_field.h"
+#include "settings/settings_file.h"
 #include "settings/settings_page.h"
 #include "shell/snackbar.h"
 #include "stack_window.h"
@@ -53,6 +54,7 @@ class TestSettingsPage : public QObject {
     std::unique_ptr<QTemporaryDir> _config;
     std::unique_ptr<StackWindow> _window;
     std::unique_ptr<SystemTray> _tray;
+    std::unique_ptr<AppSettings> _settings;
 
     SessionStart _session() const {
         return SessionStart(_config->filePath(QStringLiteral("bin/qx7d")));
@@ -64,7 +66,7 @@ class TestSettingsPage : public QObject {
             if (!out.open(QIODevice::WriteOnly) || out.write(file) != file.size())
                 return nullptr;
         }
-        auto *page = new SettingsPage(_tray.get(), _session());
+        auto *page = new SettingsPage(_settings.get(), _tray.get(), _session());
         QSignalSpy loaded(page, &SettingsPage::loaded);
         _window->stack->push(page);
         // The file is often read before the constructor has returned.
@@ -119,11 +121,13 @@ private slots:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(_config->filePath("config")));
         _window = std::make_unique<StackWindow>();
         _tray = std::make_unique<SystemTray>(_window->window.get());
+        _settings = std::make_unique<AppSettings>();
         QVERIFY(_window->exposed());
     }
     void cleanup() {
         _window.reset();
         _tray.reset();
+        _settings.reset();
         QVERIFY(_session().turnOff().isEmpty());
         _config.reset();
         _appData.reset();

@@ -58,6 +58,8 @@ private slots:
     void setKeyUnchangedWritesNothing();
     void rename_data();
     void rename();
+    void nicknameAnotherBridgeAnswersTo_data();
+    void nicknameAnotherBridgeAnswersTo();
     void longNicknameFromTheFileIsKept();
     void remove();
     void observersAfterEveryLoadAndSave();
@@ -349,6 +351,65 @@ void TestDeviceStore::rename() {
     QCOMPARE(other.devices().at(0)->nick, stored);
 }
 
+// A nickname another saved bridge answers to, as its nickname, name or address, is
+// refused, judged on the file as it is when written: another program may have given it
+// away just before. The bridge that holds it is told, and nothing changes.
+void TestDeviceStore::nicknameAnotherBridgeAnswersTo_data() {
+    QTest::addColumn<QString>("elsewhere"); // what another program renames first
+    QTest::addColumn<QString>("given");     // the nickname B is given here
+    QTest::addColumn<QString>("holder");    // the name of the bridge that holds it
+    QTest::addColumn<QString>("after");
+
+    const QString none;
+    QTest::newRow("another's nickname") << none << "Hall"
+                                        << "A"
+                                        << "10.0.0.1|A|Hall|1.0;10.0.0.2|B||1.0";
+    QTest::newRow("another's nickname, trimmed") << none << " Hall\t"
+                                                 << "A"
+                                                 << "10.0.0.1|A|Hall|1.0;10.0.0.2|B||1.0";
+    QTest::newRow("another's name") << none << "A"
+                                    << "A"
+                                    << "10.0.0.1|A|Hall|1.0;10.0.0.2|B||1.0";
+    QTest::newRow("another's address") << none << "10.0.0.1"
+                                       << "A"
+                                       << "10.0.0.1|A|Hall|1.0;10.0.0.2|B||1.0";
+    QTest::newRow("given away meanwhile") << "Stage"
+                                          << "Stage"
+                                          << "A"
+                                          << "10.0.0.1|A|Stage|1.0;10.0.0.2|B||1.0";
+    QTest::newRow("freed meanwhile") << "Stage"
+                                     << "Hall"
+                                     << ""
+                                     << "10.0.0.1|A|Stage|1.0;10.0.0.2|B|Hall|1.0";
+    QTest::newRow("its own name") << none << "B"
+                                  << ""
+                                  << "10.0.0.1|A|Hall|1.0;10.0.0.2|B|B|1.0";
+    QTest::newRow("another case") << none << "hall"
+                                  << ""
+                                  << "10.0.0.1|A|Hall|1.0;10.0.0.2|B|hall|1.0";
+}
+
+void TestDeviceStore::nicknameAnotherBridgeAnswersTo() {
+    QFETCH(QString, elsewhere);
+    QFETCH(QString, given);
+    QFETCH(QString, holder);
+    QFETCH(QString, after);
+    TempAppData app;
+    DeviceStore store;
+    loadDevices(app, store, "10.0.0.1|A|Hall|1.0;10.0.0.2|B||1.0");
+    if (!elsewhere.isEmpty()) {
+        DeviceStore other;
+        QCoro::waitFor(other.load());
+        QCOMPARE(QCoro::waitFor(other.rename(other.devices().at(0), elsewhere)), nullptr);
+    }
+    const SavedDevicePtr held = QCoro::waitFor(store.rename(store.devices().at(1), given));
+    QCOMPARE(held ? held->name : QString(), holder);
+    if (held)
+        QCOMPARE(held, store.devices().at(0));
+    QCOMPARE(devicesToText(store.devices()), after);
+    QCOMPARE(reloaded(), after);
+}
+
 // Only what the user gives now is capped: a longer nickname the file already holds
 // stays whole through loads and saves.
 void TestDeviceStore::longNicknameFromTheFileIsKept() {
@@ -508,7 +569,7 @@ void TestDeviceStore::overlappingSavesLeaveLatestList() {
     for (int i = 0; i < 40; i += 3)
         others.push_back(store.setKey(store.devices().at(i), QString("key%1").arg(i)));
     for (int i = 0; i < 40; i += 5)
-        others.push_back(store.rename(store.devices().at(i), QString(" nick%1 ").arg(i)));
+        adds.push_back(store.rename(store.devices().at(i), QString(" nick%1 ").arg(i)));
     others.push_back(store.remove(store.devices().at(7)));
     for (auto &t : adds)
         QCoro::waitFor(std::move(t));

@@ -118,17 +118,24 @@ void TestQx7dctlRegistry::add_data() {
     QTest::addColumn<QStringList>("simArguments");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("key"); // learned over the local network, as the home list does
 
     QTest::newRow("named") << QStringList{"--name", "B1", "--version", "1.0"} << "B1"
-                           << "1.0";
+                           << "1.0"
+                           << "c0ffee000001";
+    QTest::newRow("named, no key answer")
+        << QStringList{"--name", "B1", "--version", "1.0", "--no-key"} << "B1"
+        << "1.0" << QString();
+    // Without a name the key makes no relay identity: it is not asked for.
     QTest::newRow("no name answer") << QStringList{"--no-name", "--version", "2.1.0"} << ""
-                                    << "2.1.0";
+                                    << "2.1.0" << QString();
 }
 
 void TestQx7dctlRegistry::add() {
     QFETCH(QStringList, simArguments);
     QFETCH(QString, name);
     QFETCH(QString, version);
+    QFETCH(QString, key);
     TempAppData app;
     SimProcess sim;
     QVERIFY(sim.start(simArguments));
@@ -136,8 +143,8 @@ void TestQx7dctlRegistry::add() {
     const CtlRun run = ctl({"add", sim.address()});
     QCOMPARE(run.code, 0);
     const QByteArray expected =
-        QString(R"([{"ip":"%1","name":"%2","nick":"","version":"%3","key":""}])")
-            .arg(sim.address(), name, version)
+        QString(R"([{"ip":"%1","name":"%2","nick":"","version":"%3","key":"%4"}])")
+            .arg(sim.address(), name, version, key)
             .toUtf8();
     QCOMPARE(app.storeBytes(), expected);
 
@@ -158,9 +165,18 @@ void TestQx7dctlRegistry::devices() {
     TempAppData app;
     saveDevices(app, "10.0.0.1|B1|Lab|1.0|0123456789ab;10.0.0.2||||0123456789ab;10.0.0.3|B3");
 
+    // The registry as stored, relay keys included, only when they are asked for.
+    const CtlRun keys = ctl({"devices", "--json", "--keys"});
+    QCOMPARE(keys.code, 0);
+    QCOMPARE(keys.out, app.storeBytes() + '\n');
     const CtlRun json = ctl({"devices", "--json"});
     QCOMPARE(json.code, 0);
-    QCOMPARE(json.out, app.storeBytes() + '\n');
+    QVERIFY(!json.out.contains("0123456789ab"));
+    const QJsonArray listed = QJsonDocument::fromJson(json.out).array();
+    QCOMPARE(listed.size(), 3);
+    QCOMPARE(listed.at(0).toObject().value("remoteReady"), QJsonValue(true));
+    QCOMPARE(listed.at(1).toObject().value("remoteReady"), QJsonValue(false));
+    QVERIFY(!listed.at(0).toObject().contains("key"));
 
     const CtlRun text = ctl({"devices"});
     QCOMPARE(text.code, 0);
@@ -373,7 +389,7 @@ void TestQx7dctlRegistry::linkToRegistryIsWrittenThrough() {
 
     QCOMPARE(ctl({"add", sim.address()}).code, 0);
     QVERIFY(QFileInfo(app.storePath()).isSymLink());
-    QCOMPARE(reloaded(), "10.0.0.1|A;" + sim.address() + "|S1||1.0");
+    QCOMPARE(reloaded(), "10.0.0.1|A;" + sim.address() + "|S1||1.0|c0ffee000001");
     QFile file(target);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), app.storeBytes());
@@ -390,7 +406,7 @@ void TestQx7dctlRegistry::orderNeverReachesANamesake() {
     QVERIFY(
         impostor.start(log.arguments() + QStringList{"--name", other.address(), "--power", "on"}));
     QCOMPARE(ctl({"add", impostor.address()}).code, 0);
-    QCOMPARE(reloaded(), impostor.address() + "|" + other.address() + "||2.1.0");
+    QCOMPARE(reloaded(), impostor.address() + "|" + other.address() + "||2.1.0|c0ffee000001");
 
     // The other bridge is not saved: the address is ambiguous, nothing is sent.
     const qsizetype before = log.commands().size();

@@ -1,4 +1,5 @@
 #include "log_filler.h"
+#include "oplog/operation_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,8 +48,8 @@ QList<Template> templates(const QDateTime &sample) {
                 kind == 2 ? OperationOutcome::givenUp() : OperationOutcome::confirmed(status);
             outcome.ref = QString::fromLatin1(kIdMark);
             outcome.time = sample;
-            QByteArray orderLine = OperationLog::orderLine(order);
-            QByteArray outcomeLine = OperationLog::outcomeLine(outcome);
+            QByteArray orderLine = OperationCodec::orderLine(order);
+            QByteArray outcomeLine = OperationCodec::outcomeLine(outcome);
             orderLine.replace(timeText(sample), timeMark);
             outcomeLine.replace(timeText(sample), timeMark);
             out.append({orderLine + '\n', outcomeLine + '\n'});

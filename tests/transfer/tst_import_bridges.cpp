@@ -6,6 +6,7 @@
 
 #include "ctl_process.h"
 #include "oplog/operation_log.h"
+#include "oplog/operation_text.h"
 #include "options/bridge_options_file.h"
 #include "registry/device_store.h"
 #include "schedule/schedule_file.h"
@@ -209,7 +210,8 @@ void TestImportBridges::aKeptBridgeKeepsItsLocks() {
     QCOMPARE(orders(), QStringList());
     const QList<Operation> log = OperationLog().read();
     QCOMPARE(log.size(), 1);
-    QCOMPARE(log[0].whatText(), QStringLiteral("전원 끄기 · 보내지 않음: 잠긴 기기 · qx7dctl"));
+    QCOMPARE(OperationText::what(log[0]),
+             QStringLiteral("전원 끄기 · 보내지 않음: 잠긴 기기 · qx7dctl"));
 }
 
 // Two entries of one bridge (one address and name, or one name) are one saved bridge:

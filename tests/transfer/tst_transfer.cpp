@@ -6,9 +6,9 @@
 #include "clock_probe.h"
 #include "ctl_process.h"
 #include "registry/device_store.h"
-#include "registry/settings_file.h"
 #include "schedule/schedule_file.h"
 #include "sequence/sequence_file.h"
+#include "settings/settings_file.h"
 #include "stand_in_manager.h"
 #include "transfer/transfer_export.h"
 #include "transfer/transfer_import.h"
@@ -503,7 +503,7 @@ void TestTransfer::controlCharactersAreRefused_data() {
                     QJsonObject{{"bridges",
                                  QJsonArray{QJsonObject{{"ip", "10.0.0.7"}, {"name", "QX7D-GOOD"}},
                                             QJsonObject{{"ip", service}, {"name", "QX7D-AAAA"}}}}})
-        << QStringLiteral("sequence\t1 bridges in the file's order, then the others kept here; "
+        << QStringLiteral("sequence\t1 bridge in the file's order, then the others kept here; "
                           "1 refused: a control character in its address or name");
     QTest::newRow("options naming such a bridge")
         << fileWith({}, {}, {},

@@ -7,7 +7,7 @@
 #include "app_icon.h"
 #include "desktop_host.h"
 #include "qx7d_app.h"
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 #include "shell/screen.h"
 #include "shell/screen_stack.h"
 #include "shell/snackbar.h"

@@ -6,7 +6,7 @@
 
 #include "app_process.h"
 #include "desktop_host.h"
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>

@@ -8,7 +8,7 @@
 // laptop (the primary), a 1080p screen at 150 % to its left and a 1280×800 screen below.
 
 #include "qx7d_app.h"
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 #include "shell/window_place.h"
 #include "temp_app_data.h"
 
@@ -170,7 +170,7 @@ private slots:
         // A first window opens where the desktop puts it: here, on the row's screen.
         if (saved.isEmpty())
             app.window()->setScreen(on);
-        QCoro::waitFor(WindowPlace::restore(app.window()));
+        QCoro::waitFor(WindowPlace::restore(app.window(), app.settings()));
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         const QRect frame = app.window()->frameGeometry();
@@ -196,19 +196,20 @@ private slots:
         const QRect place(screen.x() + 30, screen.y() + 40, 400, 520);
         {
             Qx7dApp first;
-            QCoro::waitFor(WindowPlace::restore(first.window()));
+            QCoro::waitFor(WindowPlace::restore(first.window(), first.settings()));
             WindowPlace::watch(first.window());
             first.show();
             QVERIFY(QTest::qWaitForWindowExposed(first.window()));
             first.window()->setGeometry(place);
-            QCOMPARE(QCoro::waitFor(WindowPlace::save(first.window())), QString());
+            QCOMPARE(QCoro::waitFor(WindowPlace::save(first.window(), first.settings())),
+                     QString());
         }
         const QJsonObject settings = QCoro::waitFor(SettingsFile::load());
         QCOMPARE(settings.value("tray"), QJsonValue(true));
         QCOMPARE(WindowPlace::Place::fromJson(settings.value("window").toObject())->rect, place);
 
         Qx7dApp second;
-        QCoro::waitFor(WindowPlace::restore(second.window()));
+        QCoro::waitFor(WindowPlace::restore(second.window(), second.settings()));
         second.show();
         QVERIFY(QTest::qWaitForWindowExposed(second.window()));
         QCOMPARE(second.window()->geometry(), place);
@@ -222,10 +223,10 @@ private slots:
         QVERIFY(QCoro::waitFor(SettingsFile::set("window", kept.toJson())).isEmpty());
         {
             Qx7dApp app;
-            QCoro::waitFor(WindowPlace::restore(app.window()));
+            QCoro::waitFor(WindowPlace::restore(app.window(), app.settings()));
             WindowPlace::watch(app.window());
             app.window()->resize(200, 300);
-            QCOMPARE(QCoro::waitFor(WindowPlace::save(app.window())), QString());
+            QCOMPARE(QCoro::waitFor(WindowPlace::save(app.window(), app.settings())), QString());
         }
         const QJsonObject settings = QCoro::waitFor(SettingsFile::load());
         QCOMPARE(WindowPlace::Place::fromJson(settings.value("window").toObject())->rect,
@@ -239,7 +240,7 @@ private slots:
         WindowPlace::Place gone{QRect(screen.right() + 500, 100, 360, 480), false};
         QVERIFY(QCoro::waitFor(SettingsFile::set("window", gone.toJson())).isEmpty());
         Qx7dApp app;
-        QCoro::waitFor(WindowPlace::restore(app.window()));
+        QCoro::waitFor(WindowPlace::restore(app.window(), app.settings()));
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(app.window()));
         QVERIFY(screen.contains(app.window()->geometry()));

@@ -6,7 +6,8 @@
 #include "base/clock.h"
 #include "clock_probe.h"
 #include "feed_server.h"
-#include "registry/settings_file.h"
+#include "settings/app_settings.h"
+#include "settings/settings_file.h"
 #include "temp_app_data.h"
 #include "update/update_check.h"
 #include "update/update_feed.h"
@@ -254,10 +255,14 @@ private slots:
             QCOMPARE(outcome.feed->version, version);
             QCOMPARE(outcome.problem, QString());
         }
-        if (response.size() > (1 << 20)) {
-            // The check let go long before the server had written it all.
+#ifndef Q_OS_WIN
+        // The check let go long before the server had written it all. (Under Wine a
+        // send of the whole feed may be taken at once into the socket's buffer, so that
+        // the server never sees where the reader let go: the bound on what is read is
+        // shown by the outcome alone there.)
+        if (response.size() > (1 << 20))
             QVERIFY(QTest::qWaitFor([&] { return server.cutShort() == 1; }, 10000));
-        }
+#endif
     }
 
     // A redirect to another feed address is followed; a chain past the bound is not.
@@ -341,6 +346,7 @@ private slots:
         QFETCH(QList<int>, hours);
         QFETCH(int, asked);
         TempAppData appData;
+        AppSettings app;
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         UpdateSettings settings;
@@ -353,7 +359,7 @@ private slots:
         const HeldClock held;
         for (const int hour : hours) {
             ClockProbe::setWall(start.addSecs(qint64(hour) * 3600));
-            const std::optional<UpdateRecord> ran = QCoro::waitFor(UpdateCheck::runIfDue());
+            const std::optional<UpdateRecord> ran = QCoro::waitFor(UpdateCheck::runIfDue(&app));
             if (ran) {
                 QCOMPARE(ran->checkedAt, Clock::wallNow());
                 QVERIFY2(ran->newest, qPrintable(ran->problem));
@@ -370,6 +376,7 @@ private slots:
     // A feed that fails keeps what an earlier one said, and still counts as the day's check.
     void aFailedCheckKeepsTheLastEntry() {
         TempAppData appData;
+        AppSettings app;
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         const UpdateSettings settings{server.url("/feed").toString(), true};
@@ -377,15 +384,15 @@ private slots:
         const QDateTime start = QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate);
         const HeldClock held;
         ClockProbe::setWall(start);
-        QVERIFY(QCoro::waitFor(UpdateCheck::runIfDue()));
+        QVERIFY(QCoro::waitFor(UpdateCheck::runIfDue(&app)));
         server.route("/feed", {FeedServer::ok("not json")});
         ClockProbe::setWall(start.addDays(1));
-        const std::optional<UpdateRecord> failed = QCoro::waitFor(UpdateCheck::runIfDue());
+        const std::optional<UpdateRecord> failed = QCoro::waitFor(UpdateCheck::runIfDue(&app));
         QVERIFY(failed);
         QVERIFY(failed->problem.contains("not JSON"));
         QCOMPARE(failed->newest->version, QStringLiteral("0.9.1"));
         ClockProbe::setWall(start.addDays(1).addSecs(3600));
-        QVERIFY(!QCoro::waitFor(UpdateCheck::runIfDue()));
+        QVERIFY(!QCoro::waitFor(UpdateCheck::runIfDue(&app)));
         QCOMPARE(server.asked().size(), 2);
         // The settings' other members as they were.
         QCOMPARE(UpdateSettings::fromJson(QCoro::waitFor(SettingsFile::load()).value("updates")),
@@ -396,13 +403,14 @@ private slots:
     // later, and none once the person has turned checks off.
     void whileTheProgramRuns() {
         TempAppData appData;
+        AppSettings app;
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         UpdateSettings settings{server.url("/feed").toString(), true};
         QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
         const HeldClock held;
         ClockProbe::setWall(QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate));
-        UpdateSchedule schedule;
+        UpdateSchedule schedule(&app);
         QSignalSpy checked(&schedule, &UpdateSchedule::checked);
         schedule.start();
         schedule.consider();
@@ -430,12 +438,13 @@ private slots:
     // or not, and whenever the last check was.
     void askedForNow() {
         TempAppData appData;
+        AppSettings app;
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         const UpdateSettings settings{server.url("/feed").toString(), false};
         QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
-        QVERIFY(QCoro::waitFor(UpdateCheck::runNow()).newest);
-        QVERIFY(QCoro::waitFor(UpdateCheck::runNow()).newest);
+        QVERIFY(QCoro::waitFor(UpdateCheck::runNow(&app)).newest);
+        QVERIFY(QCoro::waitFor(UpdateCheck::runNow(&app)).newest);
         QCOMPARE(server.asked().size(), 2);
     }
 };

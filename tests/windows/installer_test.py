@@ -8,7 +8,6 @@ and leaves the user's data folder (%APPDATA%\\QX7D) exactly as it was.
 
     installer_test.py PACKAGE_DIR QX7D_SIM"""
 
-import hashlib
 import json
 import pathlib
 import subprocess
@@ -20,11 +19,10 @@ import unittest
 import winetest
 
 PACKAGE, SIM = pathlib.Path(sys.argv[1]), sys.argv[2]
-INSTALLED = winetest.LOCALAPPDATA / "Programs" / "QX7D"
-START_MENU = winetest.APPDATA / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "QX7D.lnk"
-DESKTOP = winetest.USER_DIR / "Desktop" / "QX7D.lnk"
-UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\QX7D"
+INSTALLED, START_MENU, DESKTOP = winetest.INSTALLED, winetest.START_MENU, winetest.DESKTOP
 RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+files_under, snapshot, uninstall_entry = (winetest.files_under, winetest.snapshot,
+                                          winetest.uninstall_entry)
 
 
 def run_value_there():
@@ -32,27 +30,6 @@ def run_value_there():
     query = subprocess.run(["wine", "reg", "query", RUN_KEY, "/v", "QX7D"],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     return query.returncode == 0
-
-
-def files_under(folder):
-    return sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
-
-
-def snapshot(folder):
-    """Every file of a folder with its bytes' digest."""
-    return {name: hashlib.sha256((folder / name).read_bytes()).hexdigest()
-            for name in files_under(folder)}
-
-
-def uninstall_entry():
-    query = subprocess.run(["wine", "reg", "query", UNINSTALL_KEY], stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, timeout=120)
-    entry = {}
-    for line in query.stdout.decode("utf-8", "replace").splitlines():
-        parts = line.strip().split(None, 2)
-        if len(parts) == 3 and parts[1].startswith("REG_"):
-            entry[parts[0]] = parts[2]
-    return entry
 
 
 class Installer(unittest.TestCase):
@@ -85,6 +62,9 @@ class Installer(unittest.TestCase):
         winetest.wait_for_wine()
         self.assertEqual(files_under(INSTALLED), sorted(shipped + ["Uninstall.exe"]))
         self.assertTrue(START_MENU.is_file(), "no Start-menu shortcut")
+        # Made again by the program itself (qx7d.exe --register-shortcut), which gives it
+        # the program's identity where the system keeps one, and its description.
+        self.assertIn("QX7D 전원 장치 관리".encode("utf-16-le"), START_MENU.read_bytes())
         self.assertTrue(DESKTOP.is_file(), "no desktop shortcut")
         entry = uninstall_entry()
         self.assertEqual(entry.get("DisplayName"), "QX7D")

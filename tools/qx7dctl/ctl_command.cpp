@@ -46,6 +46,24 @@ int ctlUsage(const QString &why, const QString &usageLine) {
     return CtlUsage;
 }
 
+int ctlUsageOf(const QString &command, const QString &why) {
+    const CtlCommand *found = ctlCommand(command);
+    return ctlUsage(why, found ? found->usage : QString());
+}
+
+const CtlCommand *ctlCommand(const QString &name) {
+    for (const CtlCommand &command : registry()) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+QString ctlCount(qsizetype count, const QString &one, const QString &many) {
+    const QString noun = count == 1 ? one : many.isEmpty() ? one + u's' : many;
+    return QString::number(count) + u' ' + noun;
+}
+
 QString ctlShownPath(const QString &path) {
     return QDir::toNativeSeparators(path);
 }

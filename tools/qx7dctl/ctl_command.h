@@ -37,13 +37,19 @@ enum CtlExit {
 
 struct CtlCommand {
     QString name;
-    QString usage;     // one line, e.g. "status TARGET"
+    // One short line, e.g. "status TARGET": the command's only usage line, in --help, in
+    // "help COMMAND" and after every usage error of the command. With "usage: qx7dctl "
+    // before it, it stays under 80 columns.
+    QString usage;
     QStringList flags; // options the command accepts besides --json
     int minArgs = 0;
     int maxArgs = 0;
     std::function<QCoro::Task<int>(CtlContext)> run;
     // Options that take a value, given as "--pause 2" or "--pause=2".
     QStringList valueOptions = {};
+    // What it does and what its arguments and options take, for --help and "help
+    // COMMAND": lines of at most 72 characters, without their indent.
+    QString description = {};
 };
 
 // Commands register themselves from their own source file:
@@ -56,6 +62,13 @@ const QList<CtlCommand> &ctlCommands();
 // A usage error: why, the command's usage line when there is one, and where the whole
 // usage is; returns CtlUsage.
 int ctlUsage(const QString &why, const QString &usageLine = {});
+// The same for the command of that name, with its one usage line.
+int ctlUsageOf(const QString &command, const QString &why);
+// The registered command of that name; none when there is none.
+const CtlCommand *ctlCommand(const QString &name);
+
+// A count and its noun, in the singular for one: "1 bridge", "2 bridges".
+QString ctlCount(qsizetype count, const QString &one, const QString &many = {});
 
 // A file's path as its system writes it (C:\Users\...), for messages: the folders come
 // from the environment the person set, so their backslashes are shown as they are, not

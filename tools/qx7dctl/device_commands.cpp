@@ -4,6 +4,7 @@
 #include "ctl_command.h"
 #include "link/wifi_rules.h"
 #include "oplog/log_writer.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "options/bridge_options.h"
 #include "orders/order_service.h"
@@ -130,9 +131,9 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
     if (state == PlacedOrder::State::Refused) {
         if (c.json())
             ctlJson(QJsonObject{
-                {QStringLiteral("refused"), OperationOutcome::refusalKey(*placed->refusal())},
+                {QStringLiteral("refused"), OperationCodec::refusalKey(*placed->refusal())},
                 {QStringLiteral("channels"),
-                 OperationLog::channelNumbers(placed->refusedChannels())}});
+                 OperationCodec::channelNumbers(placed->refusedChannels())}});
         // A forced order is refused only by a lock set while it waited for the log: its
         // line, written by then, does not say it passes that lock.
         const bool forced = c.flags.contains(QStringLiteral("--force"));
@@ -202,9 +203,10 @@ std::optional<qint64> parseMask(const QString &text) {
 }
 
 // The password from standard input, without one trailing line break: empty, or 8 to 64
-// bytes of UTF-8, as the application takes it. Reads no more than the longest and a line
-// break, whatever waits on the input; none with *error set for anything else. At a
-// terminal it is asked for, and what is typed is not shown.
+// bytes of UTF-8, as the application takes it (the caller refuses an empty one). Reads
+// no more than the longest and a line break, whatever waits on the input; none with
+// *error set for anything else. At a terminal it is asked for, and what is typed is not
+// shown.
 std::optional<QString> readPassword(const QString &network, QString *error) {
     constexpr qsizetype maxPasswordBytes = WifiRules::maxPasswordBytes;
     QByteArray bytes = ctlReadSecret(QStringLiteral("Password for %1: ").arg(visibleText(network)),
@@ -226,7 +228,7 @@ std::optional<QString> readPassword(const QString &network, QString *error) {
     }
     if (!WifiRules::passwordFits(password)) {
         *error = QStringLiteral("the password on standard input is %1 bytes; a network's "
-                                "password is empty (an open network) or %2 to %3 bytes")
+                                "password is %2 to %3 bytes (an open network: --open)")
                      .arg(bytes.size())
                      .arg(WifiRules::minPasswordBytes)
                      .arg(maxPasswordBytes);
@@ -236,15 +238,18 @@ std::optional<QString> readPassword(const QString &network, QString *error) {
 }
 
 // A command on one TARGET, which may be an address (so --host may say it is a host).
-CtlCommand simple(QString name, QString usage, std::function<QCoro::Task<int>(CtlContext)> run) {
-    return CtlCommand{std::move(name), std::move(usage), {ctlHostFlag()}, 1, 1, std::move(run)};
+CtlCommand simple(QString name, QString usage, QString description,
+                  std::function<QCoro::Task<int>(CtlContext)> run) {
+    return CtlCommand{
+        std::move(name),       std::move(usage), {ctlHostFlag()}, 1, 1, std::move(run), {},
+        std::move(description)};
 }
 
 // A query whose answer is one text.
-CtlCommand textQuery(QString name, QString usage,
+CtlCommand textQuery(QString name, QString usage, QString description,
                      QCoro::Task<std::optional<QString>> (Qx7d::*query)() const) {
     const QString member = name;
-    return simple(std::move(name), std::move(usage),
+    return simple(std::move(name), std::move(usage), std::move(description),
                   [member, query](CtlContext c) -> QCoro::Task<int> {
                       const auto link = co_await ctlLink(c);
                       if (!link)
@@ -256,6 +261,8 @@ CtlCommand textQuery(QString name, QString usage,
 
 const CtlRegistrar statusCommand(
     simple(QStringLiteral("status"), QStringLiteral("status TARGET"),
+           QStringLiteral("The bridge's power, the channels lit and in use, the voltage, current\n"
+                          "and power, and the channels' names and locks set on this computer."),
            [](CtlContext c) -> QCoro::Task<int> {
                const auto target = co_await ctlOrderTarget(c);
                if (!target)
@@ -272,29 +279,32 @@ const CtlRegistrar statusCommand(
 
 const CtlRegistrar powerCommand(CtlCommand{
     QStringLiteral("power"),
-    QStringLiteral("power TARGET on|off [--force]   --force: past the bridge's locks"),
+    QStringLiteral("power TARGET on|off [--force]"),
     {QStringLiteral("--force"), ctlHostFlag()},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
         const QString state = c.args[1];
         if (state != QLatin1String("on") && state != QLatin1String("off"))
-            co_return ctlUsage(QStringLiteral("power takes on or off, not ") + visibleText(state),
-                               QStringLiteral("power TARGET on|off"));
+            co_return ctlUsageOf(QStringLiteral("power"),
+                                 QStringLiteral("power takes on or off, not ") +
+                                     visibleText(state));
         const auto target = co_await ctlOrderTarget(c);
         if (!target)
             co_return CtlUsage;
         co_return co_await sendOrder(c, *target, Order::power(state == QLatin1String("on")));
-    }});
+    },
+    {},
+    QStringLiteral("Switches the bridge's power on or off; exit 0 once a status shows it.\n"
+                   "--force sends the order past the bridge's locks.")});
 
 // One channel switched: its number or name, on or off, from the channels in use now.
 QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
-    const QString usageLine = QStringLiteral("use TARGET CHANNEL on|off");
+    const QString use = QStringLiteral("use");
     const QString state = c.args[2];
     if (state != QLatin1String("on") && state != QLatin1String("off"))
-        co_return ctlUsage(QStringLiteral("use TARGET CHANNEL takes on or off, not ") +
-                               visibleText(state),
-                           usageLine);
+        co_return ctlUsageOf(use, QStringLiteral("use TARGET CHANNEL takes on or off, not ") +
+                                      visibleText(state));
     bool unreadable = false;
     const BridgeOptions options =
         (co_await ctlOptionsOf(target, &unreadable)).value_or(BridgeOptions());
@@ -308,12 +318,11 @@ QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
         co_return CtlNoAnswer;
     }
     if (index == -2)
-        co_return ctlUsage(QStringLiteral("several channels are named ") + visibleText(c.args[1]),
-                           usageLine);
+        co_return ctlUsageOf(use, QStringLiteral("several channels are named ") +
+                                      visibleText(c.args[1]));
     if (index < 0)
-        co_return ctlUsage(QStringLiteral("no channel 1 to 8 or channel name ") +
-                               visibleText(c.args[1]),
-                           usageLine);
+        co_return ctlUsageOf(use, QStringLiteral("no channel 1 to 8 or channel name ") +
+                                      visibleText(c.args[1]));
     const auto status = co_await target.link.status();
     if (!status)
         co_return noAnswer(c.args[0]);
@@ -325,8 +334,7 @@ QCoro::Task<int> useChannel(CtlContext c, OrderTarget target) {
 
 const CtlRegistrar useCommand(CtlCommand{
     QStringLiteral("use"),
-    QStringLiteral("use TARGET MASK|CHANNEL on|off [--force]   MASK in hex (0x81) or decimal, 0 "
-                   "to 255; CHANNEL 1 to 8 or a channel's name; locked channels are kept"),
+    QStringLiteral("use TARGET MASK|CHANNEL [on|off] [--force]"),
     {QStringLiteral("--force"), ctlHostFlag()},
     2,
     3,
@@ -335,9 +343,9 @@ const CtlRegistrar useCommand(CtlCommand{
         if (c.args.size() == 2) {
             mask = parseMask(c.args[1]);
             if (!mask)
-                co_return ctlUsage(QStringLiteral("not a channel mask from 0 to 255: ") +
-                                       visibleText(c.args[1]),
-                                   QStringLiteral("use TARGET MASK"));
+                co_return ctlUsageOf(QStringLiteral("use"),
+                                     QStringLiteral("not a channel mask from 0 to 255: ") +
+                                         visibleText(c.args[1]));
         }
         const auto target = co_await ctlOrderTarget(c);
         if (!target)
@@ -346,50 +354,109 @@ const CtlRegistrar useCommand(CtlCommand{
             co_return co_await useChannel(c, *target);
         // The mask before is not asked for; the locks read it where they must.
         co_return co_await sendOrder(c, *target, Order::channels(*mask));
-    }});
+    },
+    {},
+    QStringLiteral("The channels in use. MASK sets all eight at once, in hex (0x81) or\n"
+                   "decimal, 0 to 255; CHANNEL, 1 to 8 or a channel's name, is switched\n"
+                   "on or off alone. Locked channels are kept as they are; --force sends\n"
+                   "the order past the bridge's locks.")});
 
-const CtlRegistrar versionCommand(simple(QStringLiteral("version"),
-                                         QStringLiteral("version TARGET"),
-                                         [](CtlContext c) -> QCoro::Task<int> {
-                                             const auto link = co_await ctlLink(c);
-                                             if (!link)
-                                                 co_return CtlUsage;
-                                             const auto text = co_await link->version();
-                                             co_return printText(text, QStringLiteral("version"),
-                                                                 c.json(), c.args[0]);
-                                         }));
-
-const CtlRegistrar nameCommand(textQuery(QStringLiteral("name"), QStringLiteral("name TARGET"),
-                                         &Qx7d::name));
-
-const CtlRegistrar
-    keyCommand(textQuery(QStringLiteral("key"),
-                         QStringLiteral("key TARGET            read over the local network only"),
-                         &Qx7d::key));
-
-const CtlRegistrar wifiCommand(simple(
-    QStringLiteral("wifi"), QStringLiteral("wifi TARGET"), [](CtlContext c) -> QCoro::Task<int> {
+const CtlRegistrar versionCommand(simple(
+    QStringLiteral("version"), QStringLiteral("version TARGET"),
+    QStringLiteral("The version of the bridge's firmware."), [](CtlContext c) -> QCoro::Task<int> {
         const auto link = co_await ctlLink(c);
         if (!link)
             co_return CtlUsage;
-        const auto info = co_await link->wifi();
-        if (!info)
+        const auto text = co_await link->version();
+        co_return printText(text, QStringLiteral("version"), c.json(), c.args[0]);
+    }));
+
+const CtlRegistrar nameCommand(textQuery(QStringLiteral("name"), QStringLiteral("name TARGET"),
+                                         QStringLiteral("The name the bridge gives itself."),
+                                         &Qx7d::name));
+
+const CtlRegistrar keyCommand(textQuery(
+    QStringLiteral("key"), QStringLiteral("key TARGET"),
+    QStringLiteral("The bridge's relay key, asked over the local network only. With the\n"
+                   "bridge's name it lets anyone who reaches the relay switch the bridge:\n"
+                   "keep it like a password."),
+    &Qx7d::key));
+
+// What the bridge's Wi-Fi answer means: 1 connected, 0 not; any other digit is a state
+// this program does not know.
+QString wifiState(const WifiInfo &info) {
+    switch (info.code) {
+    case 0:
+        return QStringLiteral("not-connected");
+    case 1:
+        return QStringLiteral("connected");
+    default:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString wifiText(const WifiInfo &info) {
+    const QString network = visibleText(info.text);
+    switch (info.code) {
+    case 0:
+        return network.isEmpty() ? QStringLiteral("not connected to any network")
+                                 : QStringLiteral("not connected to ") + network;
+    case 1:
+        return network.isEmpty() ? QStringLiteral("connected")
+                                 : QStringLiteral("connected to ") + network;
+    default:
+        break;
+    }
+    return QStringLiteral("state %1, not known to qx7dctl").arg(info.code) +
+           (network.isEmpty() ? QString() : QStringLiteral(": ") + network);
+}
+
+const CtlRegistrar wifiCommand(
+    simple(QStringLiteral("wifi"), QStringLiteral("wifi TARGET"),
+           QStringLiteral("Whether the bridge is connected to a Wi-Fi network, and to which:\n"
+                          "\"connected to Office 2.4G\", \"not connected to any network\"."),
+           [](CtlContext c) -> QCoro::Task<int> {
+               const auto link = co_await ctlLink(c);
+               if (!link)
+                   co_return CtlUsage;
+               const auto info = co_await link->wifi();
+               if (!info)
+                   co_return noAnswer(c.args[0]);
+               if (c.json())
+                   ctlJson(QJsonObject{{QStringLiteral("state"), wifiState(*info)},
+                                       {QStringLiteral("network"), info->text},
+                                       {QStringLiteral("code"), info->code},
+                                       {QStringLiteral("text"), info->text}});
+               else
+                   ctlOut(wifiText(*info));
+               co_return CtlOk;
+           }));
+
+const CtlRegistrar routerCommand(simple(
+    QStringLiteral("router"), QStringLiteral("router TARGET"),
+    QStringLiteral("The Wi-Fi network stored in the bridge, the one it connects to."),
+    [](CtlContext c) -> QCoro::Task<int> {
+        const auto link = co_await ctlLink(c);
+        if (!link)
+            co_return CtlUsage;
+        const auto network = co_await link->savedRouter();
+        if (!network)
             co_return noAnswer(c.args[0]);
         if (c.json())
-            ctlJson(QJsonObject{{QStringLiteral("code"), info->code},
-                                {QStringLiteral("text"), info->text}});
+            ctlJson(QJsonObject{{QStringLiteral("router"), *network}});
+        else if (network->isEmpty())
+            // An answer, with nothing in it: said where a reader of the line does not
+            // take it for a network's name.
+            ctlErr(QStringLiteral("qx7dctl: no network stored in ") + visibleText(c.args[0]));
         else
-            ctlOut(QStringLiteral("code %1  %2").arg(info->code).arg(visibleText(info->text)));
+            ctlOut(visibleText(*network));
         co_return CtlOk;
     }));
 
-const CtlRegistrar routerCommand(textQuery(
-    QStringLiteral("router"),
-    QStringLiteral("router TARGET         the network stored in the bridge"), &Qx7d::savedRouter));
-
 const CtlRegistrar
-    routersCommand(simple(QStringLiteral("routers"),
-                          QStringLiteral("routers TARGET        the networks the bridge sees"),
+    routersCommand(simple(QStringLiteral("routers"), QStringLiteral("routers TARGET"),
+                          QStringLiteral("The Wi-Fi networks the bridge sees, one per line."),
                           [](CtlContext c) -> QCoro::Task<int> {
                               const auto link = co_await ctlLink(c);
                               if (!link)
@@ -406,41 +473,56 @@ const CtlRegistrar
                               co_return CtlOk;
                           }));
 
-const CtlRegistrar
-    rescanCommand(simple(QStringLiteral("rescan"),
-                         QStringLiteral("rescan TARGET         start a new network survey"),
-                         [](CtlContext c) -> QCoro::Task<int> {
-                             const auto link = co_await ctlLink(c);
-                             if (!link)
-                                 co_return CtlUsage;
-                             const bool ok = co_await link->rescan();
-                             co_return printConfirmed(ok, c.json(), c.args[0]);
-                         }));
+const CtlRegistrar rescanCommand(
+    simple(QStringLiteral("rescan"), QStringLiteral("rescan TARGET"),
+           QStringLiteral("Starts a new survey of the networks the bridge sees (then: routers)."),
+           [](CtlContext c) -> QCoro::Task<int> {
+               const auto link = co_await ctlLink(c);
+               if (!link)
+                   co_return CtlUsage;
+               const bool ok = co_await link->rescan();
+               co_return printConfirmed(ok, c.json(), c.args[0]);
+           }));
 
 const CtlRegistrar saveRouterCommand(CtlCommand{
     QStringLiteral("save-router"),
-    QStringLiteral("save-router TARGET NETWORK   NETWORK at most 32 bytes of UTF-8; password "
-                   "from standard input, 8 to 64 bytes of UTF-8 (empty: open network)"),
-    {ctlHostFlag()},
+    QStringLiteral("save-router TARGET NETWORK [--open] < PASSWORD"),
+    {QStringLiteral("--open"), ctlHostFlag()},
     2,
     2,
     [](CtlContext c) -> QCoro::Task<int> {
-        const QString usageLine = QStringLiteral("save-router TARGET NETWORK < PASSWORD");
+        const QString command = QStringLiteral("save-router");
         if (c.args[1].trimmed().isEmpty())
-            co_return ctlUsage(QStringLiteral("no network name given"), usageLine);
+            co_return ctlUsageOf(command, QStringLiteral("no network name given"));
         if (!WifiRules::nameFits(c.args[1]))
-            co_return ctlUsage(QStringLiteral("the network name is longer than %1 bytes")
-                                   .arg(WifiRules::maxNameBytes),
-                               usageLine);
-        QString error;
-        const auto password = readPassword(c.args[1], &error);
-        if (!password)
-            co_return ctlUsage(error, usageLine);
+            co_return ctlUsageOf(command, QStringLiteral("the network name is longer than %1 bytes")
+                                              .arg(WifiRules::maxNameBytes));
+        const bool open = c.flags.contains(QStringLiteral("--open"));
+        // An open network is asked for by name, and its standard input is not read: an
+        // empty input is as often a password lost on the way (an empty variable, a file
+        // that is not there) as one meant.
+        QString password;
+        if (!open) {
+            QString error;
+            const auto read = readPassword(c.args[1], &error);
+            if (!read)
+                co_return ctlUsageOf(command, error);
+            password = *read;
+        }
+        if (!open && password.isEmpty())
+            co_return ctlUsageOf(command, QStringLiteral("no password on standard input; an "
+                                                         "open network needs --open"));
         const auto link = co_await ctlLink(c);
         if (!link)
             co_return CtlUsage;
-        const bool ok = co_await link->saveRouter(c.args[1], *password);
+        const bool ok = co_await link->saveRouter(c.args[1], password);
         co_return printConfirmed(ok, c.json(), c.args[0]);
-    }});
+    },
+    {},
+    QStringLiteral("Stores NETWORK, at most 32 bytes of UTF-8, in the bridge, with the\n"
+                   "password read from standard input (one trailing line break removed),\n"
+                   "8 to 64 bytes of UTF-8; at a terminal it is asked for and not shown.\n"
+                   "--open stores an open network, without a password (standard input is\n"
+                   "not read).")});
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "console.h"
 #include "ctl_command.h"
 #include "link/bridge_address.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 #include "oplog/operation_log_newest_first.h"
+#include "oplog/operation_text.h"
 #include "registry/store_file.h"
 #include "target.h"
 #include "visible_text.h"
@@ -16,9 +18,7 @@
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "log [--since DATE] [TARGET]  the orders sent to bridges and how they ended, the locks "
-    "set and the alerts, newest first; DATE as YYYY-MM-DD");
+const QString kUsage = QStringLiteral("log [--since DATE] [TARGET]");
 
 QJsonObject toJson(const Operation &op) {
     if (op.isNote()) {
@@ -27,16 +27,16 @@ QJsonObject toJson(const Operation &op) {
                          {QStringLiteral("address"), op.order.address},
                          {QStringLiteral("name"), op.order.name},
                          {QStringLiteral("note"), op.note},
-                         {QStringLiteral("text"), op.line()}};
+                         {QStringLiteral("text"), OperationText::line(op)}};
         return note;
     }
-    const QJsonObject order = QJsonDocument::fromJson(OperationLog::orderLine(op.order)).object();
+    const QJsonObject order = QJsonDocument::fromJson(OperationCodec::orderLine(op.order)).object();
     QJsonObject out = order;
     out.remove(QStringLiteral("id"));
-    out.insert(QStringLiteral("text"), op.line());
+    out.insert(QStringLiteral("text"), OperationText::line(op));
     if (op.outcome) {
         const QJsonObject outcome =
-            QJsonDocument::fromJson(OperationLog::outcomeLine(*op.outcome)).object();
+            QJsonDocument::fromJson(OperationCodec::outcomeLine(*op.outcome)).object();
         for (auto it = outcome.begin(); it != outcome.end(); ++it) {
             if (it.key() == QLatin1String("time"))
                 out.insert(QStringLiteral("outcomeTime"), it.value());
@@ -105,7 +105,7 @@ QCoro::Task<int> run(CtlContext c) {
         if (c.json())
             ctlOutPart((first ? "" : ",") + ctlJsonText(toJson(*op)));
         else
-            ctlOut(visibleText(op->line()));
+            ctlOut(visibleText(OperationText::line(*op)));
         first = false;
     }
     if (c.json())
@@ -120,6 +120,15 @@ QCoro::Task<int> run(CtlContext c) {
 }
 
 const CtlRegistrar logCommand(CtlCommand{
-    QStringLiteral("log"), kUsage, {}, 0, 1, run, {QStringLiteral("--since")}});
+    QStringLiteral("log"),
+    kUsage,
+    {},
+    0,
+    1,
+    run,
+    {QStringLiteral("--since")},
+    QStringLiteral("The orders sent to bridges and how they ended, the locks set and the\n"
+                   "alerts, newest first; --since keeps DATE (YYYY-MM-DD) and later, TARGET\n"
+                   "one bridge's.")});
 
 } // namespace

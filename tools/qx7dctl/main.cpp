@@ -29,6 +29,7 @@ QCoro::Task<int> runCommand(QStringList arguments) {
     QStringList positional;
     bool help = false;
     bool version = false;
+    QString versionOption;
     bool optionsEnded = false;
     QSet<QString> valueOptions;
     for (const CtlCommand &command : ctlCommands()) {
@@ -45,8 +46,9 @@ QCoro::Task<int> runCommand(QStringList arguments) {
             optionsEnded = true;
         } else if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
             help = true;
-        } else if (arg == QLatin1String("--version")) {
+        } else if (arg == QLatin1String("--version") || arg == QLatin1String("-V")) {
             version = true;
+            versionOption = arg;
         } else if (arg.startsWith(QLatin1String("--")) && valueOptions.contains(option)) {
             if (option != arg)
                 context.values.insert(option, arg.mid(option.size() + 1));
@@ -68,9 +70,11 @@ QCoro::Task<int> runCommand(QStringList arguments) {
         }
     }
     // Help only where nothing else is asked for: "rename X -h" must not pass for a
-    // request for help and leave the bridge unrenamed with exit status 0.
+    // request for help and leave the bridge unrenamed with exit status 0. "COMMAND -h"
+    // is that command's help.
     if (help && positional.size() <= 1) {
-        ctlOut(ctlHelpText());
+        const CtlCommand *command = ctlCommand(positional.value(0));
+        ctlOut(command ? ctlCommandHelp(*command) : ctlHelpText());
         co_return CtlOk;
     }
     if (help)
@@ -82,16 +86,36 @@ QCoro::Task<int> runCommand(QStringList arguments) {
         co_return CtlOk;
     }
     if (version)
-        co_return ctlUsage(QStringLiteral("--version stands alone"));
+        co_return ctlUsage(versionOption + QStringLiteral(" stands alone"));
     if (positional.isEmpty())
         co_return ctlUsage(QStringLiteral("no command given"));
 
     const QString name = positional.takeFirst();
-    const CtlCommand *command = nullptr;
-    for (const CtlCommand &candidate : ctlCommands()) {
-        if (candidate.name == name)
-            command = &candidate;
+    // "help" and "help COMMAND": the help, and one command's.
+    if (name == QLatin1String("help") && !ctlCommand(name)) {
+        if (!context.flags.isEmpty() || !context.values.isEmpty())
+            co_return ctlUsage(QStringLiteral("help takes no option"),
+                               QStringLiteral("help [COMMAND]"));
+        if (positional.size() > 1)
+            co_return ctlUsage(QStringLiteral("too many arguments for help"),
+                               QStringLiteral("help [COMMAND]"));
+        if (positional.isEmpty()) {
+            ctlOut(ctlHelpText());
+            co_return CtlOk;
+        }
+        if (positional.first() == QLatin1String("help")) {
+            ctlOut(QStringLiteral("usage: qx7dctl help [COMMAND]\n\n  The help, or one "
+                                  "command's (as qx7dctl COMMAND --help)."));
+            co_return CtlOk;
+        }
+        const CtlCommand *asked = ctlCommand(positional.first());
+        if (!asked)
+            co_return ctlUsage(QStringLiteral("unknown command ") +
+                               visibleText(positional.first()));
+        ctlOut(ctlCommandHelp(*asked));
+        co_return CtlOk;
     }
+    const CtlCommand *command = ctlCommand(name);
     if (!command)
         co_return ctlUsage(QStringLiteral("unknown command ") + visibleText(name));
 

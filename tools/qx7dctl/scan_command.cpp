@@ -76,11 +76,13 @@ QCoro::Task<int> scan(CtlContext c) {
 
 const CtlRegistrar scanCommand(CtlCommand{
     QStringLiteral("scan"),
-    QStringLiteral("scan [--add]          find bridges on this computer's /24 networks: address, "
-                   "version, name; --add saves them"),
+    QStringLiteral("scan [--add]"),
     {QStringLiteral("--add")},
     0,
     0,
-    scan});
+    scan,
+    {},
+    QStringLiteral("Finds the bridges on this computer's /24 networks, one per line:\n"
+                   "address, version, name. --add saves them.")});
 
 } // namespace

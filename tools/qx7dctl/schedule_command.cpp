@@ -31,27 +31,35 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kUsage = QStringLiteral(
-    "schedule list|add|remove|enable|disable|skip|pause|run|sync|clear-tasks  the schedules\n"
-    "                        add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM |\n"
-    "                            --in MINUTES | --today HH:MM | --once YYYY-MM-DDTHH:MM)\n"
-    "                            [--late MINUTES]; DAYS: daily, weekdays, weekends or\n"
-    "                            mon,tue,...; without --bridge the power sequence;\n"
-    "                            --late: minutes past its time it may still run (15;\n"
-    "                            0: only on time, within a minute of it)\n"
-    "                        remove|enable|disable|skip ID (skip: the next occurrence once)\n"
-    "                        pause YYYY-MM-DD|off (every schedule, through that date)\n"
-    "                        sync: the computer's scheduler made to hold one task per entry;\n"
-    "                            exit 1 when it refused one, or when nothing starts them\n"
-    "                            or they cannot be listed\n"
-    "                        clear-tasks: every task of QX7D taken out of the computer's\n"
-    "                            scheduler, whichever data folder made it (before the\n"
-    "                            program is removed); the schedules stay in their file;\n"
-    "                            exit 0 when none is left\n"
-    "                        run ID [--due YYYY-MM-DDTHH:MM] [--appdata FOLDER]: what the\n"
-    "                            computer's scheduler runs, against the data folder in FOLDER\n"
-    "                            (as APPDATA); exit 0 confirmed, 1 failed, 4 late, 5 already\n"
-    "                            done, 6 skipped");
+const QString kUsage = QStringLiteral("schedule ACTION [ID] [OPTIONS]");
+// The line before the table's first part ends short: a line that fills the width goes
+// on in the next one, for whoever reads the help (help-to-man).
+const QString kDescription =
+    QStringLiteral("The schedules, schedules.json, each entry a task of the computer's\n"
+                   "scheduler. ACTION is one of these:\n"
+                   "list\n"
+                   "    every entry, its next run and its last outcome\n"
+                   "add --do on|off [--bridge TARGET] (--days DAYS --at HH:MM | --in MINUTES\n"
+                   "    | --today HH:MM | --once YYYY-MM-DDTHH:MM) [--late MINUTES]\n"
+                   "    DAYS: daily, weekdays, weekends or mon,tue,...; without --bridge\n"
+                   "    the power sequence; --late: minutes past its time it may still run\n"
+                   "    (15; 0: only on time, within a minute of it)\n"
+                   "remove|enable|disable|skip ID\n"
+                   "    skip: the next occurrence, once\n"
+                   "pause YYYY-MM-DD|off\n"
+                   "    every schedule, through that date\n"
+                   "sync\n"
+                   "    the computer's scheduler made to hold one task per entry; exit 1\n"
+                   "    when it refused one, or when nothing starts them or they cannot be\n"
+                   "    listed\n"
+                   "clear-tasks\n"
+                   "    every task of QX7D taken out of the computer's scheduler, whichever\n"
+                   "    data folder made it (before the program is removed); the schedules\n"
+                   "    stay in their file; exit 0 when none is left\n"
+                   "run ID [--due YYYY-MM-DDTHH:MM] [--appdata FOLDER]\n"
+                   "    what the computer's scheduler runs, against the data folder in\n"
+                   "    FOLDER (as APPDATA); exit 0 confirmed, 1 failed, 4 late, 5 already\n"
+                   "    done, 6 skipped");
 
 // How long a run waits for the operations log to take its lines.
 constexpr std::chrono::milliseconds kLogBound = 10s;
@@ -576,6 +584,7 @@ const CtlRegistrar scheduleCommand(CtlCommand{
     {QStringLiteral("--do"), QStringLiteral("--bridge"), QStringLiteral("--days"),
      QStringLiteral("--at"), QStringLiteral("--in"), QStringLiteral("--today"),
      QStringLiteral("--once"), QStringLiteral("--late"), QStringLiteral("--due"),
-     QStringLiteral("--appdata")}});
+     QStringLiteral("--appdata")},
+    kDescription});
 
 } // namespace

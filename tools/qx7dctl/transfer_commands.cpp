@@ -143,9 +143,8 @@ void printPlan(const TransferImport::Plan &plan, bool json) {
         ctlOut(fields.join(u'\t'));
     }
     if (plan.sequence || plan.sequenceRefused) {
-        QString line =
-            QStringLiteral("sequence\t%1 bridges in the file's order, then the others kept here")
-                .arg(plan.sequence.value_or(0));
+        QString line = QStringLiteral("sequence\t%1 in the file's order, then the others kept here")
+                           .arg(ctlCount(plan.sequence.value_or(0), QStringLiteral("bridge")));
         if (plan.sequenceRefused)
             line += QStringLiteral("; %1 refused: ").arg(plan.sequenceRefused) + kControl;
         ctlOut(line);
@@ -162,8 +161,8 @@ void printPlan(const TransferImport::Plan &plan, bool json) {
         ctlOut(line);
     }
     if (plan.options) {
-        QString line =
-            QStringLiteral("bridge options\t%1 bridges from the file").arg(*plan.options);
+        QString line = QStringLiteral("bridge options\t%1 from the file")
+                           .arg(ctlCount(*plan.options, QStringLiteral("bridge")));
         if (plan.optionsLeftOut)
             line += QStringLiteral("; %1 left out, for bridges the file does not bring (this "
                                    "computer's stay as they are)")
@@ -197,7 +196,7 @@ int confirmImport(const CtlContext &c) {
 
 const CtlRegistrar exportCommand(CtlCommand{
     QStringLiteral("export"),
-    QStringLiteral("export FILE           the bridges, their keys and the setup into one file"),
+    QStringLiteral("export FILE"),
     {},
     1,
     1,
@@ -234,7 +233,7 @@ const CtlRegistrar exportCommand(CtlCommand{
                                 {QStringLiteral("bridges"), gathered.content.devices.size()},
                                 {QStringLiteral("files"), parts}});
         } else {
-            QStringList parts{QStringLiteral("%1 bridges").arg(gathered.content.devices.size())};
+            QStringList parts{ctlCount(gathered.content.devices.size(), QStringLiteral("bridge"))};
             for (const TransferFile::Part &part : TransferFile::besideParts()) {
                 if (gathered.content.*part.field)
                     parts.append(part.fileName);
@@ -242,12 +241,15 @@ const CtlRegistrar exportCommand(CtlCommand{
             ctlOut(visibleText(path) + u'\t' + parts.join(QStringLiteral(", ")));
         }
         co_return CtlOk;
-    }});
+    },
+    {},
+    QStringLiteral("Writes the saved bridges with their relay keys, the power sequence,\n"
+                   "the schedules, the bridges' options and the settings into one file,\n"
+                   "readable by its owner only: keep it like a password.")});
 
 const CtlRegistrar importCommand(CtlCommand{
     QStringLiteral("import"),
-    QStringLiteral("import FILE [--yes]   bring an exported setup in: shows what it adds, "
-                   "replaces and keeps"),
+    QStringLiteral("import FILE [--yes]"),
     {QStringLiteral("--yes")},
     1,
     1,
@@ -271,6 +273,9 @@ const CtlRegistrar importCommand(CtlCommand{
             ctlErr(QStringLiteral("qx7dctl: imported, but the computer's scheduler: ") +
                    visibleText(outcome.scheduler));
         co_return outcome.ok() ? CtlOk : CtlNoAnswer;
-    }});
+    },
+    {},
+    QStringLiteral("Brings an exported setup in: shows what it adds, replaces and keeps,\n"
+                   "then asks at a terminal; elsewhere it imports only with --yes.")});
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "alerts/alert_record.h"
 #include "base/file_watch.h"
 #include "oplog/log_writer.h"
+#include "oplog/operation_codec.h"
 #include "registry/device_store.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_record.h"
@@ -47,7 +48,7 @@ bool sameAs(const Alert &a, const Alert &b) {
 AlertMonitor::AlertMonitor(std::shared_ptr<DeviceStore> store, std::shared_ptr<LogWriter> log,
                            LimitsOf limitsOf, QObject *parent)
     : QObject(parent), _store(std::move(store)), _log(std::move(log)),
-      _limitsOf(std::move(limitsOf)), _tail(_log->log()) {
+      _limitsOf(std::move(limitsOf)), _tail(LogFiles(_log->log())) {
     connect(_store.get(), &DeviceStore::changed, this, &AlertMonitor::_forgetRemoved);
     const QString path = _log->log().path();
     _watch = std::make_unique<FileWatch>([path] { return QStringList{path}; },
@@ -308,7 +309,7 @@ QCoro::Task<void> AlertMonitor::_readLog() {
 void AlertMonitor::_takeOrderLine(const QByteArray &line, QList<Told> &told) {
     if (AlertRecord::parse(line))
         return; // this program's own, or another's: nothing to learn from them
-    const OperationLog::Line read = OperationLog::parseLine(line);
+    const OperationCodec::Line read = OperationCodec::parse(line);
     if (read.order && read.order->kind != OperationOrder::Kind::Channels) {
         if (_orders.size() >= kMaxOrders)
             _orders.clear();

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "alerts/alert.h"
-#include "alerts/alert_settings.h"
 #include "alerts/answer_watch.h"
 #include "alerts/limit_watch.h"
 #include "alerts/unsteady_watch.h"
 #include "link/device_poll.h"
-#include "oplog/operation_log_tail.h"
+#include "oplog/log_files.h"
 #include "registry/bridge_ref.h"
 #include "registry/bridge_refresh.h"
+#include "settings/alert_settings.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -125,7 +125,7 @@ private:
     AlertSettings _settings;
     std::unordered_map<SavedDevicePtr, Bridge> _bridges;
     QList<Alert> _sequenceAlerts;
-    OperationLogTail _tail;
+    LogFiles::Tail _tail;
     std::unique_ptr<FileWatch> _watch;
     bool _reading = false;
     bool _readAgain = false;

@@ -2,6 +2,7 @@
 
 #include "alerts/alert.h"
 #include "base/clock.h"
+#include "settings/alert_settings.h"
 
 #include <deque>
 #include <optional>
@@ -20,7 +21,7 @@
 // dropouts before them are forgotten (a raised alert stays until the steady window).
 class UnsteadyWatch {
 public:
-    static constexpr int window = 30;
+    static constexpr int window = AlertSettings::unsteadyWindow;
 
     struct Change {
         bool raised = true;

@@ -18,6 +18,8 @@ namespace {
 const QByteArray kRaiseLine = "raise\n";
 const QByteArray kQuitLine = "quit\n";
 const QByteArray kDoneLine = "ok\n";
+// An application that cannot quit now; earlier versions never answer so.
+const QByteArray kRefusedLine = "busy\n";
 
 // Local socket names are global to the machine (a file in the temporary folder, a
 // named pipe on Windows): the name carries the user and the registry folder.
@@ -58,7 +60,7 @@ QCoro::Task<SingleInstance::Claim> SingleInstance::claim() {
         if (_lock.error() != QLockFile::LockFailedError)
             co_return Claim::Unguarded;
         // The holder may still be starting, between taking the lock and listening.
-        if (co_await _knock(kRaiseLine))
+        if (co_await _knock(kRaiseLine) == kDoneLine)
             co_return Claim::Forwarded;
         if (!self || Clock::now() >= deadline)
             co_return Claim::Unguarded;
@@ -76,47 +78,56 @@ void SingleInstance::_listen() {
     _server.listen(_name);
 }
 
-QCoro::Task<bool> SingleInstance::askToQuit() {
+QCoro::Task<SingleInstance::QuitAnswer> SingleInstance::askToQuit() {
     QPointer<SingleInstance> self(this);
     if (!QFileInfo::exists(_folder) || _lock.tryLock(0)) {
         _lock.unlock();
-        co_return true; // none runs
+        co_return QuitAnswer::Ended; // none runs
     }
     // Its answer may go with it: whether it quit shows in its lock, which a process
     // that has ended no longer holds.
-    co_await _knock(kQuitLine);
+    const QByteArray answer = co_await _knock(kQuitLine);
     if (!self)
-        co_return false;
+        co_return QuitAnswer::StillRunning;
+    if (answer == kRefusedLine)
+        co_return QuitAnswer::Refused;
     const Clock::Duration deadline = Clock::now() + quitBound;
     while (!_lock.tryLock(0)) {
         if (Clock::now() >= deadline)
-            co_return false;
+            co_return QuitAnswer::StillRunning;
         co_await QCoro::sleepFor(100ms);
         if (!self)
-            co_return false;
+            co_return QuitAnswer::StillRunning;
     }
     _lock.unlock();
-    co_return true;
+    co_return QuitAnswer::Ended;
 }
 
-QCoro::Task<bool> SingleInstance::_knock(QByteArray line) {
+qint64 SingleInstance::holderPid() const {
+    qint64 pid = 0;
+    if (_lock.isLocked() || !_lock.getLockInfo(&pid, nullptr, nullptr))
+        return 0;
+    return pid;
+}
+
+QCoro::Task<QByteArray> SingleInstance::_knock(QByteArray line) {
     QLocalSocket socket;
     socket.connectToServer(_name);
     if (socket.state() == QLocalSocket::UnconnectedState)
-        co_return false;
+        co_return QByteArray();
     if (socket.state() != QLocalSocket::ConnectedState &&
         !co_await qCoro(socket).waitForConnected(500ms))
-        co_return false;
+        co_return QByteArray();
     if (line == kRaiseLine)
         handForegroundOn();
     socket.write(line);
     const Clock::Duration deadline = Clock::now() + 1s;
     while (!socket.canReadLine()) {
         if (socket.state() != QLocalSocket::ConnectedState || Clock::now() >= deadline)
-            co_return false;
+            co_return QByteArray();
         co_await qCoro(socket).waitForReadyRead(200ms);
     }
-    co_return socket.readLine() == kDoneLine;
+    co_return socket.readLine();
 }
 
 QCoro::Task<void> SingleInstance::_answer(QLocalSocket *socket) {
@@ -136,9 +147,11 @@ QCoro::Task<void> SingleInstance::_answer(QLocalSocket *socket) {
             guard->flush();
         }
     } else if (line == kQuitLine) {
-        guard->write(kDoneLine);
+        const bool refused = _refuseQuit && _refuseQuit();
+        guard->write(refused ? kRefusedLine : kDoneLine);
         guard->flush();
-        emit self->quitAsked();
+        if (!refused)
+            emit self->quitAsked();
     }
     if (guard) {
         guard->disconnectFromServer();

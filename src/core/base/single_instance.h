@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <functional>
 
 class QLocalSocket;
 
@@ -14,7 +15,8 @@ class QLocalSocket;
 // named after the user and that folder. A later start knocks there: the first one
 // is told (knocked(), and brings its window forward) and the later one leaves
 // without reading or writing the registry. An installer about to replace the program
-// asks the running one to quit the same way (quitAsked()).
+// asks the running one to quit the same way (quitAsked()), unless the running one says
+// it cannot now (setQuitRefusal(): a run of the power sequence under way).
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -35,9 +37,20 @@ public:
 
     QCoro::Task<Claim> claim();
 
+    enum class QuitAnswer {
+        Ended,        // none runs any more
+        StillRunning, // it was asked, and has not ended within quitBound
+        Refused,      // it cannot quit now, and goes on running
+    };
     // Asks the application running on this registry, if any, to quit, and waits until
-    // it has ended (at most quitBound). True when none runs any more.
-    QCoro::Task<bool> askToQuit();
+    // it has ended (at most quitBound).
+    QCoro::Task<QuitAnswer> askToQuit();
+    // While refuse() is true, a request to quit is answered "not now" and quitAsked() is
+    // not emitted.
+    void setQuitRefusal(std::function<bool()> refuse) { _refuseQuit = std::move(refuse); }
+    // The process that holds the registry's application lock: the running application;
+    // 0 when none does or it cannot be told.
+    qint64 holderPid() const;
 
 signals:
     // A later start asked this one to come forward.
@@ -47,11 +60,13 @@ signals:
 
 private:
     void _listen();
-    QCoro::Task<bool> _knock(QByteArray line);
+    // The answer's line, empty when none came.
+    QCoro::Task<QByteArray> _knock(QByteArray line);
     QCoro::Task<void> _answer(QLocalSocket *socket);
 
     QString _folder;
     QString _name;
     QLockFile _lock;
     QLocalServer _server;
+    std::function<bool()> _refuseQuit;
 };

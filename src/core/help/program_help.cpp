@@ -3,15 +3,16 @@
 #include "link/setup_settings.h"
 #include "oplog/operation_log.h"
 #include "options/bridge_options_file.h"
-#include "registry/settings_file.h"
 #include "registry/store_file.h"
 #include "relay/relay_settings.h"
 #include "scan/lan_scan_settings.h"
 #include "schedule/schedule_file.h"
 #include "sequence/sequence_file.h"
+#include "settings/settings_file.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QList>
 #include <QStringList>
 
@@ -26,7 +27,7 @@ struct Line {
 // Two columns, the second one starting at the same place on every line; a name that
 // reaches it puts its text on the next line.
 QString table(const QList<Line> &lines) {
-    constexpr qsizetype kColumn = 27;
+    constexpr qsizetype kColumn = 26;
     const QString indent(kColumn, u' ');
     QString text;
     for (const Line &line : lines) {
@@ -54,38 +55,106 @@ QString ProgramHelp::files() {
          {QStringLiteral("channel names, locks and a bridge's own alert limits")}},
         {fileName(SettingsFile::location()), {QStringLiteral("the application's settings")}},
         {fileName(log),
-         {QStringLiteral("every order sent and how it ended (the operations log);"),
-          QStringLiteral("older ones in ") + fileName(OperationLog(log).olderPath())}},
+         {QStringLiteral("every order sent and how it ended (the"),
+          QStringLiteral("operations log); older ones in ") +
+              fileName(OperationLog(log).olderPath())}},
     };
-    return QStringLiteral("files, in %1\n(the folder QX7D under APPDATA; on Linux without "
-                          "APPDATA, under ~/.local/share):\n")
+    return QStringLiteral("files, in %1\n(QX7D under APPDATA; on Linux without APPDATA, under "
+                          "~/.local/share):\n")
                .arg(folder) +
            table(files);
 }
 
+namespace {
+
+// An environment variable's text as the help shows it: control characters as escapes,
+// so that a value cannot drive the terminal.
+QString shown(const QString &text) {
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0))
+            out += QStringLiteral("\\x") +
+                   QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else
+            out += c;
+    }
+    return out;
+}
+
+// The value in force, and the built-in one where it differs; what the variable holds
+// when it could not be used ("QX7D_RELAY_PORT=abc").
+QString inForce(const char *variable, const QString &now, const QString &builtIn) {
+    const QString set = qEnvironmentVariable(variable);
+    QString line = QStringLiteral("(now ") + shown(now);
+    if (now == builtIn)
+        line += QStringLiteral(", the default");
+    else
+        line += QStringLiteral("; default ") + builtIn;
+    if (!set.isEmpty() && set != now)
+        line += QStringLiteral("; not used: ") + shown(set);
+    return line + u')';
+}
+
+} // namespace
+
 QString ProgramHelp::environment() {
-    const LanScanSettings scan;
+    const LanScanSettings scan = LanScanSettings::fromEnvironment();
+    const LanScanSettings builtIn;
+    const RelaySettings relay = RelaySettings::current();
+    const QString appData = qEnvironmentVariable("APPDATA");
+    const QString certificate = qEnvironmentVariable("QX7D_RELAY_CERT");
+    QString certificateNow = QStringLiteral("(now none: the system's trusted ones, the default)");
+    if (!certificate.isEmpty())
+        certificateNow =
+            relay.certificate.isEmpty()
+                ? QStringLiteral("(now none: %1 cannot be read)").arg(shown(certificate))
+                : QStringLiteral("(now ") + shown(certificate) + u')';
+    // A scan keeps only the loopback addresses of the list.
+    QStringList locals;
+    for (const QString &text : scan.loopbackLocals.value_or(QStringList())) {
+        const QHostAddress address(text.trimmed());
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && address.isLoopback())
+            locals.append(address.toString());
+    }
+    QString localsNow = QStringLiteral("(now this computer's own, the default)");
+    if (scan.loopbackLocals)
+        localsNow = locals.isEmpty() ? QStringLiteral("(now none: it holds no loopback address)")
+                                     : QStringLiteral("(now ") + locals.join(u',') + u')';
     const QList<Line> variables{
-        {QStringLiteral("APPDATA"), {QStringLiteral("the folder that holds QX7D")}},
+        {QStringLiteral("APPDATA"),
+         {QStringLiteral("the folder that holds QX7D"),
+          appData.isEmpty() ? QStringLiteral("(not set)")
+                            : QStringLiteral("(now ") + shown(appData) + u')'}},
         {QStringLiteral("QX7D_RELAY_HOST"),
-         {QStringLiteral("the relay server (default %1)").arg(RelaySettings::builtInHost)}},
+         {QStringLiteral("the relay server"),
+          inForce("QX7D_RELAY_HOST", relay.host, QString::fromLatin1(RelaySettings::builtInHost))}},
         {QStringLiteral("QX7D_RELAY_PORT"),
-         {QStringLiteral("its port (default %1)").arg(RelaySettings::builtInPort)}},
+         {QStringLiteral("its port"), inForce("QX7D_RELAY_PORT", QString::number(relay.port),
+                                              QString::number(RelaySettings::builtInPort))}},
         {QStringLiteral("QX7D_RELAY_CERT"),
-         {QStringLiteral("a PEM file with the certificate the relay must present")}},
+         {QStringLiteral("a PEM file with the certificate the relay"),
+          QStringLiteral("must present"), certificateNow}},
         {QStringLiteral("QX7D_SETUP_ADDRESS"),
-         {QStringLiteral("a new bridge in setup mode, for the application's Wi-Fi"),
-          QStringLiteral("setup (default %1)").arg(SetupSettings::builtInAccessPoint)}},
+         {QStringLiteral("a new bridge in setup mode, for the"),
+          QStringLiteral("application's Wi-Fi setup"),
+          inForce("QX7D_SETUP_ADDRESS", SetupSettings::accessPointAddress(),
+                  QString::fromLatin1(SetupSettings::builtInAccessPoint))}},
         {QStringLiteral("QX7D_SCAN_LOCALS"),
-         {QStringLiteral("loopback addresses a scan starts from instead of this"),
-          QStringLiteral("computer's own, comma-separated")}},
+         {QStringLiteral("loopback addresses a scan starts from"),
+          QStringLiteral("instead of this computer's own,"), QStringLiteral("comma-separated"),
+          localsNow}},
         {QStringLiteral("QX7D_SCAN_PORT"),
-         {QStringLiteral("the port a scan probes (default %1)").arg(scan.probePort)}},
+         {QStringLiteral("the port a scan probes"),
+          inForce("QX7D_SCAN_PORT", QString::number(scan.probePort),
+                  QString::number(builtIn.probePort))}},
         {QStringLiteral("QX7D_SCAN_RESOLVERS"),
-         {QStringLiteral("the resolvers that tell this computer's address when its"),
-          QStringLiteral("interfaces give none (default %1)").arg(scan.resolvers.join(u','))}},
+         {QStringLiteral("the resolvers that tell this computer's"),
+          QStringLiteral("address when its interfaces give none"),
+          inForce("QX7D_SCAN_RESOLVERS", scan.resolvers.join(u','), builtIn.resolvers.join(u','))}},
         {QStringLiteral("QX7D_SCAN_RESOLVER_PORT"),
-         {QStringLiteral("their port (default %1)").arg(scan.resolverPort)}},
+         {QStringLiteral("their port"),
+          inForce("QX7D_SCAN_RESOLVER_PORT", QString::number(scan.resolverPort),
+                  QString::number(builtIn.resolverPort))}},
     };
     return QStringLiteral("environment:\n") + table(variables);
 }

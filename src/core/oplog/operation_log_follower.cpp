@@ -1,8 +1,10 @@
 #include "oplog/operation_log_follower.h"
 
+#include "oplog/log_files.h"
+#include "oplog/operation_codec.h"
+
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QFile>
 
 using namespace std::chrono_literals;
 
@@ -56,26 +58,14 @@ QCoro::Task<OperationLogFollower::Update> OperationLogFollower::update() {
 
 QCoro::Task<void> OperationLogFollower::_readPart(std::shared_ptr<State> state, QString path,
                                                   Part *part, Update *update) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(part->offset))
-        co_return;
+    LogFiles::Forward file(path, part->offset, kPieceBytes);
+    const std::function<void(QByteArrayView)> take = [&](QByteArrayView line) {
+        _take(*state, line.toByteArray(), *update);
+    };
     QElapsedTimer clock;
     clock.start();
-    QByteArray pending;
-    qint64 taken = part->offset;
-    for (;;) {
-        const QByteArray piece = file.read(kPieceBytes);
-        if (piece.isEmpty())
-            break;
-        pending += piece;
-        qsizetype start = 0;
-        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', start)) {
-            _take(*state, pending.mid(start, end - start), *update);
-            start = end + 1;
-        }
-        taken += start;
-        pending.remove(0, start);
-        part->offset = taken;
+    while (file.next(take)) {
+        part->offset = file.offset();
         if (clock.elapsed() >= step.count()) {
             co_await pause();
             clock.restart();
@@ -84,17 +74,17 @@ QCoro::Task<void> OperationLogFollower::_readPart(std::shared_ptr<State> state, 
     // The last line has no line break yet. A whole record is taken in (a writer puts a
     // line break before its next line); anything else waits for the next update: the
     // rest of a line being written, or a torn line the next append closes.
-    if (!pending.isEmpty()) {
-        const OperationLog::Line line = OperationLog::parseLine(pending);
+    if (const QByteArray &rest = file.rest(); !rest.isEmpty()) {
+        const OperationCodec::Line line = OperationCodec::parse(rest);
         if (line.order || line.outcome || line.note) {
-            _take(*state, pending, *update);
-            part->offset = taken + pending.size();
+            _take(*state, rest, *update);
+            part->offset = file.offset() + rest.size();
         }
     }
 }
 
 void OperationLogFollower::_take(State &state, const QByteArray &raw, Update &update) {
-    const OperationLog::Line line = OperationLog::parseLine(raw);
+    const OperationCodec::Line line = OperationCodec::parse(raw);
     if (line.outcome) {
         const auto at = state.byId.constFind(line.outcome->ref);
         if (at == state.byId.constEnd())

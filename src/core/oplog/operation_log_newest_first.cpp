@@ -1,21 +1,12 @@
 #include "oplog/operation_log_newest_first.h"
+#include "oplog/operation_codec.h"
 
-#include <algorithm>
-#include <utility>
-
-namespace {
-
-constexpr qint64 kPieceBytes = 256 * 1024;
-
-} // namespace
-
-OperationLogNewestFirst::OperationLogNewestFirst(OperationLog log)
-    : _paths{log.path(), log.olderPath()} {}
+OperationLogNewestFirst::OperationLogNewestFirst(const OperationLog &log) : _lines(LogFiles(log)) {}
 
 std::optional<Operation> OperationLogNewestFirst::next() {
     QByteArray raw;
-    while (_previousLine(&raw)) {
-        OperationLog::Line line = OperationLog::parseLine(raw);
+    while (_lines.previous(&raw)) {
+        OperationCodec::Line line = OperationCodec::parse(raw);
         if (line.outcome) {
             _wait(std::move(*line.outcome));
         } else if (line.note) {
@@ -55,45 +46,5 @@ void OperationLogNewestFirst::_wait(OperationOutcome outcome) {
                 kept.push_back(ref);
         }
         _waitingOrder.swap(kept);
-    }
-}
-
-bool OperationLogNewestFirst::_previousLine(QByteArray *line) {
-    for (;;) {
-        if (_file.isOpen()) {
-            const qsizetype end = _buffer.lastIndexOf('\n');
-            if (end >= 0) {
-                *line = _buffer.mid(end + 1);
-                _buffer.truncate(end);
-                return true;
-            }
-            if (_bufferStart > 0) {
-                const qint64 from = std::max<qint64>(0, _bufferStart - kPieceBytes);
-                if (!_file.seek(from)) {
-                    _file.close();
-                    continue;
-                }
-                QByteArray piece = _file.read(_bufferStart - from);
-                if (piece.size() != _bufferStart - from) {
-                    _file.close();
-                    continue;
-                }
-                _bufferStart = from;
-                _buffer = piece + _buffer;
-                continue;
-            }
-            // The file's first line.
-            _file.close();
-            if (!_buffer.isEmpty()) {
-                *line = std::exchange(_buffer, QByteArray());
-                return true;
-            }
-        }
-        if (++_part >= _paths.size())
-            return false;
-        _file.setFileName(_paths.at(_part));
-        _buffer.clear();
-        if (_file.open(QIODevice::ReadOnly))
-            _bufferStart = _file.size();
     }
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "oplog/log_files.h"
 #include "oplog/operation_log.h"
 
-#include <QByteArray>
-#include <QFile>
 #include <QHash>
-#include <QStringList>
+#include <QString>
 #include <deque>
 #include <optional>
 
@@ -18,21 +17,15 @@ class OperationLogNewestFirst {
 public:
     static constexpr qsizetype maxWaiting = 10000;
 
-    explicit OperationLogNewestFirst(OperationLog log = OperationLog());
+    explicit OperationLogNewestFirst(const OperationLog &log = OperationLog());
 
     // The next older order, or note (a lock set, an alert); none after the oldest.
     std::optional<Operation> next();
 
 private:
-    // The next line backwards; false after the first line of the older file.
-    bool _previousLine(QByteArray *line);
     void _wait(OperationOutcome outcome);
 
-    QStringList _paths; // the current file, then the older one
-    qsizetype _part = -1;
-    QFile _file;
-    qint64 _bufferStart = 0; // where in the file _buffer begins
-    QByteArray _buffer;      // the bytes before the lines already given
+    LogFiles::Backward _lines;
     QHash<QString, OperationOutcome> _waiting;
     std::deque<QString> _waitingOrder; // oldest waiting first, to let go of past maxWaiting
 };

@@ -1,6 +1,7 @@
 #include "options/lock_record.h"
 
 #include "base/clock.h"
+#include "oplog/operation_codec.h"
 #include "oplog/operation_log.h"
 
 #include <QJsonArray>
@@ -8,16 +9,17 @@
 #include <QJsonObject>
 
 QByteArray LockRecord::line() const {
-    QJsonObject o{{QStringLiteral("lock"),
-                   what == What::Bridge ? QStringLiteral("bridge") : QStringLiteral("channels")},
-                  {QStringLiteral("locked"), locked},
-                  {QStringLiteral("lockedChannels"), OperationLog::channelNumbers(lockedChannels)},
-                  {QStringLiteral("time"), fileTimeText(time)},
-                  {QStringLiteral("title"), title},
-                  {QStringLiteral("address"), address},
-                  {QStringLiteral("name"), name},
-                  {QStringLiteral("user"), user},
-                  {QStringLiteral("host"), host}};
+    QJsonObject o{
+        {QStringLiteral("lock"),
+         what == What::Bridge ? QStringLiteral("bridge") : QStringLiteral("channels")},
+        {QStringLiteral("locked"), locked},
+        {QStringLiteral("lockedChannels"), OperationCodec::channelNumbers(lockedChannels)},
+        {QStringLiteral("time"), fileTimeText(time)},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("address"), address},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("user"), user},
+        {QStringLiteral("host"), host}};
     if (!channelNames.isEmpty())
         o.insert(QStringLiteral("channelNames"), QJsonArray::fromStringList(channelNames));
     // What the log screen and qx7dctl log show of it.
@@ -40,7 +42,7 @@ std::optional<LockRecord> LockRecord::parse(const QByteArray &line) {
     if (!record.time.isValid())
         return std::nullopt;
     record.locked = o.value(QStringLiteral("locked")).toBool();
-    record.lockedChannels = OperationLog::channelMask(o.value(QStringLiteral("lockedChannels")));
+    record.lockedChannels = OperationCodec::channelMask(o.value(QStringLiteral("lockedChannels")));
     record.title = o.value(QStringLiteral("title")).toString();
     record.address = o.value(QStringLiteral("address")).toString();
     record.name = o.value(QStringLiteral("name")).toString();

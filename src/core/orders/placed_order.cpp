@@ -2,6 +2,7 @@
 
 #include "base/clock_wait.h"
 #include "oplog/log_writer.h"
+#include "oplog/operation_codec.h"
 #include "options/bridge_options_file.h"
 #include "orders/order_locks.h"
 #include "registry/saved_address.h"
@@ -31,7 +32,7 @@ bool PlacedOrder::settled() const {
 QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::milliseconds recordBound) {
     const std::shared_ptr<PlacedOrder> self = shared_from_this();
     if (!co_await _judge()) {
-        _log->write(OperationLog::orderLine(_record));
+        _log->write(OperationCodec::orderLine(_record));
         _answered.complete(false);
         _finish(State::Refused, std::nullopt);
         co_return;
@@ -43,7 +44,7 @@ QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::millisecond
         _done.complete(_state);
         co_return;
     }
-    _log->write(OperationLog::orderLine(_record));
+    _log->write(OperationCodec::orderLine(_record));
     if (recordFirst && !co_await _log->flush(recordBound)) {
         _notSentWhy = _log->failure();
         _answered.complete(false);
@@ -254,5 +255,5 @@ void PlacedOrder::_writeOutcome(State state, const std::optional<DeviceStatus> &
             : OperationOutcome::noAnswer();
     outcome.ref = _record.id;
     outcome.relay = _relay;
-    _log->write(OperationLog::outcomeLine(outcome));
+    _log->write(OperationCodec::outcomeLine(outcome));
 }

@@ -113,8 +113,21 @@ QCoro::Task<void> DeviceStore::setKey(SavedDevicePtr device, QString key) {
     co_await _change(StoreChange::setKey(std::move(device), std::move(key)));
 }
 
-QCoro::Task<void> DeviceStore::rename(SavedDevicePtr device, QString nick) {
-    co_await _change(StoreChange::rename(std::move(device), storedNick(nick)));
+QCoro::Task<SavedDevicePtr> DeviceStore::rename(SavedDevicePtr device, QString nick) {
+    const auto change = StoreChange::rename(std::move(device), storedNick(nick));
+    co_await _change(change);
+    co_return change->nickHolder();
+}
+
+SavedDevicePtr DeviceStore::nickHolder(const QList<SavedDevicePtr> &devices,
+                                       const SavedDevicePtr &device, const QString &nick) {
+    if (nick.isEmpty())
+        return nullptr;
+    for (const SavedDevicePtr &d : devices) {
+        if (d != device && (d->nick == nick || d->name == nick || d->ip == nick))
+            return d;
+    }
+    return nullptr;
 }
 
 QCoro::Task<DeviceStore::ImportResult> DeviceStore::importBridges(QList<SavedDevice> bridges) {

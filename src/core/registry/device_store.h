@@ -43,7 +43,10 @@ public:
     // A device that another process has removed meanwhile stays removed: its key or
     // nickname is not written, and it is not in devices() afterwards.
     QCoro::Task<void> setKey(SavedDevicePtr device, QString key);
-    QCoro::Task<void> rename(SavedDevicePtr device, QString nick);
+    // The nickname is refused when another saved bridge answers to it already (see
+    // nickHolder()), in the file as it is when written: then the bridge that does is
+    // given, and nothing changes. None when the nickname is stored.
+    QCoro::Task<SavedDevicePtr> rename(SavedDevicePtr device, QString nick);
     // Brings in bridges from another computer's registry (an import): each replaces the
     // saved bridge it names (matchBridges(), applied to the file as it is when written),
     // every member of it, or is appended. One bridge is saved once: a bridge given after
@@ -98,6 +101,12 @@ public:
     // A nickname as rename() stores it: trimmed, then cut to maxNickLength without
     // splitting a surrogate pair.
     static QString storedNick(const QString &text);
+    // The saved bridge other than device that already answers to the nickname: one whose
+    // nickname, name or address it is. Two bridges that answer to one nickname can be
+    // told apart by neither (qx7dctl, a schedule or a setup file names bridges so).
+    // None for the empty nickname, which clears it.
+    static SavedDevicePtr nickHolder(const QList<SavedDevicePtr> &devices,
+                                     const SavedDevicePtr &device, const QString &nick);
 
 signals:
     // After every load, every reload that found the file changed and every save,

@@ -1,6 +1,7 @@
 #include "registry/store_change.h"
 
 #include "registry/bridge_ref.h"
+#include "registry/device_store.h"
 
 #include <QHash>
 #include <QSet>
@@ -49,7 +50,13 @@ bool StoreChange::apply(QList<SavedDevicePtr> &list) {
         _applied = true;
         return true;
     case Kind::Rename:
+        _nickHolder = nullptr;
         if (!list.contains(_device))
+            return false;
+        // Judged on the list as the file holds it: another program may have given the
+        // nickname to another bridge meanwhile.
+        _nickHolder = DeviceStore::nickHolder(list, _device, _text);
+        if (_nickHolder)
             return false;
         _before = *_device;
         _device->nick = _text;

@@ -34,6 +34,9 @@ public:
 
     // addOrUpdate: the device the last apply() found or made.
     SavedDevicePtr device() const { return _device; }
+    // rename: the other device that answers to the nickname already, by which the last
+    // apply() refused it (DeviceStore::nickHolder()); none when it was applied.
+    SavedDevicePtr nickHolder() const { return _nickHolder; }
 
     // put: what the last apply() did with each bridge, in the order given.
     struct Put {
@@ -64,6 +67,7 @@ private:
     SavedDevicePtr _device;
     QString _ip, _name, _version; // addOrUpdate
     QString _text;                // the key or the nickname
+    SavedDevicePtr _nickHolder;   // rename
     // addOrUpdate: the device it made; made again from the same object when a
     // later application finds nothing either, so that its holders keep it.
     SavedDevicePtr _made;

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <optional>
 
 // What the operations log holds of an occurrence: one line when a run takes it
@@ -33,17 +32,40 @@ struct ScheduleRecord {
         Unknown,
     };
 
+    // Why a run ended as it did, or why an occurrence was skipped; each reason goes with
+    // one result. A line names it by a word ("no-answer", "skip-once", ...): the words,
+    // and what the screen and the shell say of each reason, are one table
+    // (schedule_record.cpp).
+    enum class Why {
+        None,
+        // Failed:
+        NoAnswer, // bridges did not confirm the state ordered (bridges)
+        Busy,     // another run of the power sequence went on
+        NotSaved, // the bridge is not saved (bridges)
+        Empty,    // the power sequence is empty
+        Log,      // the operations log could not be written
+        Locks,    // the locks could not be read
+        // Skipped:
+        SkipOnce,  // the entry's next occurrence was to be skipped
+        Paused,    // the schedules are paused (a holiday)
+        Disabled,  // the entry is switched off
+        Locked,    // the bridge is locked (bridges)
+        ChannelOn, // a locked channel is on, which keeps the bridge on (bridges)
+        // Confirmed:
+        PassedOver, // the sequence passed locked bridges over (bridges)
+        // A word this program does not write with the line's result (a later version's):
+        // kept in otherWhy as it was read, and written back so.
+        Other,
+    };
+
     QString entry;
     WallTime wall;
     QDateTime due;
     QDateTime time; // when the line was written
     Result result = Result::Started;
     QString action; // ScheduleAction::key()
-    // A word for why: "no-answer", "busy", "not-saved", "empty", "log", "locks" (the locks
-    // could not be read) (failed); "skip-once", "paused", "disabled", "locked" (the bridge
-    // is locked), "channel-on" (a locked channel keeps it on) (skipped); "locked" for a run
-    // of the sequence confirmed with locked bridges passed over (bridges).
-    QString why;
+    Why why = Why::None;
+    QString otherWhy;    // Other: the word as the line had it
     QStringList bridges; // the bridges that failed, by title
     // Started: the run's own name for the file it holds while it runs (ScheduleRun); empty
     // in lines written before runs held one.
@@ -62,12 +84,6 @@ struct ScheduleRecord {
     // As the schedules screen tells it: "지난 실행: 확인됨", "실패: 2층 앰프 응답 없음",
     // "건너뜀: 늦음", "놓침", ...
     QString text() const;
-    // As a shell shows it: "confirmed", "failed: no answer from 2층 앰프", ...
+    // As a shell shows it: "confirmed", "failed: not confirmed by 2층 앰프", ...
     QString shellText() const;
-
-private:
-    friend class ScheduleRecordProbe;
-    // Tests: called by read() between the older file and the current one, where another
-    // writer's rotation would fall.
-    static std::function<void()> _betweenFiles;
 };

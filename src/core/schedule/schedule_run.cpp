@@ -28,7 +28,8 @@ constexpr std::chrono::milliseconds kStaleLock{3000};
 constexpr qint64 kMissedDays = 35;
 
 ScheduleRecord recordOf(const ScheduleEntry &entry, const Occurrence &occurrence,
-                        ScheduleRecord::Result result, QString why = {}) {
+                        ScheduleRecord::Result result,
+                        ScheduleRecord::Why why = ScheduleRecord::Why::None) {
     ScheduleRecord record;
     record.entry = entry.id;
     record.wall = occurrence.wall;
@@ -36,13 +37,15 @@ ScheduleRecord recordOf(const ScheduleEntry &entry, const Occurrence &occurrence
     record.time = Clock::wallNow();
     record.result = result;
     record.action = entry.action.key();
-    record.why = std::move(why);
+    record.why = why;
     return record;
 }
 
+using Why = ScheduleRecord::Why;
+
 struct Done {
     ScheduleRecord::Result result = ScheduleRecord::Result::Failed;
-    QString why;
+    Why why = Why::None;
     QStringList bridges;
 };
 
@@ -51,7 +54,7 @@ QCoro::Task<Done> switchSequence(bool on, SequenceRun::Settings settings,
                                  QList<SavedDevicePtr> devices) {
     const PowerSequence sequence = PowerSequence::resolve(co_await SequenceFile::load(), devices);
     if (sequence.bridges.isEmpty())
-        co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("empty"), {}};
+        co_return Done{ScheduleRecord::Result::Failed, Why::Empty, {}};
     settings.pause = sequence.pause;
     // Nobody is there to be asked: a step not confirmed ends the run.
     settings.askOnFailure = false;
@@ -59,24 +62,24 @@ QCoro::Task<Done> switchSequence(bool on, SequenceRun::Settings settings,
     SequenceRun run(sequence.bridges, on, settings, orders);
     co_await run.wait();
     if (!run.busyWith().isEmpty())
-        co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("busy"), {}};
+        co_return Done{ScheduleRecord::Result::Failed, Why::Busy, {}};
     if (run.allConfirmed()) {
         // Bridges a lock kept as they were are named with the outcome.
-        Done done{ScheduleRecord::Result::Confirmed, {}, {}};
+        Done done{ScheduleRecord::Result::Confirmed, Why::None, {}};
         for (const SequenceRun::Step &step : run.steps()) {
             if (step.state == SequenceRun::StepState::Locked)
                 done.bridges.append(step.device->title());
         }
         if (!done.bridges.isEmpty())
-            done.why = QStringLiteral("locked");
+            done.why = Why::PassedOver;
         co_return done;
     }
-    Done failed{ScheduleRecord::Result::Failed, QStringLiteral("no-answer"), {}};
+    Done failed{ScheduleRecord::Result::Failed, Why::NoAnswer, {}};
     for (const SequenceRun::Step &step : run.steps()) {
         if (!step.notSentWhy.isEmpty())
-            failed.why = QStringLiteral("log");
+            failed.why = Why::Log;
         else if (step.refusal && step.state == SequenceRun::StepState::NotConfirmed)
-            failed.why = QStringLiteral("locks");
+            failed.why = Why::Locks;
         if (step.state == SequenceRun::StepState::NotConfirmed ||
             step.state == SequenceRun::StepState::Stopped)
             failed.bridges.append(step.device->title());
@@ -89,29 +92,28 @@ QCoro::Task<Done> switchBridge(const ScheduleAction &action, std::shared_ptr<Ord
     const SavedDevicePtr device = matchBridges({action.bridge}, devices).value(0);
     if (!device)
         co_return Done{ScheduleRecord::Result::Failed,
-                       QStringLiteral("not-saved"),
+                       Why::NotSaved,
                        {action.bridge.name.isEmpty() ? action.bridge.ip : action.bridge.name}};
     const std::shared_ptr<PlacedOrder> order =
         orders->place(OrderTarget::of(device, devices), Order::power(action.switchesOn()),
                       OperationOrder::Source::Ctl);
     const PlacedOrder::State state = co_await order->settle();
     if (state == PlacedOrder::State::Confirmed)
-        co_return Done{ScheduleRecord::Result::Confirmed, {}, {}};
+        co_return Done{ScheduleRecord::Result::Confirmed, Why::None, {}};
     if (state == PlacedOrder::State::NotSent)
-        co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("log"), {device->title()}};
+        co_return Done{ScheduleRecord::Result::Failed, Why::Log, {device->title()}};
     if (state == PlacedOrder::State::Refused) {
         const auto why = order->refusal();
         if (why == OperationOutcome::Refusal::Unreadable ||
             why == OperationOutcome::Refusal::MaskUnknown)
-            co_return Done{
-                ScheduleRecord::Result::Failed, QStringLiteral("locks"), {device->title()}};
+            co_return Done{ScheduleRecord::Result::Failed, Why::Locks, {device->title()}};
         // Not one conditional expression in the await: GCC 12 would evaluate both.
-        QString skipped = QStringLiteral("locked");
+        Why skipped = Why::Locked;
         if (why == OperationOutcome::Refusal::ChannelOn)
-            skipped = QStringLiteral("channel-on");
+            skipped = Why::ChannelOn;
         co_return Done{ScheduleRecord::Result::Skipped, skipped, {device->title()}};
     }
-    co_return Done{ScheduleRecord::Result::Failed, QStringLiteral("no-answer"), {device->title()}};
+    co_return Done{ScheduleRecord::Result::Failed, Why::NoAnswer, {device->title()}};
 }
 
 // Writes the record and waits until the log holds it: the outcome becomes result with
@@ -253,20 +255,17 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
     switch (ScheduleTime::holdOf(entry, occurrence, content.pausedThrough)) {
     case ScheduleTime::Hold::Disabled:
         co_await ended(outcome, Result::Skipped,
-                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped,
-                                QStringLiteral("disabled")),
+                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped, Why::Disabled),
                        log, settings.logBound);
         co_return outcome;
     case ScheduleTime::Hold::Paused:
-        co_await ended(
-            outcome, Result::Skipped,
-            recordOf(entry, occurrence, ScheduleRecord::Result::Skipped, QStringLiteral("paused")),
-            log, settings.logBound);
+        co_await ended(outcome, Result::Skipped,
+                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped, Why::Paused),
+                       log, settings.logBound);
         co_return outcome;
     case ScheduleTime::Hold::Skipped: {
         co_await ended(outcome, Result::Skipped,
-                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped,
-                                QStringLiteral("skip-once")),
+                       recordOf(entry, occurrence, ScheduleRecord::Result::Skipped, Why::SkipOnce),
                        log, settings.logBound);
         // The skip is used up: the entry runs again from its next occurrence.
         const std::function<bool(ScheduleFile::Content &)> useSkip =
@@ -364,7 +363,8 @@ ScheduleRecord ScheduleRun::endedUnknown(const ScheduleRecord &started, const QD
     ScheduleRecord record = started;
     record.time = now;
     record.result = ScheduleRecord::Result::Unknown;
-    record.why.clear();
+    record.why = Why::None;
+    record.otherWhy.clear();
     record.bridges.clear();
     record.run.clear();
     return record;

@@ -9,7 +9,7 @@
 #include <QPointer>
 
 ScheduleRunWatch::ScheduleRunWatch(std::shared_ptr<LogWriter> log, QObject *parent)
-    : QObject(parent), _log(std::move(log)), _tail(_log->log()) {
+    : QObject(parent), _log(std::move(log)), _tail(LogFiles(_log->log())) {
     const QString path = _log->log().path();
     _watch = std::make_unique<FileWatch>([path] { return QStringList{path}; },
                                          FileWatch::Folders::WhileMissing);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "oplog/operation_log_tail.h"
+#include "oplog/log_files.h"
 #include "schedule/schedule_record.h"
 
 #include <QCoroTask>
@@ -50,7 +50,7 @@ private:
     QCoro::Task<void> _record();
 
     std::shared_ptr<LogWriter> _log;
-    OperationLogTail _tail;
+    LogFiles::Tail _tail;
     std::unique_ptr<FileWatch> _watch;
     QTimer _timer;
     QHash<QString, ScheduleRecord> _open;

@@ -85,6 +85,17 @@ QCoro::Task<QString> SequenceFile::save(Content content, FileStamp *stamp) {
     co_return co_await BesideRegistry::update(location(), change, stamp);
 }
 
+QCoro::Task<QString> SequenceFile::update(Change change, FileStamp *stamp) {
+    const BesideRegistry::Change bytesChange =
+        [&change](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
+        const std::optional<Content> changed = change(bytes ? decode(*bytes) : Content{});
+        if (!changed)
+            return std::nullopt;
+        return encode(*changed);
+    };
+    co_return co_await BesideRegistry::update(location(), bytesChange, stamp);
+}
+
 namespace {
 
 // The sequence lets go of a bridge removed from the registry on purpose.

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 #include <chrono>
+#include <functional>
+#include <optional>
 
 // One bridge of the power sequence as its file names it: the address and the name it
 // is saved under in the registry (BridgeRef).
@@ -54,6 +56,12 @@ public:
     // shell, when it could not be written; empty after a write. stamp, when given,
     // receives the file as written.
     static QCoro::Task<QString> save(Content content, FileStamp *stamp = nullptr);
+    // Changes the file under the lock: change gets what the file holds then (the defaults
+    // when there is none), and what it gives back replaces the file; none leaves the file
+    // as it is. So an edit from a shell lands on what another program wrote just before.
+    // The reason, in English for the shell, when it could not be written; empty otherwise.
+    using Change = std::function<std::optional<Content>(const Content &)>;
+    static QCoro::Task<QString> update(Change change, FileStamp *stamp = nullptr);
     // The bridge is removed from the registry on purpose (devices: the saved bridges as
     // they were): the entries that name it leave the file, which is written only when
     // there were any.

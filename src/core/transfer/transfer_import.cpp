@@ -4,9 +4,9 @@
 
 #include "registry/beside_registry.h"
 #include "registry/bridge_ref.h"
-#include "registry/settings_file.h"
 #include "registry/store_change.h"
 #include "sequence/sequence_file.h"
+#include "settings/settings_file.h"
 
 #include <QHash>
 #include <QJsonArray>

@@ -1,7 +1,8 @@
 #include "update/update_check.h"
 
 #include "base/clock.h"
-#include "registry/settings_file.h"
+#include "settings/app_settings.h"
+#include "settings/settings_file.h"
 #include "update/update_settings.h"
 
 #include <QCoroNetworkReply>
@@ -99,8 +100,9 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetch(QUrl url, Bounds bounds) {
 
 namespace {
 
-QCoro::Task<UpdateRecord> checkAndRecord(UpdateSettings settings, UpdateRecord record,
-                                         UpdateCheck::Bounds bounds) {
+QCoro::Task<UpdateRecord> checkAndRecord(AppSettings *into, UpdateSettings settings,
+                                         UpdateRecord record, UpdateCheck::Bounds bounds) {
+    const QPointer<AppSettings> held(into);
     record.checkedAt = Clock::wallNow();
     const std::optional<QUrl> url = settings.feedUrl();
     UpdateCheck::Outcome outcome;
@@ -115,25 +117,35 @@ QCoro::Task<UpdateRecord> checkAndRecord(UpdateSettings settings, UpdateRecord r
         record.newest = outcome.feed;
     record.problem = outcome.problem;
     // What came of it stays only in the settings file; a file that cannot be written
-    // costs the next start one more check.
-    co_await SettingsFile::set(UpdateRecord::key(), record.toJson());
+    // costs the next start one more check. Settings gone meanwhile (the program ending)
+    // leave the file to be written alone.
+    if (held)
+        co_await held->set(UpdateRecord::key(), record.toJson());
+    else
+        co_await SettingsFile::set(UpdateRecord::key(), record.toJson());
     co_return record;
 }
 
 } // namespace
 
-QCoro::Task<UpdateRecord> UpdateCheck::runNow(Bounds bounds) {
-    const QJsonObject settings = co_await SettingsFile::load();
-    co_return co_await checkAndRecord(
-        UpdateSettings::fromJson(settings.value(UpdateSettings::key())),
-        UpdateRecord::fromJson(settings.value(UpdateRecord::key())), bounds);
+QCoro::Task<UpdateRecord> UpdateCheck::runNow(AppSettings *settings, Bounds bounds) {
+    const QPointer<AppSettings> held(settings);
+    co_await settings->load();
+    if (!held)
+        co_return UpdateRecord();
+    co_return co_await checkAndRecord(settings, settings->get<UpdateSettings>(),
+                                      settings->get<UpdateRecord>(), bounds);
 }
 
-QCoro::Task<std::optional<UpdateRecord>> UpdateCheck::runIfDue(Bounds bounds) {
-    const QJsonObject settings = co_await SettingsFile::load();
-    const UpdateSettings wanted = UpdateSettings::fromJson(settings.value(UpdateSettings::key()));
-    const UpdateRecord last = UpdateRecord::fromJson(settings.value(UpdateRecord::key()));
+QCoro::Task<std::optional<UpdateRecord>> UpdateCheck::runIfDue(AppSettings *settings,
+                                                               Bounds bounds) {
+    const QPointer<AppSettings> held(settings);
+    co_await settings->load();
+    if (!held)
+        co_return std::nullopt;
+    const UpdateSettings wanted = settings->get<UpdateSettings>();
+    const UpdateRecord last = settings->get<UpdateRecord>();
     if (!wanted.checksOnTheirOwn() || !last.due(Clock::wallNow()))
         co_return std::nullopt;
-    co_return co_await checkAndRecord(wanted, last, bounds);
+    co_return co_await checkAndRecord(settings, wanted, last, bounds);
 }

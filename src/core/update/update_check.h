@@ -18,6 +18,8 @@ struct UpdateBounds {
     int redirects = 3;
 };
 
+class AppSettings;
+
 // Asks the update feed whether a newer version is out and records in the settings file
 // what it said. Only the feed is read: nothing is downloaded or installed.
 class UpdateCheck {
@@ -37,9 +39,11 @@ public:
     static QCoro::Task<Outcome> fetch(QUrl url, Bounds bounds = {});
 
     // Asks the settings' feed now, allowed or not (the person asked for it), and records
-    // the time and what came of it; the record as written.
-    static QCoro::Task<UpdateRecord> runNow(Bounds bounds = {});
+    // the time and what came of it; the record as written. settings are loaded first (a
+    // read only when the file has changed) and take the record.
+    static QCoro::Task<UpdateRecord> runNow(AppSettings *settings, Bounds bounds = {});
     // The same when the settings allow checks on their own and one is due (once a day);
     // none when not.
-    static QCoro::Task<std::optional<UpdateRecord>> runIfDue(Bounds bounds = {});
+    static QCoro::Task<std::optional<UpdateRecord>> runIfDue(AppSettings *settings,
+                                                             Bounds bounds = {});
 };

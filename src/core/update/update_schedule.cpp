@@ -1,10 +1,12 @@
 #include "update/update_schedule.h"
 
+#include "settings/app_settings.h"
 #include "update/update_check.h"
 
 #include <QPointer>
 
-UpdateSchedule::UpdateSchedule(QObject *parent) : QObject(parent) {
+UpdateSchedule::UpdateSchedule(AppSettings *settings, QObject *parent)
+    : QObject(parent), _settings(settings) {
     _hourly.setInterval(std::chrono::hours(1));
     connect(&_hourly, &QTimer::timeout, this, [this] { consider(); });
 }
@@ -21,13 +23,15 @@ QCoro::Task<void> UpdateSchedule::consider() {
     }
     _running = true;
     const QPointer<UpdateSchedule> self(this);
-    do {
+    while (_settings) {
         _again = false;
-        const std::optional<UpdateRecord> record = co_await UpdateCheck::runIfDue();
+        const std::optional<UpdateRecord> record = co_await UpdateCheck::runIfDue(_settings);
         if (!self)
             co_return;
         if (record)
             emit checked(*record);
-    } while (_again);
+        if (!_again)
+            break;
+    }
     _running = false;
 }

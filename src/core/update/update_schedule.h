@@ -4,7 +4,10 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+
+class AppSettings;
 
 // The update check while the program runs: looked at when it starts, whenever the
 // settings file changes (the person allowed it, a venue set the feed) and every hour, so
@@ -13,7 +16,8 @@
 class UpdateSchedule : public QObject {
     Q_OBJECT
 public:
-    explicit UpdateSchedule(QObject *parent = nullptr);
+    // The check reads settings and records into them.
+    explicit UpdateSchedule(AppSettings *settings, QObject *parent = nullptr);
 
     // Looks now, then every hour.
     void start();
@@ -26,6 +30,7 @@ signals:
     void checked(const UpdateRecord &record);
 
 private:
+    QPointer<AppSettings> _settings;
     QTimer _hourly;
     bool _running = false;
     bool _again = false;

@@ -2,7 +2,7 @@
 
 #include "about/license_page.h"
 #include "registry/device_store.h"
-#include "registry/settings_file.h"
+#include "settings/app_settings.h"
 #include "shell/screen_stack.h"
 #include "shell/still_shown.h"
 #include "style/theme.h"
@@ -87,8 +87,8 @@ QString AboutPage::text(const Licence &licence) {
     return parts.join(QStringLiteral("\n\n"));
 }
 
-AboutPage::AboutPage(std::function<bool(const QUrl &)> open, QWidget *parent)
-    : Screen(QStringLiteral("정보"), parent), _open(std::move(open)) {
+AboutPage::AboutPage(AppSettings *settings, std::function<bool(const QUrl &)> open, QWidget *parent)
+    : Screen(QStringLiteral("정보"), parent), _settings(settings), _open(std::move(open)) {
     if (!_open)
         _open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
     const auto &r = Theme::roles();
@@ -219,23 +219,25 @@ AboutPage::AboutPage(std::function<bool(const QUrl &)> open, QWidget *parent)
 
 QCoro::Task<void> AboutPage::reloadUpdate() {
     const StillShown shown(this);
-    const QJsonObject settings = co_await SettingsFile::load();
-    if (!shown)
+    if (!_settings)
         co_return;
-    _updateSettings = UpdateSettings::fromJson(settings.value(UpdateSettings::key()));
-    _updateRecord = UpdateRecord::fromJson(settings.value(UpdateRecord::key()));
+    co_await _settings->load();
+    if (!shown || !_settings)
+        co_return;
+    _updateSettings = _settings->get<UpdateSettings>();
+    _updateRecord = _settings->get<UpdateRecord>();
     _updateRead = true;
     _redrawUpdate();
     emit updateShown();
 }
 
 QCoro::Task<void> AboutPage::checkForUpdate() {
-    if (_checking || !_updateSettings.feedUrl())
+    if (_checking || !_updateSettings.feedUrl() || !_settings)
         co_return;
     _checking = true;
     _redrawUpdate();
     const StillShown shown(this);
-    const UpdateRecord record = co_await UpdateCheck::runNow();
+    const UpdateRecord record = co_await UpdateCheck::runNow(_settings);
     if (!shown)
         co_return;
     _checking = false;

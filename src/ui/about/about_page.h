@@ -5,10 +5,12 @@
 #include "update/update_settings.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <functional>
 
+class AppSettings;
 class QLabel;
 class QPushButton;
 
@@ -23,9 +25,11 @@ class QPushButton;
 class AboutPage : public Screen {
     Q_OBJECT
 public:
-    // open shows a folder in the file manager (the desktop's, when empty); false when
-    // nothing could open it.
-    explicit AboutPage(std::function<bool(const QUrl &)> open = {}, QWidget *parent = nullptr);
+    // settings are the application's, which hold the update feed and the last check's
+    // record. open shows a folder in the file manager (the desktop's, when empty); false
+    // when nothing could open it.
+    explicit AboutPage(AppSettings *settings, std::function<bool(const QUrl &)> open = {},
+                       QWidget *parent = nullptr);
 
     // The commit the program was built from, as the build found it; set once by main().
     static void setBuildCommit(const QString &commit);
@@ -44,7 +48,8 @@ public:
     // A licence's whole text.
     static QString text(const Licence &licence);
 
-    // Reads the update feed's settings and the last check's record again and shows them.
+    // Reads the update feed's settings and the last check's record again (the file, when
+    // it has changed) and shows them.
     QCoro::Task<void> reloadUpdate();
     bool isUpdateRead() const { return _updateRead; }
     // Asks the feed now and shows what it said.
@@ -59,6 +64,7 @@ private:
     void _openDownload();
     void _redrawUpdate();
 
+    QPointer<AppSettings> _settings;
     std::function<bool(const QUrl &)> _open;
     UpdateSettings _updateSettings;
     UpdateRecord _updateRecord;

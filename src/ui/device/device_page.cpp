@@ -529,9 +529,16 @@ QCoro::Task<void> DevicePage::rename() {
     // is kept even when the screen went before it was acted on.
     if (!nick)
         co_return;
-    co_await store->rename(device, *nick);
-    if (shown)
-        shown->_redraw();
+    // Two bridges that answer to one nickname can be named by neither from a shell, a
+    // schedule or a setup file: the nickname is refused, and the person told.
+    const SavedDevicePtr holder = co_await store->rename(device, *nick);
+    if (!shown)
+        co_return;
+    shown->_redraw();
+    if (holder)
+        shown->showMessage(QStringLiteral("\"%1\"은(는) 다른 기기가 이미 쓰는 이름입니다.")
+                               .arg(DeviceStore::storedNick(*nick)),
+                           kMessageMs);
 }
 
 QCoro::Task<void> DevicePage::remove() {

@@ -1,5 +1,6 @@
 #include "log/log_model.h"
 
+#include "oplog/operation_text.h"
 #include "style/shown_text.h"
 
 #include <algorithm>
@@ -26,11 +27,11 @@ QVariant LogModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return shownText(op->line(), 1000);
+        return shownText(OperationText::line(*op), 1000);
     case WhenRole:
-        return shownText(op->whenText());
+        return shownText(OperationText::when(*op));
     case WhatRole:
-        return op->whatText();
+        return OperationText::what(*op);
     case FailedRole:
         return op->outcome && op->outcome->kind != OperationOutcome::Kind::Confirmed;
     default:

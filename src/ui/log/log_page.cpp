@@ -3,6 +3,7 @@
 #include "base/file_watch.h"
 #include "log/log_model.h"
 #include "log/log_row_delegate.h"
+#include "oplog/operation_csv.h"
 #include "shell/still_shown.h"
 #include "style/theme.h"
 #include "widgets/buttons.h"
@@ -212,7 +213,7 @@ void LogPage::exportCsv() {
     if (path.isEmpty())
         return;
     QSaveFile file(path);
-    const QByteArray bytes = OperationLog::csv(shown());
+    const QByteArray bytes = OperationCsv::of(shown());
     const bool written =
         file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
     showMessage(written ? QStringLiteral("내보냈습니다: ") + QFileInfo(path).fileName()

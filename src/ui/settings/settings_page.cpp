@@ -1,6 +1,6 @@
 #include "settings/settings_page.h"
 
-#include "registry/settings_file.h"
+#include "settings/app_settings.h"
 #include "settings/limit_fields.h"
 #include "settings/number_field.h"
 #include "shell/still_shown.h"
@@ -58,9 +58,10 @@ struct SettingsPage::Saving {
     }
 };
 
-SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *parent)
-    : Screen(QStringLiteral("설정"), parent), _tray(tray), _session(std::move(session)),
-      _saving(std::make_shared<Saving>()) {
+SettingsPage::SettingsPage(AppSettings *settings, SystemTray *tray, SessionStart session,
+                           QWidget *parent)
+    : Screen(QStringLiteral("설정"), parent), _settings(settings), _tray(tray),
+      _session(std::move(session)), _saving(std::make_shared<Saving>()) {
     QWidget *column = setColumnBody(QMargins(16, 8, 16, 24));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -110,7 +111,7 @@ SettingsPage::SettingsPage(SystemTray *tray, SessionStart session, QWidget *pare
     _addLimit(
         column, layout,
         QStringLiteral("최근 요청 %1번 중 응답이 끊긴 횟수가 이만큼이면 경고 (번)")
-            .arg(UnsteadyWatch::window),
+            .arg(AlertSettings::unsteadyWindow),
         QStringLiteral("settingsUnsteady"),
         {D::minUnsteady, D::maxUnsteady, 0, true, QStringLiteral("번")},
         [](const D &d) -> std::optional<qint64> { return d.unsteadyDropouts; },
@@ -150,16 +151,18 @@ void SettingsPage::_addLimit(QWidget *column, QBoxLayout *layout, const QString 
 
 QCoro::Task<void> SettingsPage::reload() {
     const StillShown shown(this);
-    const QJsonObject file = co_await SettingsFile::load();
-    if (!shown)
+    if (!_settings)
         co_return;
-    _trayMember = file.value(TraySettings::key()).toObject();
-    _alertsMember = file.value(AlertSettings::key()).toObject();
-    _updatesMember = file.value(UpdateSettings::key()).toObject();
-    _traySettings = TraySettings::fromJson(_trayMember);
+    co_await _settings->load();
+    if (!shown || !_settings)
+        co_return;
+    _trayMember = _settings->member(TraySettings::key());
+    _alertsMember = _settings->member(AlertSettings::key());
+    _updatesMember = _settings->member(UpdateSettings::key());
+    _traySettings = _settings->tray();
     _traySettings.startWithSession = _session.isOn();
-    _alerts = AlertSettings::fromJson(_alertsMember);
-    _updates = UpdateSettings::fromJson(_updatesMember);
+    _alerts = _settings->alerts();
+    _updates = _settings->get<UpdateSettings>();
     if (!_saving->running) {
         _saving->members[TraySettings::key()] = {_trayMember, _trayMember};
         _saving->members[AlertSettings::key()] = {_alertsMember, _alertsMember};
@@ -277,10 +280,14 @@ QCoro::Task<void> SettingsPage::_save() {
         co_return; // the save under way writes this change too
     saving->running = true;
     const StillShown shown(this);
+    const QPointer<AppSettings> settings = _settings;
     QString why;
-    while (const std::optional<QString> key = saving->unwritten()) {
+    while (settings) {
+        const std::optional<QString> key = saving->unwritten();
+        if (!key)
+            break;
         const QJsonObject member = saving->members.value(*key).wanted;
-        why = co_await SettingsFile::set(*key, member);
+        why = co_await settings->set(*key, member);
         if (!why.isEmpty())
             break;
         saving->members[*key].written = member;

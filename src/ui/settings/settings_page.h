@@ -1,18 +1,20 @@
 #pragma once
 
-#include "alerts/alert_settings.h"
 #include "base/session_start.h"
+#include "settings/alert_settings.h"
 #include "settings/number_field.h"
+#include "settings/tray_settings.h"
 #include "shell/screen.h"
-#include "tray/tray_settings.h"
 #include "update/update_settings.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AppSettings;
 class QBoxLayout;
 class QCheckBox;
 class QLabel;
@@ -28,14 +30,18 @@ class SystemTray;
 //
 // Starting with the session shows the entry the session starts from, not what the file
 // last said: an entry removed by hand shows as off.
+//
+// What it shows and writes goes through the application's settings object, which reads
+// the file again on the way in only when it has changed.
 class SettingsPage : public Screen {
     Q_OBJECT
 public:
-    explicit SettingsPage(SystemTray *tray, SessionStart session = SessionStart(),
-                          QWidget *parent = nullptr);
+    SettingsPage(AppSettings *settings, SystemTray *tray, SessionStart session = SessionStart(),
+                 QWidget *parent = nullptr);
     ~SettingsPage() override;
 
-    // Reads the file and the session's entry again and shows them.
+    // Reads the settings (the file, when it has changed) and the session's entry again
+    // and shows them.
     QCoro::Task<void> reload();
     bool isLoaded() const { return _loaded; }
 
@@ -72,6 +78,8 @@ private:
     QCoro::Task<void> _save();
     void _redraw();
 
+    // The application's, which outlives the screen: its saves go on after it.
+    QPointer<AppSettings> _settings;
     SystemTray *_tray;
     SessionStart _session;
     std::shared_ptr<Saving> _saving;

@@ -1,6 +1,6 @@
 #include "shell/window_place.h"
 
-#include "registry/settings_file.h"
+#include "settings/app_settings.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString kMember = QStringLiteral("window");
 // The strip along a window's top edge that must lie on a screen for a person to take
 // hold of the window: the height of a title bar, and enough of its width.
 constexpr int kStripHeight = 32;
@@ -31,29 +30,6 @@ QList<QRect> availableScreens() {
 }
 
 } // namespace
-
-QJsonObject WindowPlace::Place::toJson() const {
-    return {{QStringLiteral("x"), rect.x()},
-            {QStringLiteral("y"), rect.y()},
-            {QStringLiteral("width"), rect.width()},
-            {QStringLiteral("height"), rect.height()},
-            {QStringLiteral("maximized"), maximized}};
-}
-
-std::optional<WindowPlace::Place> WindowPlace::Place::fromJson(const QJsonObject &object) {
-    const QStringList keys{"x", "y", "width", "height"};
-    for (const QString &key : keys) {
-        if (!object.value(key).isDouble())
-            return std::nullopt;
-    }
-    Place place;
-    place.rect = QRect(object.value("x").toInt(), object.value("y").toInt(),
-                       object.value("width").toInt(), object.value("height").toInt());
-    place.maximized = object.value(QStringLiteral("maximized")).toBool();
-    if (place.rect.width() <= 0 || place.rect.height() <= 0)
-        return std::nullopt;
-    return place;
-}
 
 QMargins WindowPlace::frameEstimate() {
     return kFrameEstimate;
@@ -102,12 +78,13 @@ QRect WindowPlace::onScreens(const QRect &saved, const QList<QRect> &screens,
     return centred(saved.size(), frame, screens.first());
 }
 
-QCoro::Task<void> WindowPlace::restore(QWidget *window) {
+QCoro::Task<void> WindowPlace::restore(QWidget *window, AppSettings *settings) {
     QPointer<QWidget> guard(window);
-    const QJsonObject settings = co_await SettingsFile::load();
-    if (!guard)
+    const QPointer<AppSettings> held(settings);
+    co_await settings->load();
+    if (!guard || !held)
         co_return;
-    const std::optional<Place> place = Place::fromJson(settings.value(kMember).toObject());
+    const std::optional<Place> place = settings->window();
     if (!place) {
         // The first window opens in the middle of the screen the desktop gives it.
         if (const QScreen *screen = window->screen())
@@ -142,7 +119,7 @@ void WindowPlace::watch(QWidget *window) {
     window->installEventFilter(new ShownMark(window));
 }
 
-QCoro::Task<QString> WindowPlace::save(QWidget *window) {
+QCoro::Task<QString> WindowPlace::save(QWidget *window, AppSettings *settings) {
     if (!window->property(ShownMark::property).toBool())
         co_return QString();
     Place place;
@@ -150,5 +127,5 @@ QCoro::Task<QString> WindowPlace::save(QWidget *window) {
     place.rect = place.maximized ? window->normalGeometry() : window->geometry();
     if (!place.rect.isValid())
         co_return QString();
-    co_return co_await SettingsFile::set(kMember, place.toJson());
+    co_return co_await settings->setWindow(place);
 }

@@ -1,22 +1,19 @@
 #pragma once
 
+#include "settings/window_settings.h"
+
 #include <QCoroTask>
-#include <QJsonObject>
 #include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QString>
-#include <optional>
 
+class AppSettings;
 class QWidget;
 
 // The window's size and position between starts, in the member "window" of the
-// settings file beside the registry (so one folder holds everything of the person's):
-//
-//     {"x":120,"y":80,"width":440,"height":780,"maximized":false}
-//
-// The place is the window's inside (without the frame the desktop draws), as it was
-// before it was maximized. A place on none of the screens the computer has now (a
+// settings file beside the registry (so one folder holds everything of the person's;
+// WindowSettings). A place on none of the screens the computer has now (a
 // screen unplugged, a smaller one) brings the window back onto the primary screen.
 //
 // A window, the first one or one put back, fits the available area (the screen without
@@ -25,14 +22,7 @@ class QWidget;
 // not under the taskbar.
 class WindowPlace {
 public:
-    struct Place {
-        QRect rect;
-        bool maximized = false;
-
-        QJsonObject toJson() const;
-        // None when the object holds no usable place.
-        static std::optional<Place> fromJson(const QJsonObject &object);
-    };
+    using Place = WindowSettings;
 
     // What a desktop's frame takes around a window's inside before the window has been
     // shown and its frame can be asked: a title bar and borders at least as large as the
@@ -54,11 +44,12 @@ public:
 
     // Puts the window, before it is shown, where it was when the program last ended, or
     // the first time, in the middle of the screen it opens on; either way fitted there.
-    static QCoro::Task<void> restore(QWidget *window);
+    // The place is the one settings hold once their load under way has ended.
+    static QCoro::Task<void> restore(QWidget *window, AppSettings *settings);
     // From now on notes whether the window is ever shown.
     static void watch(QWidget *window);
     // Keeps the window's place for the next start, once it has been shown (after watch());
     // a window never shown keeps the place it had. The reason, in English, when it could
     // not be written; empty otherwise.
-    static QCoro::Task<QString> save(QWidget *window);
+    static QCoro::Task<QString> save(QWidget *window, AppSettings *settings);
 };

@@ -1,4 +1,4 @@
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 
 #include "registry/beside_registry.h"
 
@@ -37,11 +37,14 @@ QCoro::Task<QJsonObject> SettingsFile::load(FileStamp *stamp) {
     co_return read.bytes ? objectOf(*read.bytes).value_or(QJsonObject()) : QJsonObject();
 }
 
-QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp *stamp) {
+QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp *stamp,
+                                       QJsonObject *now) {
     const QString path = location();
+    QJsonObject after;
     const BesideRegistry::Change change =
         [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
-        QJsonObject settings = settingsOf(bytes, path);
+        QJsonObject &settings = after;
+        settings = settingsOf(bytes, path);
         if (value.isUndefined()) {
             if (!settings.contains(key))
                 return std::nullopt;
@@ -53,7 +56,10 @@ QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp 
         }
         return QJsonDocument(settings).toJson(QJsonDocument::Compact);
     };
-    co_return co_await BesideRegistry::update(path, change, stamp);
+    const QString why = co_await BesideRegistry::update(path, change, stamp);
+    if (why.isEmpty() && now)
+        *now = after;
+    co_return why;
 }
 
 QCoro::Task<QString> SettingsFile::merge(QJsonObject members, FileStamp *stamp) {

@@ -16,6 +16,9 @@
 // A file that is not a JSON object reads as no settings and is kept as
 // settings.json.broken when a change replaces it. Written like the registry: replaced
 // in one step, readable by the owner only.
+//
+// The application reads and writes it through AppSettings, which holds what it read;
+// this is the file itself, for that object, an import and the tests.
 class SettingsFile {
 public:
     static QString location();
@@ -23,8 +26,11 @@ public:
     // What the file holds; an empty object when there is none or it is not one.
     static QCoro::Task<QJsonObject> load(FileStamp *stamp = nullptr);
     // Sets the member key to value, or removes it when value is undefined. The reason,
-    // in English, when it could not be written; empty otherwise.
-    static QCoro::Task<QString> set(QString key, QJsonValue value, FileStamp *stamp = nullptr);
+    // in English, when it could not be written; empty otherwise. Once it is written (or
+    // held value already), stamp receives the file's stamp when it was written, and now
+    // the members the file holds.
+    static QCoro::Task<QString> set(QString key, QJsonValue value, FileStamp *stamp = nullptr,
+                                    QJsonObject *now = nullptr);
     // Sets every member of members at once (an import of another computer's settings);
     // the file's other members are kept.
     static QCoro::Task<QString> merge(QJsonObject members, FileStamp *stamp = nullptr);

@@ -1,7 +1,7 @@
 // The application's settings file: each feature's members changed alone, the others
 // kept; a file that is not settings kept aside before it is replaced.
 
-#include "registry/settings_file.h"
+#include "settings/settings_file.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "tray/tray_settings.h"
+#include "settings/tray_settings.h"
 
 TraySettings TraySettings::fromJson(const QJsonValue &member) {
     const QJsonObject object = member.toObject();

@@ -1,10 +1,7 @@
-#include "alerts/alert_settings.h"
-
-#include "registry/settings_file.h"
+#include "settings/alert_settings.h"
 
 namespace {
 
-const QString kMember = QStringLiteral("alerts");
 const QString kUnanswered = QStringLiteral("unansweredSeconds");
 const QString kUnsteady = QStringLiteral("unsteadyDropouts");
 
@@ -53,13 +50,4 @@ AlertSettings AlertSettings::fromJson(const QJsonObject &object) {
              dropouts >= minUnsteady && dropouts <= maxUnsteady)
         settings.unsteadyDropouts = int(dropouts);
     return settings;
-}
-
-QCoro::Task<AlertSettings> AlertSettings::load() {
-    const QJsonObject settings = co_await SettingsFile::load();
-    co_return fromJson(settings.value(kMember).toObject());
-}
-
-QCoro::Task<QString> AlertSettings::save(AlertSettings settings) {
-    co_return co_await SettingsFile::set(kMember, settings.toJson());
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "alerts/unsteady_watch.h"
 #include "options/alert_limits.h"
 
-#include <QCoroTask>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -13,7 +11,7 @@
 // What the person sets for every bridge's alerts, the member "alerts" of settings.json:
 // the default limits (each bridge's own are read over them), how long a bridge may give
 // no answer while it is asked before that is an alert, and how many dropouts among its
-// last polls make it unsteady (null: not watched).
+// last unsteadyWindow polls make it unsteady (null: not watched).
 //
 //     "alerts": {"voltsBelow":200,"voltsAbove":250,"centiAmpsAbove":2500,"wattsAbove":5500,
 //                "holdSeconds":10,"voltsMargin":5,"centiAmpsMargin":100,"wattsMargin":200,
@@ -24,8 +22,10 @@
 struct AlertSettings {
     static constexpr std::chrono::seconds minUnanswered{10};
     static constexpr std::chrono::seconds maxUnanswered{24 * 3600};
+    // The polls whose dropouts count: a minute of the home list.
+    static constexpr int unsteadyWindow = 30;
     static constexpr int minUnsteady = 1;
-    static constexpr int maxUnsteady = UnsteadyWatch::window;
+    static constexpr int maxUnsteady = unsteadyWindow;
 
     AlertLimits limits;
     std::chrono::seconds unanswered{120};
@@ -41,12 +41,6 @@ struct AlertSettings {
     // left as it came follows the program's defaults (a limit left unwatched as null).
     QJsonObject toJson(QJsonObject kept) const;
     static AlertSettings fromJson(const QJsonObject &object);
-
-    // The settings file's member, or the defaults when there is none.
-    static QCoro::Task<AlertSettings> load();
-    // Writes them as the settings file's member; the reason in English when it could not
-    // be written, empty otherwise.
-    static QCoro::Task<QString> save(AlertSettings settings);
 
     bool operator==(const AlertSettings &) const = default;
 };
