@@ -38,6 +38,21 @@ def x_window(name, bound=90):
     return None
 
 
+def x_picture(window, path, bound=60):
+    """A picture of an X window into path. A window just mapped may refuse to be read
+    for a moment ("Resource temporarily unavailable" on a busy machine): asked again
+    until bound seconds have passed."""
+    end = time.monotonic() + bound
+    while True:
+        done = subprocess.run(["/usr/bin/import", "-window", window, path],
+                              stderr=subprocess.PIPE, text=True, timeout=bound)
+        if done.returncode == 0:
+            return
+        if time.monotonic() > end:
+            raise AssertionError(f"no picture of window {window}: {done.stderr.strip()}")
+        time.sleep(0.5)
+
+
 def x_children(parent):
     """The X windows directly inside parent: (name, x, y, width, height) each, the
     position relative to parent."""
@@ -172,8 +187,7 @@ class Window(unittest.TestCase):
             time.sleep(1)
             pathlib.Path(PICTURE).parent.mkdir(parents=True, exist_ok=True)
             # The window and its frame, without the desktop around them.
-            subprocess.run(["/usr/bin/import", "-window", desktop, PICTURE], check=True,
-                           timeout=60)
+            x_picture(desktop, PICTURE)
             desktop_colour = subprocess.run(
                 ["/usr/bin/convert", PICTURE, "-format", "%[pixel:p{479,859}]", "info:"],
                 stdout=subprocess.PIPE, text=True, check=True).stdout
@@ -209,7 +223,7 @@ class Window(unittest.TestCase):
             self.assertIsNotNone(box, "no message box appeared")
             picture = str(pathlib.Path(PICTURE).with_name("help-windows-wine.png"))
             pathlib.Path(picture).parent.mkdir(parents=True, exist_ok=True)
-            subprocess.run(["/usr/bin/import", "-window", box, picture], check=True, timeout=60)
+            x_picture(box, picture)
             width, height = subprocess.run(
                 ["/usr/bin/convert", picture, "-format", "%w %h", "info:"],
                 stdout=subprocess.PIPE, text=True, check=True).stdout.split()
