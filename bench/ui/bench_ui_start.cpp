@@ -7,7 +7,10 @@
 // the default font. The programs take turns round after round, so that whatever else the
 // machine does weighs on all of them alike.
 //
-//   bench_ui_start [rounds] [--instructions]      default 21 rounds
+//   bench_ui_start [rounds] [--instructions] [--app LABEL=PATH]...      default 21 rounds
+//
+// --app: run each qx7d case with this build of qx7d too, for a before-and-after pair
+// measured turn about (repeatable; default: the qx7d built beside this).
 //
 // --instructions: instead of timing, runs each program once under callgrind (valgrind,
 // which counts the same on a busy machine) and prints the instructions from exec to the
@@ -143,12 +146,21 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     int rounds = 21;
     bool instructions = false;
+    // Label and path of each build of qx7d measured.
+    std::vector<std::pair<QString, QString>> apps;
     for (int i = 1; i < argc; ++i) {
-        if (QByteArray(argv[i]) == "--instructions")
+        const QByteArray arg = argv[i];
+        if (arg == "--instructions") {
             instructions = true;
-        else
+        } else if (arg == "--app" && i + 1 < argc && QByteArray(argv[i + 1]).contains('=')) {
+            const QString value = QString::fromLocal8Bit(argv[++i]);
+            apps.push_back({value.section(u'=', 0, 0), value.section(u'=', 1)});
+        } else {
             rounds = std::max(1, atoi(argv[i]));
+        }
     }
+    if (apps.empty())
+        apps.push_back({QString(), QStringLiteral(QX7D_APP_PATH)});
 
     QTemporaryDir runtimeDir; // keeps Qt from warning about a missing XDG_RUNTIME_DIR
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
@@ -167,26 +179,33 @@ int main(int argc, char **argv) {
             floorProgram.arguments = {QStringLiteral("--korean")};
         programs.push_back(std::move(floorProgram));
     }
+    const auto labelled = [](const QString &name, const QString &label) {
+        return label.isEmpty() ? name : name + QStringLiteral(" [") + label + u']';
+    };
     for (int n : {0, 50, 500, 5000}) {
-        Program p;
-        p.name = QStringLiteral("qx7d, %1 bridges").arg(n);
-        p.program = QStringLiteral(QX7D_APP_PATH);
-        p.bridges = n;
-        p.appData = std::make_unique<QTemporaryDir>();
-        if (!BenchStore::write(p.appData->path(),
-                               BenchStore::repeated(QStringLiteral("127.0.0.1:9"), n))) {
-            std::fprintf(stderr, "cannot write the registry for %d bridges\n", n);
-            return 1;
+        for (const auto &[label, path] : apps) {
+            Program p;
+            p.name = labelled(QStringLiteral("qx7d, %1 bridges").arg(n), label);
+            p.program = path;
+            p.bridges = n;
+            p.appData = std::make_unique<QTemporaryDir>();
+            if (!BenchStore::write(p.appData->path(),
+                                   BenchStore::repeated(QStringLiteral("127.0.0.1:9"), n))) {
+                std::fprintf(stderr, "cannot write the registry for %d bridges\n", n);
+                return 1;
+            }
+            programs.push_back(std::move(p));
         }
-        programs.push_back(std::move(p));
     }
 
-    if (!instructions) {
+    for (const auto &[label, path] : apps) {
+        if (instructions)
+            break;
         // One bridge whose nickname is 50 MB (16.7 million Hangul syllables): a file
         // the application must stay usable with, though it never writes such a name.
         Program p;
-        p.name = QStringLiteral("qx7d, 50 MB nick");
-        p.program = QStringLiteral(QX7D_APP_PATH);
+        p.name = labelled(QStringLiteral("qx7d, 50 MB nick"), label);
+        p.program = path;
         p.appData = std::make_unique<QTemporaryDir>();
         const QByteArray nick = QString(50'000'000 / 3, QChar(0xAC00)).toUtf8();
         QDir().mkpath(p.appData->filePath(QStringLiteral("QX7D")));
@@ -209,9 +228,9 @@ int main(int argc, char **argv) {
         std::printf("instructions from exec to the end of the first paint of the home screen (of "
                     "the label for\nthe anchor), one run each under callgrind; x anchor: against "
                     "the first program\n");
-        std::printf("%-22s %14s %9s\n", "program", "instructions", "x anchor");
+        std::printf("%-30s %14s %9s\n", "program", "instructions", "x anchor");
         for (const Program &p : programs)
-            std::printf("%-22s %14lld %9.2f\n", qPrintable(p.name),
+            std::printf("%-30s %14lld %9.2f\n", qPrintable(p.name),
                         static_cast<long long>(*p.instructions), *p.instructions / anchor);
         return 0;
     }
@@ -240,21 +259,26 @@ int main(int argc, char **argv) {
         "to the end of that paint; cpu: the process's CPU time by then; peak: resident set\n"
         "high-water mark by then; x anchor: against the first program, the Korean label\n",
         rounds);
-    std::printf("%-20s %8s %7s %8s %8s %8s %7s %8s %8s %8s\n", "program", "start ms", "min ms",
+    std::printf("%-30s %8s %7s %8s %8s %8s %7s %8s %8s %8s\n", "program", "start ms", "min ms",
                 "x anchor", "to main", "in main", "cpu ms", "x anchor", "peak MiB", "x anchor");
     for (const Program &p : programs) {
         const double ms = median(p.totalMs), cpu = median(p.cpuMs), mib = median(p.peakMiB);
-        std::printf("%-20s %8.1f %7.1f %8.2f %8.1f %8.1f %7.1f %8.2f %8.1f %8.2f\n",
+        std::printf("%-30s %8.1f %7.1f %8.2f %8.1f %8.1f %7.1f %8.2f %8.1f %8.2f\n",
                     qPrintable(p.name), ms, *std::min_element(p.totalMs.begin(), p.totalMs.end()),
                     ms / anchorMs, median(p.toMainMs), median(p.mainMs), cpu, cpu / anchorCpu, mib,
                     mib / anchorMiB);
     }
     // Linear in the bridges: each one costs as much among 5,000 as among 500.
-    const auto bridges = [&programs](int n) -> const Program & {
-        return *std::find_if(programs.begin(), programs.end(),
-                             [n](const Program &p) { return p.bridges == n; });
-    };
-    std::printf("\nCPU per saved bridge: %.1f µs from 50 to 500, %.1f µs from 500 to 5,000\n",
-                slope(bridges(50), bridges(500)), slope(bridges(500), bridges(5000)));
+    std::printf("\n");
+    for (const auto &[label, path] : apps) {
+        const auto bridges = [&programs, &p = path](int n) -> const Program & {
+            return *std::find_if(programs.begin(), programs.end(), [n, &p](const Program &q) {
+                return q.bridges == n && q.program == p;
+            });
+        };
+        std::printf("%sCPU per saved bridge: %.1f µs from 50 to 500, %.1f µs from 500 to 5,000\n",
+                    qPrintable(label.isEmpty() ? QString() : label + QStringLiteral(": ")),
+                    slope(bridges(50), bridges(500)), slope(bridges(500), bridges(5000)));
+    }
     return 0;
 }
