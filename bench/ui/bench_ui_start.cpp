@@ -71,11 +71,15 @@ QProcessEnvironment environmentOf(const Program &p) {
 }
 
 // Runs the program to its first paint; the words of its report, empty when it made none.
+// With timer, the time from the start until the report was read (its end not counted).
 QList<QByteArray> runToPaint(QProcess &child, const QString &program, const QStringList &arguments,
-                             int timeoutMs) {
+                             int timeoutMs, const QElapsedTimer *timer = nullptr,
+                             double *readMs = nullptr) {
     child.start(program, arguments);
     while (!child.canReadLine() && child.waitForReadyRead(timeoutMs)) {
     }
+    if (timer && readMs)
+        *readMs = timer->nsecsElapsed() / 1e6;
     const QList<QByteArray> words = child.readLine().trimmed().split(' ');
     child.waitForFinished(timeoutMs);
     if (words.size() != 5 || words[0] != "painted")
@@ -90,8 +94,8 @@ bool runOnce(Program &p) {
     QElapsedTimer t;
     t.start();
     const auto started = std::chrono::steady_clock::now();
-    const QList<QByteArray> words = runToPaint(child, p.program, p.arguments, 30000);
-    const double total = t.nsecsElapsed() / 1e6;
+    double total = 0;
+    const QList<QByteArray> words = runToPaint(child, p.program, p.arguments, 30000, &t, &total);
     if (words.isEmpty()) {
         std::fprintf(stderr, "%s: no first paint reported\n", qPrintable(p.name));
         return false;
