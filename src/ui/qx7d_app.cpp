@@ -4,6 +4,8 @@
 #include "about/crash_note.h"
 #include "alerts/alert_monitor.h"
 #include "device/device_page.h"
+#include "energy/energy_page.h"
+#include "energy/energy_record.h"
 #include "export_import/transfer_flow.h"
 #include "home/home_page.h"
 #include "log/log_page.h"
@@ -96,14 +98,33 @@ Qx7dApp::Qx7dApp(QObject *parent)
         },
         this);
     _home->setAlerts(_alerts);
+    // Whoever polls a bridge, the home list or its screen, hands the status to the record.
+    _energy = new EnergyRecord(EnergyDatabase::location(), {}, this);
+    _home->setEnergy(_energy);
+    // Each told once: a damaged file as it is found, a failing write until one goes
+    // through again; the polls go on either way.
+    connect(_energy, &EnergyRecord::keptAside, this, [this](const QString &keptAs) {
+        _tell(keptAs.isEmpty()
+                  ? QStringLiteral("전력 사용량 기록(energy.sqlite)이 손상되어 쓰지 못합니다.")
+                  : QStringLiteral("전력 사용량 기록이 손상되어 %1(으)로 옮겨 두고 새로 "
+                                   "기록합니다.")
+                        .arg(QFileInfo(keptAs).fileName()));
+    });
+    connect(_energy, &EnergyRecord::troubleChanged, this, [this](EnergyRecord::Trouble trouble) {
+        if (trouble != EnergyRecord::Trouble::None)
+            _tell(EnergyRecord::troubleText(trouble));
+    });
     // After the alerts: they follow the log from their start, and learn of a scheduled
     // run that ended without its outcome from the line this writes.
     new ScheduleRunWatch(_log, this);
-    _home->setDeviceScreenFactory([orders = _orders, options = _bridgeOptions, alerts = _alerts](
-                                      std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
-        return new DevicePage(std::move(store), std::move(device), nullptr, {}, orders, options,
-                              alerts);
-    });
+    _home->setDeviceScreenFactory(
+        [orders = _orders, options = _bridgeOptions, alerts = _alerts,
+         energy = _energy](std::shared_ptr<DeviceStore> store, SavedDevicePtr device) {
+            auto *page = new DevicePage(std::move(store), std::move(device), nullptr, {}, orders,
+                                        options, alerts);
+            page->setEnergy(energy);
+            return page;
+        });
     connect(_store.get(), &DeviceStore::saveFailed, this, &Qx7dApp::_onSaveFailed);
     // Told once: the orders still go out, and their lines wait in memory until the log
     // takes them.
@@ -113,6 +134,10 @@ Qx7dApp::Qx7dApp(QObject *parent)
     _sequence = new SequenceHost(_store, _orders, this);
     _sequenceFlow = new SequenceFlow(_sequence, _store, _screens, this);
     _sequenceFlow->attach(_home->topBar());
+    _home->topBar()->addMenuItem(QStringLiteral("전력 사용량"),
+                                 [screens = _screens, energy = _energy, store = _store] {
+                                     screens->push(new EnergyPage(energy, store));
+                                 });
     _home->topBar()->addMenuItem(QStringLiteral("작업 기록"),
                                  [screens = _screens] { screens->push(new LogPage); });
     _home->topBar()->addMenuItem(QStringLiteral("예약"), [screens = _screens, store = _store] {
@@ -167,6 +192,7 @@ Qx7dApp::~Qx7dApp() = default;
 
 void Qx7dApp::_applySettings() {
     _alerts->setSettings(_settings->alerts());
+    _energy->setSettings(_settings->energy());
     // An import, or another window's settings screen, may have changed it.
     _tray->setStayInTray(_settings->tray().stayInTray);
     // Checks allowed, or a feed set, since.

@@ -9,6 +9,7 @@ class AppSettings;
 class BridgeOptionsHost;
 class Announcer;
 class DeviceStore;
+class EnergyRecord;
 class HomePage;
 class LogWriter;
 class OrderService;
@@ -43,6 +44,8 @@ public:
     BridgeOptionsHost *bridgeOptions() const { return _bridgeOptions; }
     // The alerts: every saved bridge's readings and silence, failed runs.
     AlertMonitor *alerts() const { return _alerts; }
+    // The energy every saved bridge used, from every poll of it.
+    EnergyRecord *energy() const { return _energy; }
     // The icon in the system tray, and the window staying behind it.
     SystemTray *tray() const { return _tray; }
     // Where alerts are told: a desktop notification or a transient message.
@@ -77,6 +80,7 @@ private:
     SequenceFlow *_sequenceFlow;
     BridgeOptionsHost *_bridgeOptions;
     AlertMonitor *_alerts;
+    EnergyRecord *_energy;
     bool _toldUnreadable = false;
     // The alerts' settings and staying in the tray follow the settings file, whoever
     // changes it.

@@ -14,6 +14,7 @@ import datetime
 import json
 import os
 import shutil
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -421,6 +422,59 @@ def venue_sequence_and_log(c):
         raise JourneyFailure(f"the orders should come from the sequence: {confirmed}")
     c.check_names(allowed=("qx7d-desk", "qx7d-amp"))
     c.picture("log")
+
+
+def write_energy_record(path, ip, name, title, days):
+    """energy.sqlite as the application writes it, with the last days of one bridge: 60 W at
+    night, 860 W from 9 to 23, nothing recorded on two days a week and a half ago, and today
+    up to this hour."""
+    db = sqlite3.connect(path)
+    db.execute("PRAGMA journal_mode=WAL")
+    db.executescript("""
+        CREATE TABLE bridges(id INTEGER PRIMARY KEY, ip TEXT NOT NULL, name TEXT NOT NULL, title TEXT NOT NULL);
+        CREATE TABLE minutes(bridge INTEGER NOT NULL, minute INTEGER NOT NULL, mj INTEGER NOT NULL, ms INTEGER NOT NULL, PRIMARY KEY(bridge, minute)) WITHOUT ROWID;
+        CREATE TABLE hours(bridge INTEGER NOT NULL, hour INTEGER NOT NULL, mj INTEGER NOT NULL, ms INTEGER NOT NULL, PRIMARY KEY(bridge, hour)) WITHOUT ROWID;
+        CREATE TABLE days(bridge INTEGER NOT NULL, day TEXT NOT NULL, mj INTEGER NOT NULL, ms INTEGER NOT NULL, PRIMARY KEY(bridge, day)) WITHOUT ROWID;
+        PRAGMA user_version=1;""")
+    db.execute("INSERT INTO bridges(id, ip, name, title) VALUES(1, ?, ?, ?)", (ip, name, title))
+    now = datetime.datetime.now().astimezone()
+    today = now.date()
+    for back in range(days - 1, -1, -1):
+        day = today - datetime.timedelta(days=back)
+        if back in (10, 11):
+            continue
+        total = covered = 0
+        for hour in range(24):
+            start = datetime.datetime.combine(day, datetime.time(hour)).astimezone()
+            if start + datetime.timedelta(hours=1) > now:
+                break
+            watts = (860 if 9 <= hour < 23 else 60) + 40 * ((back + hour) % 5)
+            mj = watts * 3600 * 1000
+            db.execute("INSERT INTO hours VALUES(1, ?, ?, ?)", (int(start.timestamp()) // 3600, mj, 3600000))
+            total += mj
+            covered += 3600000
+        db.execute("INSERT INTO days VALUES(1, ?, ?, ?)", (day.isoformat(), total, covered))
+    db.commit()
+    db.close()
+
+
+@journey()
+def energy_use(c):
+    """"전력 사용량" from the home menu on a bridge's month of record: the last 30 days as bars
+    with the two days it lacks shown as gaps, then a day's hours, chosen by keyboard."""
+    hall, _ = c.peers.sim("qx7d-hall", "127.0.0.1:0", "--power", "on")
+    c.save_registry([{"ip": hall, "name": "qx7d-hall", "nick": "1층 공연장", "version": "2.1.0", "key": ""}])
+    with open(os.path.join(c.appdata, "QX7D", "settings.json"), "w", encoding="utf-8") as f:
+        json.dump({"energy": {"wonPerKwh": 168.5}}, f)
+    write_energy_record(os.path.join(c.appdata, "QX7D", "energy.sqlite"), hall, "qx7d-hall", "1층 공연장", 30)
+    app = c.start()
+    app.control("push button", starts="1층 공연장").wait(lambda o: "전원 켜짐" in o.name, "to show the bridge on")
+    app.choose_menu_item("전력 사용량")
+    app.find(contains="최근 30일 전력 사용량", seconds=10)
+    app.find(contains="기록이 빠진 날:", seconds=5)
+    app.find(contains="kWh당 168.5원", seconds=5)
+    c.check_names(allowed=("1층 공연장",))
+    c.picture("energy")
 
 
 @journey()

@@ -165,7 +165,59 @@ private slots:
     void aFailedSaveIsWrittenWithTheNextChange();
     void updateChecks_data();
     void updateChecks();
+    void energyPriceAndKeeping_data();
+    void energyPriceAndKeeping();
 };
+
+void TestSettingsPage::energyPriceAndKeeping_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QJsonValue>("saved");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("price") << "settingsWonPerKwh"
+                           << "150.5"
+                           << "wonPerKwh" << QJsonValue(150.5) << "150.5";
+    QTest::newRow("no price") << "settingsWonPerKwh"
+                              << ""
+                              << "wonPerKwh" << QJsonValue(QJsonValue::Null) << "";
+    QTest::newRow("minutes kept") << "settingsMinuteDays"
+                                  << "30"
+                                  << "minuteDays" << QJsonValue(30) << "30";
+    QTest::newRow("hours for good") << "settingsHourDays"
+                                    << ""
+                                    << "hourDays" << QJsonValue(QJsonValue::Null) << "";
+    QTest::newRow("days kept") << "settingsDayDays"
+                               << "3650"
+                               << "dayDays" << QJsonValue(3650) << "3650";
+}
+
+// "전력 사용량" in "설정": the price per kWh and how long the record keeps its rows, written
+// to the member "energy" as the edit ends and read back by the settings object.
+void TestSettingsPage::energyPriceAndKeeping() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, key);
+    QFETCH(QJsonValue, saved);
+    QFETCH(QString, shown);
+    SettingsPage *page = _open(kOthers);
+    QVERIFY(page);
+    QVERIFY(edit(page, field));
+    // Something to change first, for the rows that clear a field.
+    if (typed.isEmpty()) {
+        QSignalSpy first(page, &SettingsPage::saved);
+        type(edit(page, field), QStringLiteral("7"));
+        QTRY_COMPARE_WITH_TIMEOUT(first.size(), 1, 10000);
+    }
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, field), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QCOMPARE(edit(page, field)->text(), shown);
+    const QJsonObject file = fileObject();
+    QCOMPARE(file.value("energy").toObject().value(key), saved);
+    QCOMPARE(file.value("alerts"), QJsonDocument::fromJson(kOthers).object().value("alerts"));
+    QCOMPARE(_settings->energy(), EnergySettings::fromJson(file.value("energy")));
+}
 
 void TestSettingsPage::savedAsTheEditEnds_data() {
     QTest::addColumn<QString>("field");

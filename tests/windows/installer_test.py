@@ -107,6 +107,14 @@ class Installer(unittest.TestCase):
             self.assertEqual((INSTALLED / name).read_bytes(),
                              (PACKAGE / "QX7D" / name).read_bytes(), name)
         self.assertFalse(lock.exists())
+        # Its energy record, made with the SQLite driver shipped in sqldrivers/, and read
+        # by the installed qx7dctl.exe with it.
+        record = winetest.DATA / "energy.sqlite"
+        self.assertTrue(record.is_file(), "the installed application made no energy record")
+        self.assertEqual(record.read_bytes()[:16], b"SQLite format 3\x00")
+        energy = winetest.wine(ctl, "energy", "--json", env=env)
+        self.assertEqual(energy.returncode, 0, energy.stderr)
+        self.assertIn(b'"total":{"kwh":', energy.stdout)
         # The application kept its window's place as it ended: that is the person's data
         # from now on, which the uninstaller leaves as it is.
         data_before = snapshot(winetest.DATA)

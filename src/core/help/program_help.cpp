@@ -1,5 +1,6 @@
 #include "help/program_help.h"
 
+#include "energy/energy_database.h"
 #include "link/setup_settings.h"
 #include "oplog/operation_log.h"
 #include "options/bridge_options_file.h"
@@ -54,6 +55,9 @@ QString ProgramHelp::files() {
         {fileName(BridgeOptionsFile::location()),
          {QStringLiteral("channel names, locks and a bridge's own alert limits")}},
         {fileName(SettingsFile::location()), {QStringLiteral("the application's settings")}},
+        {EnergyDatabase::fileName(),
+         {QStringLiteral("the energy each bridge used, by minute, hour"),
+          QStringLiteral("and day (SQLite)")}},
         {fileName(log),
          {QStringLiteral("every order sent and how it ended (the"),
           QStringLiteral("operations log); older ones in ") +

@@ -79,5 +79,6 @@ void AppSettings::_take(const QJsonObject &members, const std::optional<FileStam
     _tray = TraySettings::fromJson(_members.value(TraySettings::key()));
     _window = WindowSettings::fromJson(member(WindowSettings::key()));
     _api = ApiSettings::fromJson(_members.value(ApiSettings::key()));
+    _energy = EnergySettings::fromJson(_members.value(EnergySettings::key()));
     emit changed();
 }

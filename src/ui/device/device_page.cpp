@@ -7,6 +7,8 @@
 #include "device/device_details.h"
 #include "device/device_headline.h"
 #include "device/power_chart.h"
+#include "energy/energy_page.h"
+#include "energy/energy_record.h"
 #include "link/device_poll.h"
 #include "oplog/log_writer.h"
 #include "options/bridge_options_host.h"
@@ -243,6 +245,8 @@ QCoro::Task<void> DevicePage::poll(bool now) {
         _state.takePoll(reading);
         if (_alerts)
             _alerts->take(_device, reading);
+        if (_energy)
+            _energy->take(_device, reading.status);
         for (const std::shared_ptr<PlacedOrder> &order : {_powerOrder, _useOrder}) {
             if (order)
                 order->take(reading.status);
@@ -545,20 +549,68 @@ QCoro::Task<void> DevicePage::remove() {
     const StillShown shown(this);
     const std::shared_ptr<DeviceStore> store = _store;
     const SavedDevicePtr device = _device;
-    auto asked = Dialogs::confirm(
-        this, QStringLiteral("목록에서 지우기"),
+    const QPointer<EnergyRecord> energy = _energy;
+    const QString text =
         device->title() +
-            QStringLiteral(" 을(를) 목록에서 지웁니다. QX7D의 설정은 바뀌지 않습니다."),
-        QStringLiteral("취소"), QStringLiteral("지우기"));
-    _dialog = ModalDialog::openOver(this);
-    const bool yes = co_await asked;
-    if (!yes)
-        co_return;
+        QStringLiteral(" 을(를) 목록에서 지웁니다. QX7D의 설정은 바뀌지 않습니다.");
+    bool keepHistory = true;
+    if (energy) {
+        // Its energy history is the venue's, not the list's: kept unless the person says.
+        auto asked = Dialogs::confirmWithChoice(this, QStringLiteral("목록에서 지우기"), text,
+                                                QStringLiteral("전력 사용량 기록 남기기"), true,
+                                                QStringLiteral("취소"), QStringLiteral("지우기"));
+        _dialog = ModalDialog::openOver(this);
+        const std::optional<bool> answer = co_await asked;
+        if (!answer)
+            co_return;
+        keepHistory = *answer;
+    } else {
+        auto asked = Dialogs::confirm(this, QStringLiteral("목록에서 지우기"), text,
+                                      QStringLiteral("취소"), QStringLiteral("지우기"));
+        _dialog = ModalDialog::openOver(this);
+        const bool yes = co_await asked;
+        if (!yes)
+            co_return;
+    }
+    const BridgeRef ref = BridgeRef::of(*device);
     co_await store->remove(device);
+    if (!keepHistory && energy && !store->devices().contains(device))
+        energy->forget(ref);
     if (!shown)
         co_return;
     if (ScreenStack *screens = shown->stack())
         screens->close(shown.get());
+}
+
+void DevicePage::setEnergy(EnergyRecord *energy) {
+    if (_energy)
+        disconnect(_energy, nullptr, this, nullptr);
+    _energy = energy;
+    if (!_energy) {
+        _chart->setDayMinutes({});
+        return;
+    }
+    _chart->setDayMinutes([energy = QPointer<EnergyRecord>(_energy), device = _device] {
+        if (!energy)
+            return QList<EnergyRow>();
+        EnergyDatabase &db = energy->database();
+        const std::optional<qint64> id = db.find(BridgeRef::of(*device));
+        if (!id)
+            return QList<EnergyRow>();
+        const QDateTime now = Clock::wallNow();
+        return db.rows(EnergyBy::Minute, now.addDays(-1), now, now.timeZone(), *id);
+    });
+    connect(_energy, &EnergyRecord::written, this, [this] { _chart->refreshDay(); });
+    if (!_energyAction)
+        _energyAction =
+            topBar()->addMenuItem(QStringLiteral("전력 사용량"), [this] { openEnergy(); });
+}
+
+void DevicePage::openEnergy() {
+    ScreenStack *screens = stack();
+    if (!_energy || !screens)
+        return;
+    screens->push(new EnergyPage(_energy, _store, BridgeRef::of(*_device)));
 }
 
 void DevicePage::openSetup() {

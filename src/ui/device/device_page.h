@@ -20,6 +20,7 @@ class BridgeOptionsHost;
 class MessageCard;
 class ChannelNamesView;
 class DeviceDetails;
+class EnergyRecord;
 class OrderService;
 class PlacedOrder;
 class DevicePanel;
@@ -105,6 +106,12 @@ public:
     QCoro::Task<void> remove();
     // Opens the Wi-Fi setup screen for the bridge's address over this one.
     void openSetup();
+    // The energy record: every poll's status goes to it, the chart shows its last 24
+    // hours, the menu opens "전력 사용량" for the bridge, and removing the bridge asks
+    // whether to keep its history.
+    void setEnergy(EnergyRecord *energy);
+    // Opens "전력 사용량" for this bridge over this screen.
+    void openEnergy();
 
     // The text shown when the equipment did not take a channel order.
     static const QString useNotTakenText;
@@ -157,6 +164,8 @@ private:
     std::shared_ptr<OrderService> _orders;
     QPointer<BridgeOptionsHost> _options;
     QPointer<AlertMonitor> _alerts;
+    QPointer<EnergyRecord> _energy;
+    QAction *_energyAction = nullptr;
     // The latest power and channel orders; they may go on after the screen.
     std::shared_ptr<PlacedOrder> _powerOrder;
     std::shared_ptr<PlacedOrder> _useOrder;

@@ -4,9 +4,13 @@
 #include "style/theme.h"
 
 #include <QBoxLayout>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <cmath>
 
 namespace {
 
@@ -67,6 +71,22 @@ QStringList scaleLabels(const PowerSeries &series) {
 // The time marks under the lines, left to right.
 const QStringList kTimeMarks{QStringLiteral("\u221210분"), QStringLiteral("\u22125분"),
                              QStringLiteral("지금")};
+const QStringList kDayMarks{QStringLiteral("\u221224시간"), QStringLiteral("\u221212시간"),
+                            QStringLiteral("지금")};
+
+// A minute's average watts over the part of it the record covers.
+double averageWatts(const EnergyRow &row) {
+    return row.coveredMs > 0 ? row.kwh * 3.6e9 / double(row.coveredMs) : 0.0;
+}
+
+std::optional<ChartScale> dayScale(const QList<EnergyRow> &minutes) {
+    if (minutes.isEmpty())
+        return std::nullopt;
+    double high = 0;
+    for (const EnergyRow &row : minutes)
+        high = qMax(high, averageWatts(row));
+    return ChartScale::around(0, qint64(std::ceil(high)), 50);
+}
 
 } // namespace
 
@@ -172,6 +192,80 @@ private:
     const PowerSeries &_series;
 };
 
+// The record's minutes of the last 24 hours as one line of watts, a minute the record
+// does not hold breaking it, over the day's time marks.
+class PowerChart::DayPlot : public QWidget {
+public:
+    explicit DayPlot(const QList<EnergyRow> &minutes, QWidget *parent)
+        : QWidget(parent), _minutes(minutes) {
+        setMinimumHeight(kPlotHeight);
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
+    QDateTime end;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        const auto &roles = Theme::roles();
+        QPainter p(this);
+        p.fillRect(rect(), roles.surfaceContainerLow);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QFont font = Theme::font(11);
+        const QFontMetrics metrics(font);
+        p.setFont(font);
+        const std::optional<ChartScale> scale = dayScale(_minutes);
+        const QString topLabel =
+            scale ? QString::number(scale->top) + QStringLiteral(" W") : QString();
+        const QString bottomLabel =
+            scale ? QString::number(scale->bottom) + QStringLiteral(" W") : QString();
+        const int labelWidth =
+            qMax(metrics.horizontalAdvance(topLabel), metrics.horizontalAdvance(bottomLabel));
+        const int line = metrics.height();
+        const double left = labelWidth + kLabelGap;
+        const double right = width() - 1;
+        const QRectF band(QPointF(left, line / 2.0), QPointF(right, height() - line * 1.5));
+        p.setPen(QPen(roles.outlineVariant, 1));
+        p.drawLine(band.bottomLeft(), band.bottomRight());
+        p.drawLine(band.topLeft(), band.topRight());
+        p.setPen(roles.onSurfaceVariant);
+        if (scale) {
+            p.drawText(QRectF(0, band.top() - line / 2.0, labelWidth, line),
+                       Qt::AlignRight | Qt::AlignVCenter, topLabel);
+            p.drawText(QRectF(0, band.bottom() - line / 2.0, labelWidth, line),
+                       Qt::AlignRight | Qt::AlignVCenter, bottomLabel);
+        }
+        const QRectF times(left, height() - line, right - left, line);
+        p.drawText(times, Qt::AlignLeft | Qt::AlignVCenter, kDayMarks[0]);
+        p.drawText(times, Qt::AlignHCenter | Qt::AlignVCenter, kDayMarks[1]);
+        p.drawText(times, Qt::AlignRight | Qt::AlignVCenter, kDayMarks[2]);
+        if (!scale || !end.isValid())
+            return;
+        const double span = 24.0 * 3600 * 1000;
+        const auto x = [&](const QDateTime &at) {
+            return right - double(at.msecsTo(end)) / span * (right - left);
+        };
+        QPainterPath path;
+        QDateTime previous;
+        for (const EnergyRow &row : _minutes) {
+            const QPointF at(x(row.start.addSecs(30)),
+                             band.bottom() - scale->position(averageWatts(row)) * band.height());
+            // The next minute joins the line; after a minute not held, a gap.
+            if (previous.isValid() && previous.secsTo(row.start) == 60)
+                path.lineTo(at);
+            else
+                path.moveTo(at);
+            // A minute alone still shows, as a short stroke.
+            if (!previous.isValid() || previous.secsTo(row.start) != 60)
+                path.lineTo(at + QPointF(0.5, 0));
+            previous = row.start;
+        }
+        p.setPen(QPen(roles.primary, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(path);
+    }
+
+private:
+    const QList<EnergyRow> &_minutes;
+};
+
 PowerChart::PowerChart(QWidget *parent, Clock::Duration moveEvery)
     : Card(parent), _moveEvery(moveEvery) {
     const auto &roles = Theme::roles();
@@ -179,23 +273,115 @@ PowerChart::PowerChart(QWidget *parent, Clock::Duration moveEvery)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("전력 (최근 10분)"), this);
-    title->setFont(Theme::font(14, QFont::DemiBold));
-    layout->addWidget(title);
-    _plot = new Plot(_series, this);
+    _title = new QLabel(QStringLiteral("전력 (최근 10분)"), this);
+    _title->setFont(Theme::font(14, QFont::DemiBold));
+    layout->addWidget(_title);
+    // The choice of the ten minutes or the record's 24 hours, once there is a record.
+    _choice = new QWidget(this);
+    auto *choices = new QHBoxLayout(_choice);
+    choices->setContentsMargins(0, 0, 0, 0);
+    choices->setSpacing(8);
+    auto *group = new QButtonGroup(_choice);
+    for (QPushButton **button : {&_tenMinutes, &_dayButton}) {
+        const bool day = button == &_dayButton;
+        *button = new QPushButton(day ? QStringLiteral("최근 24시간") : QStringLiteral("최근 10분"),
+                                  _choice);
+        (*button)->setObjectName(day ? QStringLiteral("powerDay")
+                                     : QStringLiteral("powerTenMinutes"));
+        (*button)->setCheckable(true);
+        (*button)->setChecked(!day);
+        group->addButton(*button);
+        choices->addWidget(*button);
+        connect(*button, &QPushButton::clicked, this, [this, day] { showDay(day); });
+    }
+    choices->addStretch(1);
+    _choice->hide();
+    layout->addWidget(_choice);
+    _plots = new QStackedWidget(this);
+    _plot = new Plot(_series, _plots);
     _plot->setObjectName(QStringLiteral("powerPlot"));
-    layout->addWidget(_plot);
+    _plots->addWidget(_plot);
+    _dayPlot = new DayPlot(_day, _plots);
+    _dayPlot->setObjectName(QStringLiteral("powerDayPlot"));
+    _plots->addWidget(_dayPlot);
+    layout->addWidget(_plots);
     _figures = new QLabel(this);
     _figures->setObjectName(QStringLiteral("powerFigures"));
     _figures->setFont(Theme::font(12));
     _figures->setTextFormat(Qt::PlainText);
     Theme::tint(_figures, roles.onSurfaceVariant);
     layout->addWidget(_figures);
-    auto *legend = new QLabel(QStringLiteral("진한 선 = 전력 (W) · 흐린 선 = 전압 (V)"), this);
-    legend->setFont(Theme::font(12));
-    Theme::tint(legend, roles.onSurfaceVariant);
-    layout->addWidget(legend);
+    _legend = new QLabel(QStringLiteral("진한 선 = 전력 (W) · 흐린 선 = 전압 (V)"), this);
+    _legend->setFont(Theme::font(12));
+    Theme::tint(_legend, roles.onSurfaceVariant);
+    layout->addWidget(_legend);
     _show();
+}
+
+void PowerChart::setDayMinutes(DayMinutes minutes) {
+    _dayMinutes = std::move(minutes);
+    _choice->setVisible(bool(_dayMinutes));
+    if (!_dayMinutes)
+        showDay(false);
+}
+
+void PowerChart::showDay(bool day) {
+    _showsDay = day && _dayMinutes;
+    _tenMinutes->setChecked(!_showsDay);
+    _dayButton->setChecked(_showsDay);
+    _plots->setCurrentWidget(_showsDay ? static_cast<QWidget *>(_dayPlot) : _plot);
+    _title->setText(_showsDay ? QStringLiteral("전력 (최근 24시간, 1분 평균)")
+                              : QStringLiteral("전력 (최근 10분)"));
+    _legend->setText(_showsDay
+                         ? QStringLiteral("선 = 1분마다의 평균 전력 (W) · 끊긴 곳 = 기록 없음")
+                         : QStringLiteral("진한 선 = 전력 (W) · 흐린 선 = 전압 (V)"));
+    if (_showsDay)
+        refreshDay();
+    else
+        _show();
+}
+
+void PowerChart::refreshDay() {
+    if (!_showsDay)
+        return;
+    _day = _dayMinutes();
+    _dayPlot->end = Clock::wallNow();
+    _showDay();
+    _dayPlot->update();
+}
+
+QString PowerChart::daySummary() const {
+    if (_day.isEmpty())
+        return QStringLiteral("최근 24시간 전력: 기록 없음");
+    double high = 0, kwh = 0;
+    qint64 covered = 0;
+    for (const EnergyRow &row : _day) {
+        high = qMax(high, averageWatts(row));
+        kwh += row.kwh;
+        covered += row.coveredMs;
+    }
+    const qint64 minutes = covered / 60'000;
+    const QString recorded = minutes >= 60
+                                 ? QStringLiteral("%1시간 %2분").arg(minutes / 60).arg(minutes % 60)
+                                 : QStringLiteral("%1분").arg(minutes);
+    return QStringLiteral("최근 24시간 전력: 평균 %1 W, 최고 %2 W, 사용량 %3 kWh, 기록된 시간 %4")
+        .arg(qRound64(covered > 0 ? kwh * 3.6e9 / double(covered) : 0.0))
+        .arg(qRound64(high))
+        .arg(QString::number(kwh, 'f', 3), recorded);
+}
+
+void PowerChart::_showDay() {
+    const QString summary = daySummary();
+    const QString figures = summary.mid(summary.indexOf(u':') + 2);
+    if (_figures->text() != figures)
+        _figures->setText(figures);
+    _dayPlot->setAccessibleName(summary);
+    const std::optional<ChartScale> scale = dayScale(_day);
+    _dayPlot->setAccessibleDescription(scale ? QStringLiteral("전력 %1 W~%2 W, %3")
+                                                   .arg(scale->bottom)
+                                                   .arg(scale->top)
+                                                   .arg(kDayMarks.join(QStringLiteral(" · ")))
+                                             : kDayMarks.join(QStringLiteral(" · ")));
 }
 
 void PowerChart::add(const std::optional<DeviceStatus> &status, Clock::Duration now) {
@@ -218,6 +404,8 @@ void PowerChart::add(const std::optional<DeviceStatus> &status, Clock::Duration 
 }
 
 void PowerChart::_show() {
+    if (_showsDay)
+        return;
     const QString figures = QStringLiteral("지금 ") + wattsText(_series.current()) +
                             QStringLiteral(" · 최저 ") + wattsText(_series.minimum()) +
                             QStringLiteral(" · 최고 ") + wattsText(_series.maximum());

@@ -1,6 +1,7 @@
 #include "home/home_page.h"
 
 #include "alerts/alert_monitor.h"
+#include "energy/energy_record.h"
 #include "find/add_flow.h"
 #include "find/scan_flow.h"
 #include "home/home_device_card.h"
@@ -156,17 +157,29 @@ void HomePage::setAlerts(AlertMonitor *alerts) {
     if (_alerts)
         disconnect(_alerts, nullptr, this, nullptr);
     _alerts = alerts;
-    if (_alerts) {
-        _state->readings = [alerts = QPointer<AlertMonitor>(alerts)](const SavedDevicePtr &d,
-                                                                     const BridgeReading &r) {
-            if (alerts)
-                alerts->take(d, r);
-        };
+    if (_alerts)
         connect(_alerts, &AlertMonitor::changed, this, &HomePage::_redraw);
-    } else {
-        _state->readings = nullptr;
-    }
+    _followReadings();
     _redraw();
+}
+
+void HomePage::setEnergy(EnergyRecord *energy) {
+    _energy = energy;
+    _followReadings();
+}
+
+void HomePage::_followReadings() {
+    if (!_alerts && !_energy) {
+        _state->readings = nullptr;
+        return;
+    }
+    _state->readings = [alerts = _alerts, energy = _energy](const SavedDevicePtr &d,
+                                                            const BridgeReading &r) {
+        if (alerts)
+            alerts->take(d, r);
+        if (energy)
+            energy->take(d, r.status);
+    };
 }
 
 void HomePage::setBridgeOptions(BridgeOptionsHost *options) {

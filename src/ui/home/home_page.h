@@ -14,6 +14,7 @@
 class AlertMonitor;
 class BridgeOptionsHost;
 class BusySpinner;
+class EnergyRecord;
 class FloatingButton;
 struct FindHost;
 class HomeDeviceCard;
@@ -67,6 +68,8 @@ public:
     void setBridgeOptions(BridgeOptionsHost *options);
     // The alerts: the cards' badges and silences; every refresh's reading is handed to it.
     void setAlerts(AlertMonitor *alerts);
+    // The energy record: every refresh's status is handed to it.
+    void setEnergy(EnergyRecord *energy);
 
     bool closesOnEscape() const override { return false; }
 
@@ -92,6 +95,8 @@ private:
     // Shows the state: the spinner, the empty view or the cards.
     void _draw();
     void _syncCards();
+    // Hands every refresh's reading to the alerts and the energy record there are.
+    void _followReadings();
 
     std::shared_ptr<HomeState> _state;
     QTimer _timer;
@@ -106,6 +111,7 @@ private:
     SetupScreenFactory _setupScreen;
     QPointer<BridgeOptionsHost> _options;
     QPointer<AlertMonitor> _alerts;
+    QPointer<EnergyRecord> _energy;
     FirstPoll _firstPoll;
     // The first batch waits for the next paint (or a timer tick, whichever is first).
     bool _pollAfterPaint = false;

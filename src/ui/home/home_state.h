@@ -27,7 +27,8 @@ struct HomeState {
     std::unordered_set<SavedDevicePtr> answered;
     // Bridges whose latest answer came through the relay.
     std::unordered_set<SavedDevicePtr> remote;
-    // Told every reading a refresh brings (the alerts watch them); may be empty.
+    // Told every reading a refresh brings (the alerts watch them, the energy record adds
+    // them up); may be empty.
     std::function<void(const SavedDevicePtr &, const BridgeReading &)> readings;
     bool polling = false;
     bool deviceOpen = false;

@@ -119,6 +119,44 @@ SettingsPage::SettingsPage(AppSettings *settings, SystemTray *tray, SessionStart
             d.unsteadyDropouts = v ? std::optional<int>(int(*v)) : std::nullopt;
         });
     layout->addSpacing(12);
+    layout->addWidget(sectionLabel(QStringLiteral("전력 사용량"), column));
+    QLabel *energyNote = noteLabel(column);
+    energyNote->setText(QStringLiteral("kWh당 가격을 정하면 \"전력 사용량\"에 요금이 함께 "
+                                       "보입니다. 1분 단위 기록은 정한 날수만큼, 시간별·일별 "
+                                       "합계는 비워 두면 계속 보관합니다."));
+    layout->addWidget(energyNote);
+    using E = EnergySettings;
+    auto days = [](std::optional<int> E::*member) {
+        return EnergyField{nullptr,
+                           [member](const E &e) -> std::optional<qint64> {
+                               const std::optional<int> d = e.*member;
+                               return d ? std::optional<qint64>(*d) : std::nullopt;
+                           },
+                           [member](E &e, std::optional<qint64> v) {
+                               e.*member = v ? std::optional<int>(int(*v)) : std::nullopt;
+                           }};
+    };
+    _addEnergyField(
+        column, layout, QStringLiteral("전력 요금 (원/kWh)"), QStringLiteral("settingsWonPerKwh"),
+        {0, qint64(E::maxWonPerKwh) * 10, 1, true, QStringLiteral("원")},
+        EnergyField{nullptr,
+                    [](const E &e) -> std::optional<qint64> {
+                        return e.wonPerKwh ? std::optional<qint64>(qRound64(*e.wonPerKwh * 10))
+                                           : std::nullopt;
+                    },
+                    [](E &e, std::optional<qint64> v) {
+                        e.wonPerKwh = v ? std::optional<double>(double(*v) / 10.0) : std::nullopt;
+                    }});
+    _addEnergyField(column, layout, QStringLiteral("1분 단위 기록 보관 (일, 비우면 계속)"),
+                    QStringLiteral("settingsMinuteDays"),
+                    {E::minDays, E::maxDays, 0, true, QStringLiteral("일")}, days(&E::minuteDays));
+    _addEnergyField(column, layout, QStringLiteral("시간별 합계 보관 (일, 비우면 계속)"),
+                    QStringLiteral("settingsHourDays"),
+                    {E::minDays, E::maxDays, 0, true, QStringLiteral("일")}, days(&E::hourDays));
+    _addEnergyField(column, layout, QStringLiteral("일별 합계 보관 (일, 비우면 계속)"),
+                    QStringLiteral("settingsDayDays"),
+                    {E::minDays, E::maxDays, 0, true, QStringLiteral("일")}, days(&E::dayDays));
+    layout->addSpacing(12);
     layout->addWidget(sectionLabel(QStringLiteral("업데이트"), column));
     _checkUpdates = new QCheckBox(QStringLiteral("새 버전이 있는지 하루 한 번 확인"), column);
     _checkUpdates->setObjectName(QStringLiteral("settingsCheckUpdates"));
@@ -149,6 +187,35 @@ void SettingsPage::_addLimit(QWidget *column, QBoxLayout *layout, const QString 
     connect(field, &NumberField::edited, this, [this, index] { _onLimit(_limits.at(index)); });
 }
 
+void SettingsPage::_addEnergyField(QWidget *column, QBoxLayout *layout, const QString &label,
+                                   const QString &name, const NumberField::Rules &rules,
+                                   EnergyField field) {
+    field.field = new NumberField(label, rules, column);
+    field.field->setObjectName(name);
+    field.field->lineEdit()->setObjectName(name + QStringLiteral("Edit"));
+    layout->addWidget(field.field);
+    _energyFields.append(std::move(field));
+    const qsizetype index = _energyFields.size() - 1;
+    connect(_energyFields.at(index).field, &NumberField::edited, this,
+            [this, index] { _onEnergyField(_energyFields.at(index)); });
+}
+
+void SettingsPage::_onEnergyField(const EnergyField &field) {
+    const NumberField::Read read = field.field->read();
+    if (!read.problem.isEmpty()) {
+        field.field->setProblem(read.problem);
+        return;
+    }
+    EnergySettings next = _energy;
+    field.apply(next, read.value);
+    field.field->setValue(read.value);
+    if (next == _energy)
+        return;
+    _energy = next;
+    _saving->members[EnergySettings::key()].wanted = _energy.toJson(_energyMember);
+    _save();
+}
+
 QCoro::Task<void> SettingsPage::reload() {
     const StillShown shown(this);
     if (!_settings)
@@ -159,6 +226,8 @@ QCoro::Task<void> SettingsPage::reload() {
     _trayMember = _settings->member(TraySettings::key());
     _alertsMember = _settings->member(AlertSettings::key());
     _updatesMember = _settings->member(UpdateSettings::key());
+    _energyMember = _settings->member(EnergySettings::key());
+    _energy = _settings->energy();
     _traySettings = _settings->tray();
     _traySettings.startWithSession = _session.isOn();
     _alerts = _settings->alerts();
@@ -167,6 +236,7 @@ QCoro::Task<void> SettingsPage::reload() {
         _saving->members[TraySettings::key()] = {_trayMember, _trayMember};
         _saving->members[AlertSettings::key()] = {_alertsMember, _alertsMember};
         _saving->members[UpdateSettings::key()] = {_updatesMember, _updatesMember};
+        _saving->members[EnergySettings::key()] = {_energyMember, _energyMember};
     }
     _tray->setStayInTray(_traySettings.stayInTray);
     {
@@ -179,6 +249,8 @@ QCoro::Task<void> SettingsPage::reload() {
     }
     for (const Limit &limit : std::as_const(_limits))
         limit.field->setValue(limit.show(_alerts));
+    for (const EnergyField &field : std::as_const(_energyFields))
+        field.field->setValue(field.show(_energy));
     _loaded = true;
     _redraw();
     emit loaded();
@@ -304,6 +376,8 @@ void SettingsPage::hideEvent(QHideEvent *event) {
     // An edit still in its field when the screen goes counts as ended.
     for (const Limit &limit : std::as_const(_limits))
         limit.field->finishEdit();
+    for (const EnergyField &field : std::as_const(_energyFields))
+        field.field->finishEdit();
     Screen::hideEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/session_start.h"
 #include "settings/alert_settings.h"
+#include "settings/energy_settings.h"
 #include "settings/number_field.h"
 #include "settings/tray_settings.h"
 #include "shell/screen.h"
@@ -22,7 +23,8 @@ class SystemTray;
 
 // "설정": staying in the tray when the window closes, starting with the session, the
 // default alert limits of every bridge, the time a bridge may go unanswered before its
-// alert, and whether to ask the venue's update feed once a day for a new version (off
+// alert, the price of a kWh (원/kWh) and how long the energy record keeps its rows, and
+// whether to ask the venue's update feed once a day for a new version (off
 // until the person allows it, and only when a feed is set). Every change takes effect at once: a
 // switch when it is flipped, a number when its edit ends and it is a value within its rules
 // (otherwise the field says what is wrong and nothing is saved). The file's other members, and
@@ -68,6 +70,14 @@ private:
         Apply apply;
     };
 
+    struct EnergyField {
+        NumberField *field;
+        std::function<std::optional<qint64>(const EnergySettings &)> show;
+        std::function<void(EnergySettings &, std::optional<qint64>)> apply;
+    };
+    void _addEnergyField(QWidget *column, QBoxLayout *layout, const QString &label,
+                         const QString &name, const NumberField::Rules &rules, EnergyField field);
+    void _onEnergyField(const EnergyField &field);
     void _addLimit(QWidget *column, QBoxLayout *layout, const QString &label, const QString &name,
                    const NumberField::Rules &rules, Show show, Apply apply);
     void _onStayInTray(bool on);
@@ -86,6 +96,9 @@ private:
     TraySettings _traySettings;
     AlertSettings _alerts;
     UpdateSettings _updates;
+    EnergySettings _energy;
+    QJsonObject _energyMember;
+    QList<EnergyField> _energyFields;
     QJsonObject _trayMember;
     QJsonObject _alertsMember;
     QJsonObject _updatesMember;

@@ -3,6 +3,7 @@
 #include "shell/modal_dialog.h"
 #include "widgets/text_field.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -16,6 +17,26 @@ QCoro::Task<bool> confirm(QWidget *over, QString title, QString text, QString ca
     dialog->addButton(accept, true, true);
     const std::optional<QVariant> answer = co_await dialog->run();
     co_return answer && answer->toBool();
+}
+
+QCoro::Task<std::optional<bool>> confirmWithChoice(QWidget *over, QString title, QString text,
+                                                   QString choice, bool checked, QString cancel,
+                                                   QString accept) {
+    auto *dialog = new ModalDialog(over, title);
+    dialog->setText(text);
+    auto *box = new QCheckBox(choice);
+    box->setChecked(checked);
+    dialog->setContent(box);
+    QPushButton *no = dialog->addAction(cancel);
+    QObject::connect(no, &QPushButton::clicked, dialog, [dialog] { dialog->finish(std::nullopt); });
+    QPushButton *yes = dialog->addAction(accept, true);
+    QObject::connect(yes, &QPushButton::clicked, dialog,
+                     [dialog, box] { dialog->finish(QVariant(box->isChecked())); });
+    dialog->setInitialFocus(yes);
+    const std::optional<QVariant> answer = co_await dialog->run();
+    if (!answer)
+        co_return std::nullopt;
+    co_return answer->toBool();
 }
 
 QCoro::Task<std::optional<QString>> askText(QWidget *over, TextQuestion question) {

@@ -27,6 +27,13 @@ namespace Dialogs {
 QCoro::Task<bool> confirm(QWidget *over, QString title, QString text, QString cancel,
                           QString accept);
 
+// As confirm(), with a check box under the text (choice, checked to begin with when
+// checked): none for cancel, Escape or a click outside; otherwise whether the box was
+// checked when the person chose accept.
+QCoro::Task<std::optional<bool>> confirmWithChoice(QWidget *over, QString title, QString text,
+                                                   QString choice, bool checked, QString cancel,
+                                                   QString accept);
+
 // The field's text, as typed, when the person chose the accept button or pressed Enter
 // in the field; none for cancel, Escape or a click outside.
 QCoro::Task<std::optional<QString>> askText(QWidget *over, TextQuestion question);
