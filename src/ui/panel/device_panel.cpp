@@ -1,5 +1,6 @@
 #include "panel/device_panel.h"
 
+#include "base/channel_words.h"
 #include "panel/panel_accessibility.h"
 #include "panel/panel_lamp_layer.h"
 #include "panel/panel_led.h"
@@ -59,7 +60,7 @@ DevicePanel::DevicePanel(QWidget *parent) : QWidget(parent), _layout(DevicePanel
     // Created in reading order, which is also the keyboard's order.
     for (int i = 0; i < 8; ++i) {
         auto *button = new PanelPushButton(this);
-        button->setLabel(QString::number(i + 1) + QStringLiteral("번 채널"));
+        button->setLabel(ChannelWords::channel(i + 1));
         button->setColor(QColor(kChannelColor));
         button->setCapSize(DevicePanelLayout::channelCapSize);
         button->setClearance(DevicePanelLayout::channelClearance);
@@ -99,8 +100,7 @@ void DevicePanel::_apply(bool animate) {
         PanelPushButton *button = _channelButtons[i];
         button->setToggled((_inputs.useMask >> i) & 1, animate);
         const QString label = _inputs.channelLabels[size_t(i)];
-        button->setLabel(label.isEmpty() ? QString::number(i + 1) + QStringLiteral("번 채널")
-                                         : label);
+        button->setLabel(label.isEmpty() ? ChannelWords::channel(i + 1) : label);
         button->setLocked(_inputs.locked || ((_inputs.lockedMask >> i) & 1));
         if (_inputs.onToggle) {
             button->setOnTap([this, i] {
