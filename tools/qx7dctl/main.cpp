@@ -3,6 +3,8 @@
 #include "console.h"
 #include "ctl_command.h"
 #include "ctl_help.h"
+#include "relay/relay_settings.h"
+#include "settings/app_settings.h"
 #include "visible_text.h"
 
 #include <QCoreApplication>
@@ -136,6 +138,10 @@ QCoro::Task<int> runCommand(QStringList arguments) {
         co_return ctlUsage(QStringLiteral("too many arguments for ") + name, command->usage);
 
     context.args = positional;
+    // The relay the application's settings name, for a saved bridge reached through it.
+    AppSettings settings;
+    co_await settings.load();
+    RelaySettings::name(settings.relay().named());
     co_return co_await command->run(context);
 }
 
