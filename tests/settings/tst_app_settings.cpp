@@ -3,6 +3,7 @@
 // changes it, and written over the file as it is then, whatever the object last read.
 
 #include "registry/registry_lock.h"
+#include "relay_environment.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "temp_app_data.h"
@@ -301,38 +302,6 @@ void TestAppSettings::apiWrittenOverWhatItHeld() {
 }
 
 namespace {
-
-// The relay's variables as a row sets them ("QX7D_RELAY_PORT=abc"); the others unset.
-class RelayEnvironment {
-public:
-    explicit RelayEnvironment(const QStringList &set) {
-        for (const char *name : kNames) {
-            _old.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
-            qunsetenv(name);
-        }
-        for (const QString &assignment : set)
-            qputenv(assignment.section(u'=', 0, 0).toLatin1().constData(),
-                    assignment.section(u'=', 1).toUtf8());
-    }
-    ~RelayEnvironment() {
-        for (const Old &old : _old) {
-            if (old.set)
-                qputenv(old.name, old.value);
-            else
-                qunsetenv(old.name);
-        }
-    }
-
-private:
-    static constexpr const char *kNames[] = {"QX7D_RELAY_HOST", "QX7D_RELAY_PORT",
-                                             "QX7D_RELAY_CERT"};
-    struct Old {
-        const char *name;
-        bool set;
-        QByteArray value;
-    };
-    QList<Old> _old;
-};
 
 char sourceLetter(RelaySettings::Source source) {
     switch (source) {

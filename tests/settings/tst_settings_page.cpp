@@ -4,7 +4,9 @@
 // session's entry, and every control named.
 
 #include "base/session_start.h"
+#include "mosquitto_process.h"
 #include "qx7d_app.h"
+#include "relay_environment.h"
 #include "screenshot_file.h"
 #include "settings/app_settings.h"
 #include "settings/number_field.h"
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -167,7 +170,208 @@ private slots:
     void updateChecks();
     void energyPriceAndKeeping_data();
     void energyPriceAndKeeping();
+    void relayShowsWhatIsInForce_data();
+    void relayShowsWhatIsInForce();
+    void relaySavedAsTheEditEnds_data();
+    void relaySavedAsTheEditEnds();
+    void relayRefusedWithTheReason_data();
+    void relayRefusedWithTheReason();
 };
+
+void TestSettingsPage::relayShowsWhatIsInForce_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("environment");
+    // Each field's text, and whether it is the environment's (read-only, its note naming
+    // the variable); empty: editable.
+    QTest::addColumn<QStringList>("shown");     // host, port, certificate
+    QTest::addColumn<QStringList>("variables"); // the variable setting each, or empty
+    QTest::addColumn<QString>("note");
+    const QByteArray named = R"({"relay":{"host":"relay.venue.invalid","port":18883,)"
+                             R"("certificate":"/etc/qx7d/relay.pem"}})";
+    QTest::newRow("nothing named: no remote reach")
+        << QByteArray("{}") << QStringList() << QStringList{"", "8883", ""}
+        << QStringList{"", "", ""} << "중계 서버가 정해지지 않아 원격 연결이 되지 않습니다.";
+    QTest::newRow("a port alone names no server")
+        << QByteArray(R"({"relay":{"port":18883}})") << QStringList()
+        << QStringList{"", "18883", ""} << QStringList{"", "", ""}
+        << "중계 서버가 정해지지 않아 원격 연결이 되지 않습니다.";
+    QTest::newRow("named in the file")
+        << named << QStringList()
+        << QStringList{"relay.venue.invalid", "18883", "/etc/qx7d/relay.pem"}
+        << QStringList{"", "", ""} << "중계 서버 relay.venue.invalid(포트 18883)";
+    QTest::newRow("the host from the environment, the rest from the file")
+        << named << QStringList{"QX7D_RELAY_HOST=127.0.0.1"}
+        << QStringList{"127.0.0.1", "18883", "/etc/qx7d/relay.pem"}
+        << QStringList{"QX7D_RELAY_HOST", "", ""} << "중계 서버 127.0.0.1(포트 18883)";
+    QTest::newRow("everything from the environment")
+        << named
+        << QStringList{"QX7D_RELAY_HOST=127.0.0.1", "QX7D_RELAY_PORT=9",
+                       "QX7D_RELAY_CERT=/tmp/relay.pem"}
+        << QStringList{"127.0.0.1", "9", QDir::toNativeSeparators("/tmp/relay.pem")}
+        << QStringList{"QX7D_RELAY_HOST", "QX7D_RELAY_PORT", "QX7D_RELAY_CERT"}
+        << "중계 서버 127.0.0.1(포트 9)";
+}
+
+// "원격 연결": the file's values, the environment's over them in fields that cannot be
+// edited and say which variable sets them, and the placeholder told as no remote reach.
+void TestSettingsPage::relayShowsWhatIsInForce() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, variables);
+    QFETCH(QString, note);
+    const RelayEnvironment set(environment);
+    SettingsPage *page = _open(file);
+    QVERIFY(page);
+    const QStringList fields{"settingsRelayHost", "settingsRelayPort", "settingsRelayCertificate"};
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QLineEdit *field = edit(page, fields.at(i));
+        QVERIFY2(field, qPrintable(fields.at(i)));
+        QCOMPARE(field->text(), shown.at(i));
+        QCOMPARE(field->isReadOnly(), !variables.at(i).isEmpty());
+        auto *under = page->findChild<QLabel *>(fields.at(i) + QStringLiteral("Note"));
+        QVERIFY(under);
+        QCOMPARE(under->isVisible(), !variables.at(i).isEmpty());
+        if (!variables.at(i).isEmpty()) {
+            QVERIFY2(under->text().contains(variables.at(i)), qPrintable(under->text()));
+            QCOMPARE(field->accessibleDescription(), under->text());
+        }
+    }
+    const bool certificateSet = !variables.at(2).isEmpty();
+    QCOMPARE(page->findChild<QPushButton *>("settingsRelayChoose")->isEnabled(), !certificateSet);
+    auto *groupNote = page->findChild<QLabel *>("settingsRelayNote");
+    QVERIFY2(groupNote->text().contains(note), qPrintable(groupNote->text()));
+    // Typed into a field the environment sets: nothing changes, nothing is written.
+    if (!variables.at(0).isEmpty()) {
+        QSignalSpy written(page, &SettingsPage::saved);
+        type(edit(page, "settingsRelayHost"), QStringLiteral("other.invalid"));
+        QCOMPARE(edit(page, "settingsRelayHost")->text(), shown.at(0));
+        QCOMPARE(written.size(), 0);
+        QCOMPARE(bytesOf(SettingsFile::location()), file);
+    }
+}
+
+void TestSettingsPage::relaySavedAsTheEditEnds_data() {
+    QTest::addColumn<QString>("field"); // a field typed into, or a button pressed
+    QTest::addColumn<QString>("typed"); // CERT: a certificate's path
+    QTest::addColumn<QJsonObject>("relay");
+    const QJsonObject before{
+        {"host", "old.invalid"}, {"certificate", "/etc/old.pem"}, {"later", 1}};
+    auto with = [before](const char *key, const QJsonValue &value) {
+        QJsonObject o = before;
+        if (value.isUndefined())
+            o.remove(QLatin1String(key));
+        else
+            o.insert(QLatin1String(key), value);
+        return o;
+    };
+    QTest::newRow("host") << "settingsRelayHost"
+                          << " relay.venue.invalid " << with("host", "relay.venue.invalid");
+    QTest::newRow("an address for a host") << "settingsRelayHost"
+                                           << "203.0.113.7" << with("host", "203.0.113.7");
+    QTest::newRow("host cleared") << "settingsRelayHost"
+                                  << "" << with("host", QJsonValue::Undefined);
+    QTest::newRow("port") << "settingsRelayPort"
+                          << "18883" << with("port", 18883);
+    QTest::newRow("certificate typed") << "settingsRelayCertificate"
+                                       << "CERT" << with("certificate", "CERT");
+    QTest::newRow("certificate chosen") << "settingsRelayChoose"
+                                        << "CERT" << with("certificate", "CERT");
+    QTest::newRow("certificate cleared") << "settingsRelayClear"
+                                         << "" << with("certificate", QJsonValue::Undefined);
+}
+
+// Typed and left with Tab, or a button pressed with Space: written to the member "relay"
+// at once, its other members and the file's other members kept, and the settings object
+// holds it for the relay.
+void TestSettingsPage::relaySavedAsTheEditEnds() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QJsonObject, relay);
+    const RelayEnvironment none;
+    QTemporaryDir certificates;
+    const QString certificate = QDir::toNativeSeparators(certificates.filePath("relay.pem"));
+    QVERIFY(MosquittoProcess::makeCertificate(certificate, certificates.filePath("relay.key")));
+    typed.replace(QStringLiteral("CERT"), certificate);
+    if (relay.value("certificate") == QJsonValue("CERT"))
+        relay.insert("certificate", certificate);
+    QByteArray file = kOthers;
+    file.chop(1);
+    file += R"(,"relay":{"host":"old.invalid","certificate":"/etc/old.pem","later":1}})";
+    SettingsPage *page = _open(file);
+    QVERIFY(page);
+    QStringList asked;
+    page->setCertificateChooser([&](QWidget *, const QString &current) {
+        asked.append(current);
+        return certificate;
+    });
+    QSignalSpy written(page, &SettingsPage::saved);
+    if (auto *button = page->findChild<QPushButton *>(field)) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    } else {
+        type(edit(page, field), typed);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    const QJsonObject now = fileObject();
+    QCOMPARE(now.value("relay").toObject(), relay);
+    const QJsonObject others = QJsonDocument::fromJson(kOthers).object();
+    for (const QString &key : others.keys())
+        QCOMPARE(now.value(key), others.value(key));
+    QCOMPARE(_settings->relay(), RelayServerSettings::fromJson(relay));
+    QCOMPARE(asked, field == "settingsRelayChoose" ? QStringList{"/etc/old.pem"} : QStringList());
+    QCOMPARE(edit(page, "settingsRelayCertificate")->text(), relay.value("certificate").toString());
+    QCOMPARE(page->findChild<QPushButton *>("settingsRelayClear")->isEnabled(),
+             relay.contains("certificate"));
+}
+
+void TestSettingsPage::relayRefusedWithTheReason_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // FILE: a file that holds no certificate
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a web address for a host")
+        << "settingsRelayHost"
+        << "mqtts://relay.venue.invalid:8883"
+        << "호스트 이름이나 IP 주소만 적으세요. 예: relay.example.com";
+    QTest::newRow("a host with a space")
+        << "settingsRelayHost"
+        << "relay venue"
+        << "호스트 이름이나 IP 주소만 적으세요. 예: relay.example.com";
+    QTest::newRow("port out of range") << "settingsRelayPort"
+                                       << "70000"
+                                       << "1에서 65535 사이로 적으세요.";
+    QTest::newRow("port left empty") << "settingsRelayPort"
+                                     << ""
+                                     << "값을 적으세요.";
+    QTest::newRow("no certificate in the file")
+        << "settingsRelayCertificate"
+        << "FILE"
+        << "이 파일에서 PEM 인증서를 읽지 못했습니다. 파일을 확인하세요.";
+    QTest::newRow("no such file") << "settingsRelayCertificate"
+                                  << "/nonexistent/relay.pem"
+                                  << "이 파일에서 PEM 인증서를 읽지 못했습니다. 파일을 확인하세요.";
+}
+
+// Refused: the reason under the field and in its description, the file untouched.
+void TestSettingsPage::relayRefusedWithTheReason() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    const RelayEnvironment none;
+    typed.replace(QStringLiteral("FILE"), SettingsFile::location());
+    SettingsPage *page = _open(kOthers);
+    QVERIFY(page);
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, field), typed);
+    QLabel *under = page->findChild<QLabel *>(field + QStringLiteral("Note"));
+    const QString problem = field == "settingsRelayPort" ? numberField(page, field)->problem()
+                                                         : (under ? under->text() : QString());
+    QCOMPARE(problem, reason);
+    QCOMPARE(edit(page, field)->accessibleDescription(), reason);
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(bytesOf(SettingsFile::location()), kOthers);
+    QCOMPARE(_settings->relay(), RelayServerSettings());
+}
 
 void TestSettingsPage::energyPriceAndKeeping_data() {
     QTest::addColumn<QString>("field");
@@ -432,7 +636,7 @@ void TestSettingsPage::everyControlNamed() {
     first->setFocus();
     QSet<QWidget *> reached;
     QWidget *at = first;
-    for (int i = 0; i < 40 && !reached.contains(at); ++i) {
+    for (int i = 0; i < 60 && !reached.contains(at); ++i) {
         reached.insert(at);
         QVERIFY2(hangul.match(at->accessibleName().isEmpty() ? QString() : at->accessibleName())
                          .hasMatch() ||
@@ -446,7 +650,8 @@ void TestSettingsPage::everyControlNamed() {
     for (const char *name :
          {"settingsStartWithSession", "settingsVoltsBelowEdit", "settingsVoltsAboveEdit",
           "settingsAmpsAboveEdit", "settingsWattsAboveEdit", "settingsHoldEdit",
-          "settingsUnansweredEdit", "settingsUnsteadyEdit"})
+          "settingsUnansweredEdit", "settingsUnsteadyEdit", "settingsRelayHostEdit",
+          "settingsRelayPortEdit", "settingsRelayCertificateEdit", "settingsRelayChoose"})
         QVERIFY2(reached.contains(page->findChild<QWidget *>(name)), name);
 }
 

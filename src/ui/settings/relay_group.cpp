@@ -98,8 +98,10 @@ RelayGroup::RelayGroup(QWidget *parent) : QWidget(parent), _choose(askCertificat
     buttons->setContentsMargins(0, 0, 0, 0);
     _chooseButton = Buttons::outlined(QStringLiteral("인증서 파일 선택…"), std::nullopt, this);
     _chooseButton->setObjectName(QStringLiteral("settingsRelayChoose"));
+    _chooseButton->setAccessibleName(QStringLiteral("중계 서버 인증서 파일 선택"));
     _clearButton = Buttons::text(QStringLiteral("인증서 지우기"), this);
     _clearButton->setObjectName(QStringLiteral("settingsRelayClear"));
+    _clearButton->setAccessibleName(QStringLiteral("중계 서버 인증서 지우기"));
     buttons->addWidget(_chooseButton);
     buttons->addWidget(_clearButton);
     buttons->addStretch(1);
