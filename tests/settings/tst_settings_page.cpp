@@ -4,6 +4,9 @@
 // session's entry, and every control named.
 
 #include "base/session_start.h"
+#include "home/home_device_card.h"
+#include "home/home_page.h"
+#include "home_page_probe.h"
 #include "mosquitto_process.h"
 #include "qx7d_app.h"
 #include "relay_environment.h"
@@ -13,6 +16,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_page.h"
 #include "shell/snackbar.h"
+#include "sim_process.h"
 #include "stack_window.h"
 #include "temp_app_data.h"
 #include "tray/system_tray.h"
@@ -176,7 +180,56 @@ private slots:
     void relaySavedAsTheEditEnds();
     void relayRefusedWithTheReason_data();
     void relayRefusedWithTheReason();
+    void relayChangedHereReachesTheBridge();
 };
+
+// The application running, its relay named in settings.json at a port nothing listens
+// on: a bridge only the relay reaches is not reached. The port of a real broker typed
+// here, the next poll reaches the bridge through it, without a restart.
+void TestSettingsPage::relayChangedHereReachesTheBridge() {
+    const RelayEnvironment none;
+    MosquittoProcess broker;
+    QVERIFY(broker.start());
+    SimProcess bridge;
+    QVERIFY(bridge.start({"--no-http", "--relay", QStringLiteral("127.0.0.1:%1").arg(broker.port()),
+                          "--relay-cert", broker.certificatePath(), "--name", "box", "--key",
+                          "0a1b2c3d4e5f", "--power", "on", "--power-delay", "0"}));
+    QFile store(_appData->storePath());
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write(QStringLiteral(R"([{"ip":"%1","name":"box","version":"2.1.0",)"
+                               R"("key":"0a1b2c3d4e5f"}])")
+                    .arg(bridge.address())
+                    .toUtf8());
+    store.close();
+    const QJsonObject relay{{"host", "127.0.0.1"},
+                            {"port", MosquittoProcess::freePort()},
+                            {"certificate", broker.certificatePath()}};
+    QFile settings(SettingsFile::location());
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QJsonDocument(QJsonObject{{"relay", relay}}).toJson());
+    settings.close();
+
+    Qx7dApp app;
+    HomePage *home = app.home();
+    QTRY_VERIFY_WITH_TIMEOUT(home->state().loaded && app.settings()->isLoaded(), 20000);
+    QCoro::waitFor(home->poll());
+    QCOMPARE(HomePageProbe(home).cards().size(), 1);
+    HomeDeviceCard *card = HomePageProbe(home).cards().first();
+    QCOMPARE(card->statusText(), QStringLiteral("연결 안 됨"));
+
+    auto *page = new SettingsPage(app.settings(), app.tray(), _session());
+    QSignalSpy loaded(page, &SettingsPage::loaded);
+    _window->stack->push(page);
+    QVERIFY(page->isLoaded() || loaded.wait(20000));
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, "settingsRelayPort"), QString::number(broker.port()));
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QCOMPARE(fileObject().value("relay").toObject().value("port"), QJsonValue(broker.port()));
+
+    QCoro::waitFor(home->poll());
+    QCOMPARE(card->statusText(), QStringLiteral("전원 켜짐"));
+    QCOMPARE(card->placeText(), QStringLiteral("원격 연결"));
+}
 
 void TestSettingsPage::relayShowsWhatIsInForce_data() {
     QTest::addColumn<QByteArray>("file");
