@@ -757,7 +757,7 @@ private slots:
         QString expected;
         for (const QString &line : std::as_const(lines))
             expected += u'\n' + indent + line;
-        expected.replace(QStringLiteral("DATA"), QDir::toNativeSeparators(data.storeDir()));
+        expected.replace(QStringLiteral("DATA/"), QDir::toNativeSeparators(data.storeDir() + u'/'));
         QVERIFY2((entry + u'\n').contains(expected + u'\n'), qPrintable(entry));
     }
 

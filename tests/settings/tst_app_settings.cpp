@@ -336,8 +336,8 @@ void TestAppSettings::relayInForce_data() {
         << named << QStringList() << "relay.venue.invalid" << 18883 << "DATA/relay.pem"
         << QByteArray("sss");
     QTest::newRow("an absolute path as it is")
-        << QByteArray(R"({"relay":{"certificate":"/etc/qx7d/relay.pem"}})") << QStringList()
-        << placeholder << 8883 << "/etc/qx7d/relay.pem" << QByteArray("bbs");
+        << QByteArray(R"({"relay":{"certificate":"ROOT/qx7d/relay.pem"}})") << QStringList()
+        << placeholder << 8883 << "ROOT/qx7d/relay.pem" << QByteArray("bbs");
     QTest::newRow("port 0") << QByteArray(R"({"relay":{"host":"r.invalid","port":0}})")
                             << QStringList() << "r.invalid" << 8883 << QString()
                             << QByteArray("sbb");
@@ -389,14 +389,16 @@ void TestAppSettings::relayInForce() {
     TempAppData appData;
     const RelayEnvironment set(environment);
     if (!file.isNull())
-        QVERIFY(replace(SettingsFile::location(), file));
+        QVERIFY(
+            replace(SettingsFile::location(), file.replace("ROOT/", QDir::rootPath().toUtf8())));
     AppSettings settings;
     QCoro::waitFor(settings.load());
     const RelaySettings relay = RelaySettings::over(settings.relay().named());
     QCOMPARE(relay.host, host);
     QCOMPARE(int(relay.port), port);
     QCOMPARE(QDir::fromNativeSeparators(relay.certificatePath),
-             certificate.replace(QStringLiteral("DATA"), QDir(appData.storeDir()).absolutePath()));
+             certificate.replace(QStringLiteral("DATA"), QDir(appData.storeDir()).absolutePath())
+                 .replace(QStringLiteral("ROOT/"), QDir::rootPath()));
     QByteArray sources;
     sources.append(sourceLetter(relay.hostSource))
         .append(sourceLetter(relay.portSource))

@@ -62,6 +62,8 @@ class TestSettingsPage : public QObject {
     std::unique_ptr<StackWindow> _window;
     std::unique_ptr<SystemTray> _tray;
     std::unique_ptr<AppSettings> _settings;
+    // A certificate for the relay's field, made once.
+    QTemporaryDir _certificates;
 
     SessionStart _session() const {
         return SessionStart(_config->filePath(QStringLiteral("bin/qx7d")));
@@ -342,9 +344,10 @@ void TestSettingsPage::relaySavedAsTheEditEnds() {
     QFETCH(QString, typed);
     QFETCH(QJsonObject, relay);
     const RelayEnvironment none;
-    QTemporaryDir certificates;
-    const QString certificate = QDir::toNativeSeparators(certificates.filePath("relay.pem"));
-    QVERIFY(MosquittoProcess::makeCertificate(certificate, certificates.filePath("relay.key")));
+    const QString certificate = QDir::toNativeSeparators(_certificates.filePath("relay.pem"));
+    if (!QFile::exists(certificate))
+        QVERIFY(
+            MosquittoProcess::makeCertificate(certificate, _certificates.filePath("relay.key")));
     typed.replace(QStringLiteral("CERT"), certificate);
     if (relay.value("certificate") == QJsonValue("CERT"))
         relay.insert("certificate", certificate);
@@ -372,7 +375,10 @@ void TestSettingsPage::relaySavedAsTheEditEnds() {
     for (const QString &key : others.keys())
         QCOMPARE(now.value(key), others.value(key));
     QCOMPARE(_settings->relay(), RelayServerSettings::fromJson(relay));
-    QCOMPARE(asked, field == "settingsRelayChoose" ? QStringList{"/etc/old.pem"} : QStringList());
+    // The dialog starts from the certificate named before.
+    QCOMPARE(asked.size(), field == "settingsRelayChoose" ? 1 : 0);
+    if (!asked.isEmpty())
+        QVERIFY2(asked.first().endsWith("/etc/old.pem"), qPrintable(asked.first()));
     QCOMPARE(edit(page, "settingsRelayCertificate")->text(), relay.value("certificate").toString());
     QCOMPARE(page->findChild<QPushButton *>("settingsRelayClear")->isEnabled(),
              relay.contains("certificate"));
