@@ -139,7 +139,10 @@ QStringList relayInForce(const char *variable, RelaySettings::Source source, con
 
 QStringList certificateInForce(const RelaySettings &relay, const QString &named) {
     using Source = RelaySettings::Source;
-    const QString path = shown(QDir::toNativeSeparators(relay.certificatePath));
+    // The variable's path as it was set; the file's, made whole, as the system writes it.
+    const QString path = shown(relay.certificateSource == Source::Environment
+                                   ? relay.certificatePath
+                                   : QDir::toNativeSeparators(relay.certificatePath));
     switch (relay.certificateSource) {
     case Source::BuiltIn:
         break;
