@@ -220,8 +220,11 @@ void Qx7dApp::show() {
 
 QCoro::Task<void> Qx7dApp::start(bool inTray) {
     // A crash since the last start is told once, on the home screen.
-    _home->addBanner(
-        new CrashNote(CrashReport::folder(QFileInfo(DeviceStore::storeFile()).absolutePath())));
+    // Made only when there is one to tell: a hidden note would still take its style and
+    // buttons before the first frame.
+    const QString crashes = CrashReport::folder(QFileInfo(DeviceStore::storeFile()).absolutePath());
+    if (!CrashReport::untold(crashes).isEmpty())
+        _home->addBanner(new CrashNote(crashes));
     if (!inTray)
         show();
     const QPointer<Qx7dApp> self(this);
