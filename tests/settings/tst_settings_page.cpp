@@ -296,6 +296,11 @@ void TestSettingsPage::relayShowsWhatIsInForce() {
     QCOMPARE(page->findChild<QPushButton *>("settingsRelayChoose")->isEnabled(), !certificateSet);
     auto *groupNote = page->findChild<QLabel *>("settingsRelayNote");
     QVERIFY2(groupNote->text().contains(note), qPrintable(groupNote->text()));
+    static const QRegularExpression notInAName(QStringLiteral("[^a-z0-9]+"));
+    QVERIFY(saveScreenshot(page->findChild<QWidget *>("settingsRelay"),
+                           QStringLiteral("settings-relay-%1.png")
+                               .arg(QString::fromLatin1(QTest::currentDataTag())
+                                        .replace(notInAName, QStringLiteral("-")))));
     // Typed into a field the environment sets: nothing changes, nothing is written.
     if (!variables.at(0).isEmpty()) {
         QSignalSpy written(page, &SettingsPage::saved);
