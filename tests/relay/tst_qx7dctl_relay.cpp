@@ -137,8 +137,8 @@ private slots:
         settings.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : {"QX7D_RELAY_HOST", "QX7D_RELAY_PORT", "QX7D_RELAY_CERT"})
-            env.remove(name);
+        for (const char *name : {"QX7D_RELAY_HOST", "QX7D_RELAY_PORT", "QX7D_RELAY_CERT"})
+            env.remove(QLatin1String(name));
         env.insert(QStringLiteral("APPDATA"), appData.path());
         const CtlRun run = runCtl({"status", "Lab", "--json"}, env);
         QCOMPARE(run.code, code);
