@@ -1,9 +1,16 @@
 // CPU and wall time of one home batch over simulated bridges (qx7d-sim on loopback),
 // next to the same status requests made on bare links without the home screen. The
-// batch includes its one redraw and the paint of the visible cards.
+// batch includes its one redraw and the paint of the visible cards. With thousands of
+// bridges the batch runs through the request window as the application's does; the
+// open-file limit is raised first, as the application raises it, and the simulator
+// runs under the raised limit too.
 //
 //   bench_ui_batch [bridges] [rounds]      default 200 bridges, 10 rounds
+//   bench_ui_batch 5000 3
+//   bench_ui_batch 10000 3
 
+#include "base/open_file_limit.h"
+#include "base/request_window.h"
 #include "bench_store.h"
 #include "first_paint.h"
 #include "home/home_page.h"
@@ -66,6 +73,7 @@ template <typename Run> Figures measure(int rounds, Run run) {
 } // namespace
 
 int main(int argc, char **argv) {
+    OpenFileLimit::raise();
     BenchStore::setSafeEnvironment();
     QApplication app(argc, argv);
     Qx7dApp::setUp(app);
@@ -88,15 +96,20 @@ int main(int argc, char **argv) {
     Qx7dApp qx7d;
     HomePage *home = qx7d.home();
     HomePageProbe(home).batches(); // counted from here: the first batch starts after the paint
+    QElapsedTimer first;
+    first.start();
+    const double firstCpu0 = cpuMs();
     qx7d.show();
     // The first batch, started by the load, also asks every bridge for its key once.
     if (!QTest::qWaitForWindowExposed(qx7d.window()) ||
         !QTest::qWaitFor(
             [home] { return HomePageProbe(home).batches() > 0 && !home->state().polling; },
-            60000)) {
+            300000)) {
         std::fprintf(stderr, "the home screen did not finish its first batch\n");
         return 1;
     }
+    const double firstWall = first.nsecsElapsed() / 1e6;
+    const double firstCpu = cpuMs() - firstCpu0;
     QCoro::waitFor(home->poll());
 
     const Figures batch = measure(rounds, [home] { QCoro::waitFor(home->poll()); });
@@ -105,7 +118,10 @@ int main(int argc, char **argv) {
 
     std::printf("%d simulated bridges, %lld answered; median of %d batches\n", count,
                 qlonglong(answered), rounds);
+    std::printf("open-file limit %lld, request window %d\n", OpenFileLimit::current(),
+                RequestWindow::shared().limit());
     std::printf("%-22s %10s %10s\n", "", "wall ms", "cpu ms");
+    std::printf("%-22s %10.1f %10.1f\n", "first batch (+ keys)", firstWall, firstCpu);
     std::printf("%-22s %10.1f %10.1f\n", "home batch", batch.medianOf(batch.wall),
                 batch.medianOf(batch.cpu));
     std::printf("%-22s %10.1f %10.1f\n", "bare status requests", bare.medianOf(bare.wall),

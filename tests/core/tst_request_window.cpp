@@ -3,8 +3,8 @@
 // queue or giving back the place it was given, and the share of lasting places. Then the
 // local exchange through the process's window against the bridge simulator.
 
+#include "base/request_window.h"
 #include "link/local_exchange.h"
-#include "link/request_window.h"
 #include "sim_process.h"
 
 #include <QCoroTask>

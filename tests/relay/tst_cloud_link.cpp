@@ -1,8 +1,8 @@
 // The relay link against a real mosquitto over TLS, with a test bridge on the other
 // side of the broker.
 
+#include "base/request_window.h"
 #include "cloud_link_probe.h"
-#include "link/request_window.h"
 #include "mosquitto_process.h"
 #include "relay/cloud_link.h"
 #include "relay_test_bridge.h"

@@ -1,7 +1,7 @@
 #include "link/local_exchange.h"
 
+#include "base/request_window.h"
 #include "link/http_exchange.h"
-#include "link/request_window.h"
 
 #include <QCoroSignal>
 #include <QUrl>

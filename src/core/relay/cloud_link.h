@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/pending_result.h"
-#include "link/request_window.h"
+#include "base/request_window.h"
 #include "relay/cloud_answer.h"
 #include "relay/mqtt_receive_buffer.h"
 

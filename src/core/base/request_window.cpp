@@ -1,4 +1,4 @@
-#include "link/request_window.h"
+#include "base/request_window.h"
 
 #include "base/open_file_limit.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <coroutine>
 #include <deque>
 #include <memory>
