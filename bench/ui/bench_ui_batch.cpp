@@ -88,7 +88,12 @@ int main(int argc, char **argv) {
     }
     QTemporaryDir appData;
     qputenv("APPDATA", appData.path().toUtf8());
-    if (!BenchStore::write(appData.path(), sim.addresses(), QStringLiteral("qx7d-b"))) {
+    // Named bridges are asked for their key in the first batch, and each key is saved
+    // with the whole registry: minutes at 5,000 bridges. Past 1,000 the bridges have
+    // nicknames only, and the first batch asks for statuses alone.
+    const bool named = count <= 1000;
+    if (!BenchStore::write(appData.path(), sim.addresses(),
+                           named ? QStringLiteral("qx7d-b") : QString())) {
         std::fprintf(stderr, "cannot write the registry\n");
         return 1;
     }
@@ -121,7 +126,8 @@ int main(int argc, char **argv) {
     std::printf("open-file limit %lld, request window %d\n", OpenFileLimit::current(),
                 RequestWindow::shared().limit());
     std::printf("%-22s %10s %10s\n", "", "wall ms", "cpu ms");
-    std::printf("%-22s %10.1f %10.1f\n", "first batch (+ keys)", firstWall, firstCpu);
+    std::printf("%-22s %10.1f %10.1f\n", named ? "first batch (+ keys)" : "first batch", firstWall,
+                firstCpu);
     std::printf("%-22s %10.1f %10.1f\n", "home batch", batch.medianOf(batch.wall),
                 batch.medianOf(batch.cpu));
     std::printf("%-22s %10.1f %10.1f\n", "bare status requests", bare.medianOf(bare.wall),
