@@ -8,6 +8,8 @@
 //   bench_ui_batch [bridges] [rounds]      default 200 bridges, 10 rounds
 //   bench_ui_batch 5000 3
 //   bench_ui_batch 10000 3
+//   bench_ui_batch 10000 3 1024            the batch under an open-file limit of 1,024,
+//                                          hard and soft (the simulator's is not)
 
 #include "base/open_file_limit.h"
 #include "base/request_window.h"
@@ -25,6 +27,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -79,12 +82,21 @@ int main(int argc, char **argv) {
     Qx7dApp::setUp(app);
     const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
+    const long long openFiles = argc > 3 ? std::max(64, atoi(argv[3])) : 0;
 
     SimProcess sim;
     if (!sim.start({QStringLiteral("--count"), QString::number(count), QStringLiteral("--power"),
                     QStringLiteral("on")})) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
+    }
+    // Lowered once the simulator runs with its own, before the first request.
+    if (openFiles > 0) {
+        const rlimit limit{rlim_t(openFiles), rlim_t(openFiles)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            std::fprintf(stderr, "cannot set the open-file limit\n");
+            return 1;
+        }
     }
     QTemporaryDir appData;
     qputenv("APPDATA", appData.path().toUtf8());

@@ -97,8 +97,13 @@ private slots:
             QStringList{"--count", QString::number(liveBridges), "--head-delay", "1000"} +
             log.arguments()));
 
-        SimProcess quiet;
-        QVERIFY(quiet.start({"--count", QString::number(quietBridges), "--stall-accept"}));
+        // Two simulators of quiet bridges, so that neither needs more descriptors than a
+        // limit of 1,024 gives it: a listener and a held connection per bridge.
+        SimProcess quietA;
+        SimProcess quietB;
+        QVERIFY(quietA.start({"--count", QString::number(quietBridges / 2), "--stall-accept"}));
+        QVERIFY(quietB.start({"--count", QString::number(quietBridges / 2), "--stall-accept"}));
+        const QStringList quiet = quietA.addresses() + quietB.addresses();
 
         MosquittoProcess relay;
         SimProcess far;
@@ -134,11 +139,11 @@ private slots:
                 const auto [name, key] = identity(i);
                 devices.append(bridge(deadAddress(deadSaved++), name, key));
                 const auto [quietName, quietKey] = identity(relayed + i);
-                devices.append(bridge(quiet.address(quietSaved++), quietName, quietKey));
+                devices.append(bridge(quiet[quietSaved++], quietName, quietKey));
             }
         }
         while (quietSaved < quietBridges)
-            devices.append(bridge(quiet.address(quietSaved++)));
+            devices.append(bridge(quiet[quietSaved++]));
         while (devices.size() < savedBridges)
             devices.append(bridge(deadAddress(deadSaved++)));
 
