@@ -131,7 +131,11 @@ int main(int argc, char **argv) {
 
     const Figures batch = measure(rounds, [home] { QCoro::waitFor(home->poll()); });
     const qsizetype answered = qsizetype(home->state().answered.size());
+    // The screen's own timer goes on: a bare round longer than its period runs beside a
+    // batch of the screen's, which is told below.
+    const int batchesBefore = HomePageProbe(home).batches();
     const Figures bare = measure(rounds, [&sim] { QCoro::waitFor(bareBatch(sim.addresses())); });
+    const int batchesBeside = HomePageProbe(home).batches() - batchesBefore;
 
     std::printf("%d simulated bridges, %lld answered; median of %d batches\n", count,
                 qlonglong(answered), rounds);
@@ -144,6 +148,8 @@ int main(int argc, char **argv) {
                 batch.medianOf(batch.cpu));
     std::printf("%-22s %10.1f %10.1f\n", "bare status requests", bare.medianOf(bare.wall),
                 bare.medianOf(bare.cpu));
+    if (batchesBeside > 0)
+        std::printf("(%d batches of the screen ran beside the bare requests)\n", batchesBeside);
     std::printf("%-22s %10.2f %10.2f\n", "home / bare",
                 batch.medianOf(batch.wall) / bare.medianOf(bare.wall),
                 batch.medianOf(batch.cpu) / bare.medianOf(bare.cpu));
