@@ -121,7 +121,7 @@ int main(int argc, char **argv) {
     if (!QTest::qWaitForWindowExposed(qx7d.window()) ||
         !QTest::qWaitFor(
             [home] { return HomePageProbe(home).batches() > 0 && !home->state().polling; },
-            300000)) {
+            60000)) {
         std::fprintf(stderr, "the home screen did not finish its first batch\n");
         return 1;
     }
