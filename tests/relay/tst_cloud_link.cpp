@@ -1,6 +1,7 @@
 // The relay link against a real mosquitto over TLS, with a test bridge on the other
 // side of the broker.
 
+#include "base/request_window.h"
 #include "cloud_link_probe.h"
 #include "mosquitto_process.h"
 #include "relay/cloud_relay.h"
@@ -257,6 +258,46 @@ private slots:
         QCOMPARE(CloudLinkProbe::seq(linkOne), 2);
         QCOMPARE(CloudLinkProbe::seq(linkTwo), 1);
         QCOMPARE(bridgeTwo.received, QStringList{CloudLinkProbe::idPrefix(linkTwo) + "0|x"});
+    }
+
+    // Open relay links hold lasting places in the request window, at most half of it:
+    // past that a link opens no connection and its request has no answer, until a
+    // place is given back. The requests on the local network keep the other half.
+    void relayLinksTakeHalfTheWindow() {
+        RequestWindow &window = RequestWindow::shared();
+        const int limit = window.limit();
+        window.setLimit(4);
+        const QString one = nextIdentity();
+        const QString two = nextIdentity();
+        const QString three = nextIdentity();
+        RelayTestBridge bridgeOne(echo);
+        RelayTestBridge bridgeTwo(echo);
+        RelayTestBridge bridgeThree(echo);
+        QVERIFY(bridgeOne.open(_broker.port(), one));
+        QVERIFY(bridgeTwo.open(_broker.port(), two));
+        QVERIFY(bridgeThree.open(_broker.port(), three));
+
+        const CloudAnswer first = wait(CloudLink::of(one)->ask("x"));
+        const CloudAnswer second = wait(CloudLink::of(two)->ask("y"));
+        const CloudAnswer refused = wait(CloudLink::of(three)->ask("z"));
+        const bool threeOpened = CloudLinkProbe::hasSocket(CloudLink::of(three));
+        const int lastingWhenFull = window.lastingInUse();
+        CloudLinkProbe::drop(CloudLink::of(one));
+        const CloudAnswer third = wait(CloudLink::of(three)->ask("z"));
+        const int lastingAfter = window.lastingInUse();
+        CloudLinkProbe::reset();
+        const int inUseAtTheEnd = window.inUse();
+        window.setLimit(limit);
+
+        QCOMPARE(first, (CloudAnswer{true, "SWx"}));
+        QCOMPARE(second, (CloudAnswer{true, "SWy"}));
+        QCOMPARE(lastingWhenFull, 2);
+        QCOMPARE(refused, CloudAnswer{});
+        QVERIFY(!threeOpened);
+        QCOMPARE(third, (CloudAnswer{true, "SWz"}));
+        QCOMPARE(lastingAfter, 2);
+        QCOMPARE(appClientIds(_broker, three).size(), 1);
+        QCOMPARE(inUseAtTheEnd, 0);
     }
 
     void emptyAnswerIsOkWithoutText() {
