@@ -277,15 +277,15 @@ private slots:
         QVERIFY(bridgeTwo.open(_broker.port(), two));
         QVERIFY(bridgeThree.open(_broker.port(), three));
 
-        const CloudAnswer first = wait(CloudLink::of(one)->ask("x"));
-        const CloudAnswer second = wait(CloudLink::of(two)->ask("y"));
-        const CloudAnswer refused = wait(CloudLink::of(three)->ask("z"));
-        const bool threeOpened = CloudLinkProbe::hasSocket(CloudLink::of(three));
+        const CloudAnswer first = wait(_relay->link(one)->ask("x"));
+        const CloudAnswer second = wait(_relay->link(two)->ask("y"));
+        const CloudAnswer refused = wait(_relay->link(three)->ask("z"));
+        const bool threeOpened = CloudLinkProbe::hasSocket(_relay->link(three));
         const int lastingWhenFull = window.lastingInUse();
-        CloudLinkProbe::drop(CloudLink::of(one));
-        const CloudAnswer third = wait(CloudLink::of(three)->ask("z"));
+        CloudLinkProbe::drop(_relay->link(one));
+        const CloudAnswer third = wait(_relay->link(three)->ask("z"));
         const int lastingAfter = window.lastingInUse();
-        CloudLinkProbe::reset();
+        _relay.reset();
         const int inUseAtTheEnd = window.inUse();
         window.setLimit(limit);
 
