@@ -4,8 +4,10 @@
 // CPU time of the application's process as a share of one core over the stretch, the
 // paint events and painted area per second by widget (the application's paint meter,
 // QX7D_PAINT_METER) and the requests the bridges received per second, in all and by the
-// bridge asked least and the one asked most. "polls alone" is
-// the floor: the same requests from a program with no window. A case kept in the tray
+// bridge asked least and the one asked most. "polls alone" is the floor: the same requests
+// from a program with no window, and each window case's CPU is also shown as a multiple of
+// its floor's from the same run ("x alone": the screen's polls with as many bridges; the
+// floor runs along even when --only leaves it out). A case kept in the tray
 // runs with a tray on its session bus (the project's tray host) and the setting that
 // keeps the application running there, and its steps end with the window closed.
 //
@@ -82,19 +84,28 @@ struct Case {
     std::vector<Step> steps;
     // No window: the requests of this screen alone.
     std::optional<PollsAlone::Screen> pollsAlone;
+    // The screen whose requests a window case sends: its floor is their polls alone.
+    PollsAlone::Screen screen = PollsAlone::Screen::Home;
     // Also measured with the accessibility bus (window cases only).
     bool withBus = true;
     // A tray on the session and the application set to stay in it.
     bool tray = false;
 };
 
-// A case in the application's window.
+QString openDevice(CaseRun &run);
+
+// A case in the application's window; with the device screen open when a step opens it.
 Case shown(QString name, int bridges, std::vector<Step> steps = {}, bool withBus = true) {
     Case c;
     c.name = std::move(name);
     c.bridges = bridges;
     c.steps = std::move(steps);
     c.withBus = withBus;
+    const bool device = std::any_of(c.steps.begin(), c.steps.end(), [](const Step &step) {
+        const auto *function = step.target<QString (*)(CaseRun &)>();
+        return function && *function == &openDevice;
+    });
+    c.screen = device ? PollsAlone::Screen::Device : PollsAlone::Screen::Home;
     return c;
 }
 
@@ -111,7 +122,18 @@ Case alone(QString name, int bridges, PollsAlone::Screen screen) {
     c.name = std::move(name);
     c.bridges = bridges;
     c.pollsAlone = screen;
+    c.screen = screen;
     return c;
+}
+
+// The floor of a window case among all: the same screen's polls alone, as many bridges.
+const Case *floorOf(const Case &c, const std::vector<Case> &all) {
+    if (c.pollsAlone)
+        return nullptr;
+    const auto it = std::find_if(all.begin(), all.end(), [&c](const Case &other) {
+        return other.pollsAlone == c.screen && other.bridges == c.bridges;
+    });
+    return it == all.end() ? nullptr : &*it;
 }
 
 // How many requests with this command the bridge at address received since ms.
@@ -547,12 +569,20 @@ int main(int argc, char **argv) {
             return name;
         }
     };
+    const auto chosen = [&options](const Case &c) {
+        return options.only.isEmpty() ||
+               std::any_of(options.only.begin(), options.only.end(), [&c](const QString &text) {
+                   return text.startsWith(u'=') ? c.name == text.mid(1) : c.name.contains(text);
+               });
+    };
     std::vector<Variant> variants;
     for (const Case &c : all) {
-        if (!options.only.isEmpty() &&
-            std::none_of(options.only.begin(), options.only.end(), [&c](const QString &text) {
-                return text.startsWith(u'=') ? c.name == text.mid(1) : c.name.contains(text);
-            }))
+        // A floor runs with the window cases measured against it.
+        const bool floorOfChosen =
+            c.pollsAlone && std::any_of(all.begin(), all.end(), [&](const Case &other) {
+                return chosen(other) && floorOf(other, all) == &c;
+            });
+        if (!chosen(c) && !floorOfChosen)
             continue;
         if (c.pollsAlone) {
             variants.push_back({&c, false, &options.apps.front(), {}});
@@ -602,8 +632,20 @@ int main(int argc, char **argv) {
                 "rounds;\npaints and painted area (kilopixels) per second, requests to the "
                 "bridges per second, in all and to the bridge asked least and most (medians)\n",
                 options.seconds, options.rounds);
-    std::printf("%-58s %8s %8s %9s %9s %8s %9s %9s %6s\n", "case", "min %", "median %", "paints/s",
-                "kpx/s", "req/s", "least/s", "most/s", "load");
+    // Each case's median CPU, for the window cases' multiples of their floors.
+    const auto medianCpu = [&variants](const Case *c, const QString &app) -> std::optional<double> {
+        for (const Variant &v : variants) {
+            if (v.c != c || v.bus || v.results.empty() || (!c->pollsAlone && v.app->first != app))
+                continue;
+            std::vector<double> cpu;
+            for (const Result &r : v.results)
+                cpu.push_back(r.cpuPercent);
+            return median(cpu);
+        }
+        return std::nullopt;
+    };
+    std::printf("%-58s %8s %8s %8s %9s %9s %8s %9s %9s %6s\n", "case", "min %", "median %",
+                "x alone", "paints/s", "kpx/s", "req/s", "least/s", "most/s", "load");
     for (const Variant &v : variants) {
         if (v.results.empty())
             continue;
@@ -617,9 +659,14 @@ int main(int argc, char **argv) {
             most.push_back(r.mostPerBridge);
             load.push_back(r.load);
         }
-        std::printf("%-58s %8.3f %8.3f %9.2f %9.1f %8.2f %9.3f %9.3f %6.2f\n", qPrintable(v.name()),
-                    *std::min_element(cpu.begin(), cpu.end()), median(cpu), median(paints),
-                    median(area), median(requests), median(least), median(most), median(load));
+        const std::optional<double> floorCpu = medianCpu(floorOf(*v.c, all), v.app->first);
+        const QString times = floorCpu && *floorCpu > 0
+                                  ? QString::number(median(cpu) / *floorCpu, 'f', 2)
+                                  : QStringLiteral("-");
+        std::printf("%-58s %8.3f %8.3f %8s %9.2f %9.1f %8.2f %9.3f %9.3f %6.2f\n",
+                    qPrintable(v.name()), *std::min_element(cpu.begin(), cpu.end()), median(cpu),
+                    qPrintable(times), median(paints), median(area), median(requests),
+                    median(least), median(most), median(load));
     }
 
     std::printf("\npainted per second by widget, over all rounds (paints/s, kilopixels/s)\n");

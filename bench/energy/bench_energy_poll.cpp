@@ -7,7 +7,6 @@
 
 #include "bench_store.h"
 #include "energy/energy_record.h"
-#include "first_paint.h"
 #include "home/home_page.h"
 #include "home_page_probe.h"
 #include "monitor/bridge_monitor.h"
@@ -20,9 +19,18 @@
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
+
+// The CPU time this process has used, in milliseconds.
+double cpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -73,18 +81,18 @@ int main(int argc, char **argv) {
         energy->readFrom(with ? monitor : nullptr);
         QElapsedTimer t;
         t.start();
-        const double c0 = FirstPaint::cpuMs();
+        const double c0 = cpuMs();
         QCoro::waitFor(monitor->pollList());
         QCoreApplication::processEvents();
-        (with ? withCpu : withoutCpu).push_back(FirstPaint::cpuMs() - c0);
+        (with ? withCpu : withoutCpu).push_back(cpuMs() - c0);
         (with ? withWall : withoutWall).push_back(double(t.nsecsElapsed()) / 1e6);
     }
     const qint64 writesBefore = energy->writes();
-    const double c0 = FirstPaint::cpuMs();
+    const double c0 = cpuMs();
     QElapsedTimer w;
     w.start();
     const bool written = energy->write();
-    const double writeCpu = FirstPaint::cpuMs() - c0;
+    const double writeCpu = cpuMs() - c0;
     const double writeWall = double(w.nsecsElapsed()) / 1e6;
 
     std::printf("%d simulated bridges, %d answered; median of %d rounds each, in turn\n", count,

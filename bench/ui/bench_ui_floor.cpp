@@ -1,5 +1,6 @@
 // The floor of any Qt Widgets program on this machine: one window with one label,
-// linked with nothing but Qt Widgets. bench_ui_start runs it next to the application.
+// linked with nothing but Qt Widgets: the anchor bench_ui_start runs next to the
+// application.
 //
 //   bench_ui_floor             "QX7D" in the default font
 //   bench_ui_floor --korean    Korean text in the application's font and size
@@ -8,13 +9,11 @@
 #include <QLabel>
 
 int main(int argc, char **argv) {
-    const auto mainStart = std::chrono::steady_clock::now();
-    QElapsedTimer sinceMain;
-    sinceMain.start();
+    const FirstPaint::Start start = FirstPaint::Start::now();
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QApplication app(argc, argv);
-    FirstPaint probe(sinceMain, mainStart, [](QWidget *) { return true; });
+    FirstPaint probe(start, [](QWidget *) { return true; });
     app.installEventFilter(&probe);
     QLabel label(QStringLiteral("QX7D"));
     if (argc > 1 && QByteArray(argv[1]) == "--korean") {

@@ -1,4 +1,5 @@
 #include "about/about_page.h"
+#include "after_first_paint.h"
 #include "app_help.h"
 #include "app_icon.h"
 #include "app_identity.h"
@@ -8,6 +9,8 @@
 #include "base/single_instance.h"
 #include "build_commit.h"
 #include "end_request.h"
+#include "first_paint.h"
+#include "home/home_page.h"
 #include "oplog/log_writer.h"
 #include "orders/order_service.h"
 #include "paint_meter.h"
@@ -22,6 +25,7 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QFileInfo>
+#include <QStackedWidget>
 #include <QWidget>
 #include <cstring>
 
@@ -31,9 +35,26 @@ QString registryFolder() {
     return QFileInfo(DeviceStore::storeFile()).absolutePath();
 }
 
+// Off unless the environment asks for it: the start-up benchmark's end, the first paint
+// of the home screen's loaded body (the cards or the empty view, not the spinner).
+std::unique_ptr<FirstPaint> firstPaintProbe(const FirstPaint::Start &start, HomePage *home) {
+    if (!qEnvironmentVariableIsSet(FirstPaint::variable))
+        return nullptr;
+    auto probe = std::make_unique<FirstPaint>(start, [home](QWidget *w) {
+        if (!home->state().loaded)
+            return false;
+        auto *pages = qobject_cast<QStackedWidget *>(home->body());
+        QWidget *page = pages ? pages->currentWidget() : home->body();
+        return page && (page == w || page->isAncestorOf(w));
+    });
+    qApp->installEventFilter(probe.get());
+    return probe;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
+    const FirstPaint::Start start = FirstPaint::Start::now();
     // Answered before anything else starts: no window, no display needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
@@ -69,7 +90,6 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     Qx7dApp::setUp(app);
     AboutPage::setBuildCommit(QStringLiteral(QX7D_BUILD_COMMIT));
-    QApplication::setWindowIcon(appIcon());
     // Off unless the environment asks for it: then it sees every paint of the window.
     const std::unique_ptr<PaintMeter> paintMeter = PaintMeter::fromEnvironment();
 
@@ -82,6 +102,7 @@ int main(int argc, char *argv[]) {
                      Qt::QueuedConnection);
 
     Qx7dApp qx7d;
+    const std::unique_ptr<FirstPaint> firstPaint = firstPaintProbe(start, qx7d.home());
     // Never between two bridges of a run of the power sequence.
     QuitRequest::keepWhileRunning(instance, qx7d.sequence());
     // qx7dctl and other programs change the registry too: the list follows.
@@ -98,7 +119,14 @@ int main(int argc, char *argv[]) {
     QCoro::waitFor(WindowPlace::restore(qx7d.window(), qx7d.settings()));
     WindowPlace::watch(qx7d.window());
     // Started with the session, it may start in the tray.
-    qx7d.start(QCoreApplication::arguments().contains(SessionStart::trayArgument()));
+    const bool inTray = QCoreApplication::arguments().contains(SessionStart::trayArgument());
+    // The window's icon is decoded once the window's first frame, which does not show it,
+    // is on the screen; a start in the tray has no frame to wait for.
+    if (inTray)
+        QApplication::setWindowIcon(appIcon());
+    else
+        AfterFirstPaint::run(qx7d.window(), [] { QApplication::setWindowIcon(appIcon()); });
+    qx7d.start(inTray);
     const int status = app.exec();
     QCoro::waitFor(WindowPlace::save(qx7d.window(), qx7d.settings()));
     // What the person changed, and the orders' lines still waiting for the log, reach

@@ -15,6 +15,7 @@
 #include "options/bridge_options_host.h"
 #include "orders/order_service.h"
 #include "registry/device_store.h"
+#include "relay/relay_settings.h"
 #include "schedule/schedule_countdown.h"
 #include "schedule/schedule_page.h"
 #include "schedule/schedule_run_watch.h"
@@ -204,6 +205,8 @@ Qx7dApp::~Qx7dApp() = default;
 void Qx7dApp::_applySettings() {
     _alerts->setSettings(_settings->alerts());
     _energy->setSettings(_settings->energy());
+    // The next request through the relay goes to the relay named now.
+    RelaySettings::name(_settings->relay().named());
     // An import, or another window's settings screen, may have changed it.
     _tray->setStayInTray(_settings->tray().stayInTray);
     // Checks allowed, or a feed set, since.
@@ -228,8 +231,11 @@ void Qx7dApp::show() {
 
 QCoro::Task<void> Qx7dApp::start(bool inTray) {
     // A crash since the last start is told once, on the home screen.
-    _home->addBanner(
-        new CrashNote(CrashReport::folder(QFileInfo(DeviceStore::storeFile()).absolutePath())));
+    // Made only when there is one to tell: a hidden note would still take its style and
+    // buttons before the first frame.
+    const QString crashes = CrashReport::folder(QFileInfo(DeviceStore::storeFile()).absolutePath());
+    if (!CrashReport::untold(crashes).isEmpty())
+        _home->addBanner(new CrashNote(crashes));
     if (!inTray)
         show();
     const QPointer<Qx7dApp> self(this);

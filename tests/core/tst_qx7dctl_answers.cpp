@@ -9,6 +9,7 @@
 #include "temp_app_data.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTest>
 
@@ -693,6 +694,71 @@ private slots:
         QVERIFY2(
             (entry + u'\n').contains(QStringLiteral("\n                          ") + line + u'\n'),
             qPrintable(entry));
+    }
+
+    // The relay's values from settings.json in the help, said to come from there; a
+    // variable set over one of them names the file's value it sets aside.
+    void helpShowsTheRelayFromTheFile_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("set"); // VARIABLE=value, or empty
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QStringList>("lines"); // under the description; DATA: the data folder
+        const QByteArray named =
+            R"({"relay":{"host":"relay.venue.invalid","port":18883,"certificate":"r.pem"}})";
+        QTest::newRow("host from the file")
+            << named << QString() << "QX7D_RELAY_HOST"
+            << QStringList{"(now relay.venue.invalid, from settings.json;",
+                           "default relay.qx7d.invalid)"};
+        QTest::newRow("port from the file") << named << QString() << "QX7D_RELAY_PORT"
+                                            << QStringList{"(now 18883, from settings.json; "
+                                                           "default 8883)"};
+        QTest::newRow("certificate from the file, unreadable")
+            << named << QString() << "QX7D_RELAY_CERT"
+            << QStringList{"(now none: DATA/r.pem cannot be read,", "from settings.json)"};
+        QTest::newRow("a port in the file that is not one")
+            << QByteArray(R"({"relay":{"port":88830}})") << QString() << "QX7D_RELAY_PORT"
+            << QStringList{"(now 8883, the default)"};
+        QTest::newRow("the variable over the file")
+            << named << "QX7D_RELAY_HOST=127.0.0.1"
+            << "QX7D_RELAY_HOST"
+            << QStringList{"(now 127.0.0.1; default relay.qx7d.invalid)",
+                           "(over settings.json's relay.venue.invalid)"};
+        QTest::newRow("a variable that is no port, over the file")
+            << named << "QX7D_RELAY_PORT=abc"
+            << "QX7D_RELAY_PORT"
+            << QStringList{"(now 18883, from settings.json;", "default 8883; not used: abc)"};
+    }
+
+    void helpShowsTheRelayFromTheFile() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, set);
+        QFETCH(QString, variable);
+        QFETCH(QStringList, lines);
+        const TempAppData data;
+        QVERIFY(QDir().mkpath(data.storeDir()));
+        QFile settings(data.storeDir() + QStringLiteral("/settings.json"));
+        QVERIFY(settings.open(QIODevice::WriteOnly) && settings.write(file) == file.size());
+        settings.close();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString &name : environment.keys()) {
+            if (name.startsWith(QLatin1String("QX7D_")))
+                environment.remove(name);
+        }
+        if (!set.isEmpty())
+            environment.insert(set.section(u'=', 0, 0), set.section(u'=', 1));
+        const CtlRun run = runCtl({QStringLiteral("--help")}, environment);
+        QCOMPARE(run.code, 0);
+        const QString help = QString::fromUtf8(run.out);
+        const qsizetype at = help.indexOf(QStringLiteral("\n  ") + variable + u' ');
+        QVERIFY2(at >= 0, qPrintable(help));
+        const qsizetype next = help.indexOf(QStringLiteral("\n  Q"), at + 1);
+        const QString entry = help.mid(at, next < 0 ? -1 : next - at);
+        const QString indent(26, u' ');
+        QString expected;
+        for (const QString &line : std::as_const(lines))
+            expected += u'\n' + indent + line;
+        expected.replace(QStringLiteral("DATA/"), QDir::toNativeSeparators(data.storeDir() + u'/'));
+        QVERIFY2((entry + u'\n').contains(expected + u'\n'), qPrintable(entry));
     }
 
 private:

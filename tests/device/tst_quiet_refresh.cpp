@@ -1,6 +1,6 @@
 // What a refresh paints, counted in a shown window against simulated bridges: a refresh
 // whose answer changes nothing shown paints nothing (on the device screen the DATA lamp
-// fades in and out, in its own area and nowhere else, in a few steps); a changed value
+// fades in and out, in its own layer and nowhere else, in a few steps); a changed value
 // paints only its own rectangle; and a window that cannot be seen runs no fade.
 
 #include "device/power_chart.h"
@@ -215,11 +215,13 @@ private slots:
             onWindow(panel, PanelStat::paintedArea(panel->layoutGeometry().dataStat));
         const QRegion outside = record.outside(lamp);
         QVERIFY2(outside.isEmpty(), qPrintable(describe(outside)));
-        // Faded in and out once a status, in a few steps each way (the start, a frame or
-        // two, the end), not at thirty frames a second.
-        const int panelPaints = record.paints.value(panel);
-        QVERIFY2(blinks ? panelPaints > 0 && panelPaints <= 8 * polls : panelPaints == 0,
-                 qPrintable(QString::number(panelPaints)));
+        // Faded in and out once a status, in a few steps each way (a frame or two, the
+        // end), not at thirty frames a second, in the lamp's own layer: the panel itself
+        // is not painted.
+        const int lampPaints = record.paints.value(panel->dataLampLayer());
+        QVERIFY2(blinks ? lampPaints > 0 && lampPaints <= 8 * polls : lampPaints == 0,
+                 qPrintable(QString::number(lampPaints)));
+        QCOMPARE(record.paints.value(panel), 0);
     }
 
     // Channel 2 is switched on by another program: its lamp and ring are painted, and

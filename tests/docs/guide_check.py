@@ -435,6 +435,30 @@ def line_of(text, index):
     return text.count("\n", 0, index) + 1
 
 
+def link_faults(page, name, body):
+    """Every link of a page's prose to a file or heading that is not there."""
+    faults = []
+    for m in list(MD_LINK.finditer(body)) + list(HTML_LINK.finditer(body)):
+        target = m.group(1)
+        if re.match(r"^[a-z][a-z0-9+.-]*:", target) or target.startswith("//"):
+            continue
+        path, _, anchor = target.partition("#")
+        where = (page.parent / path).resolve() if path else page.resolve()
+        if not where.exists():
+            faults.append(f"{name}:{line_of(body, m.start())}: {target} is not there")
+        elif anchor and where.suffix == ".md" and anchor not in anchors(where.read_text(encoding="utf-8")):
+            faults.append(f"{name}:{line_of(body, m.start())}: {path or name} has no heading #{anchor}")
+    return faults
+
+
+def check_links(pages, root):
+    """Every broken link of the given pages, named relative to root."""
+    faults = []
+    for page in pages:
+        faults += link_faults(page, page.relative_to(root), prose(page.read_text(encoding="utf-8")))
+    return faults
+
+
 def check_guide(guide_dir, source_dir):
     """Every fault of the guide, as "page:line: what"."""
     guide = Path(guide_dir)
@@ -447,16 +471,7 @@ def check_guide(guide_dir, source_dir):
         name = page.relative_to(guide)
         text = page.read_text(encoding="utf-8")
         body = prose(text)
-        for m in list(MD_LINK.finditer(body)) + list(HTML_LINK.finditer(body)):
-            target = m.group(1)
-            if re.match(r"^[a-z][a-z0-9+.-]*:", target) or target.startswith("//"):
-                continue
-            path, _, anchor = target.partition("#")
-            where = (page.parent / path).resolve() if path else page.resolve()
-            if not where.exists():
-                faults.append(f"{name}:{line_of(body, m.start())}: {target} is not there")
-            elif anchor and where.suffix == ".md" and anchor not in anchors(where.read_text(encoding="utf-8")):
-                faults.append(f"{name}:{line_of(body, m.start())}: {path or name} has no heading #{anchor}")
+        faults += link_faults(page, name, body)
         for m in QUOTE.finditer(body):
             if m.group(1).strip() and not program.shows(m.group(1)):
                 faults.append(f"{name}:{line_of(body, m.start())}: 「{spaced(m.group(1))}」 is not a text the program shows")

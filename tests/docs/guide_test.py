@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The Korean guide (docs/ko) against the program as it is: every picture and page it
-links is there, every text it quotes in 「」 is one the program shows. Before that, the
+links is there (and every one the README and the English pages link), every text it quotes in 「」 is one the program shows. Before that, the
 check itself on small guides and sources made for each case, so that a guide that
 quotes a renamed button, a text kept only in a comment, or a picture that is gone is
 seen to fail.
@@ -129,6 +129,13 @@ class KoreanGuide(unittest.TestCase):
         guide = SOURCE / "docs" / "ko"
         self.assertTrue((guide / "README.md").is_file())
         faults = guide_check.check_guide(guide, SOURCE)
+        self.assertEqual(faults, [], "\n" + "\n".join(faults))
+
+    def test_pages_link_what_is_there(self):
+        """The README and the pages it leads to, which were one page once: a section
+        moved to another page leaves no link behind that points at the old place."""
+        pages = [SOURCE / "README.md", SOURCE / "CHANGELOG.md"] + sorted((SOURCE / "docs").glob("*.md"))
+        faults = guide_check.check_links(pages, SOURCE)
         self.assertEqual(faults, [], "\n" + "\n".join(faults))
 
     def test_readme_links_the_guide(self):

@@ -57,14 +57,14 @@ private slots:
         QTest::newRow("channels taken") << QStringList{"--power", "on", "--use", "01"}
                                         << QStringList{"use", "0x05"} << 0 << "channels"
                                         << "confirmed"
-                                        << "2층 앰프 · 채널 1,3 사용 · 확인됨 · qx7dctl";
+                                        << "2층 앰프 · 1,3번 채널 사용 · 확인됨 · qx7dctl";
         // An order the bridge did not carry out is not a success: a scheduled script must
         // be able to tell that the rack stayed as it was.
         QTest::newRow("channels ignored")
             << QStringList{"--power", "on", "--use", "01", "--ignore-use"}
             << QStringList{"use", "0x05"} << 1 << "channels"
             << "given-up"
-            << "2층 앰프 · 채널 1,3 사용 · 확인 안 됨 · qx7dctl";
+            << "2층 앰프 · 1,3번 채널 사용 · 확인 안 됨 · qx7dctl";
         QTest::newRow("power on, stays off")
             << QStringList{"--power", "off", "--raw",
                            "SRsZ=" + QByteArray("SWs00400000000000Z").toHex()}

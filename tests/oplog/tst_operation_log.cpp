@@ -260,31 +260,42 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<qint64>("before");
         QTest::addColumn<qint64>("after");
+        QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("text");
+        const int channels = int(OperationOrder::Kind::Channels);
         QTest::newRow("power on") << int(OperationOrder::Kind::PowerOn) << qint64(-1) << qint64(-1)
-                                  << QStringLiteral("전원 켜기");
-        QTest::newRow("channel 3 on") << int(OperationOrder::Kind::Channels) << qint64(0x01)
-                                      << qint64(0x05) << QStringLiteral("3번 채널 켜기");
-        QTest::newRow("channel 8 off") << int(OperationOrder::Kind::Channels) << qint64(0x81)
-                                       << qint64(0x01) << QStringLiteral("8번 채널 끄기");
-        QTest::newRow("several") << int(OperationOrder::Kind::Channels) << qint64(0x0F)
-                                 << qint64(0x33)
+                                  << QStringList() << QStringLiteral("전원 켜기");
+        QTest::newRow("channel 3 on") << channels << qint64(0x01) << qint64(0x05) << QStringList()
+                                      << QStringLiteral("3번 채널 켜기");
+        QTest::newRow("channel 8 off") << channels << qint64(0x81) << qint64(0x01) << QStringList()
+                                       << QStringLiteral("8번 채널 끄기");
+        QTest::newRow("several") << channels << qint64(0x0F) << qint64(0x33) << QStringList()
                                  << QStringLiteral("5,6번 채널 켜기, 3,4번 채널 끄기");
-        QTest::newRow("mask before unknown") << int(OperationOrder::Kind::Channels) << qint64(-1)
-                                             << qint64(0x81) << QStringLiteral("채널 1,8 사용");
+        // The number comes before "채널" whichever the order says of the channels.
+        QTest::newRow("mask before unknown") << channels << qint64(-1) << qint64(0x81)
+                                             << QStringList() << QStringLiteral("1,8번 채널 사용");
         QTest::newRow("all off, unknown before")
-            << int(OperationOrder::Kind::Channels) << qint64(-1) << qint64(0)
+            << channels << qint64(-1) << qint64(0) << QStringList()
             << QStringLiteral("채널 모두 끄기");
+        const QStringList named = {QStringLiteral("메인 앰프"), QString(),
+                                   QStringLiteral(" 무선 마이크 ")};
+        QTest::newRow("named channel on") << channels << qint64(0x01) << qint64(0x05) << named
+                                          << QStringLiteral("3번(무선 마이크) 채널 켜기");
+        QTest::newRow("named, mask before unknown")
+            << channels << qint64(-1) << qint64(0x07) << named
+            << QStringLiteral("1번(메인 앰프), 2번, 3번(무선 마이크) 채널 사용");
     }
     void orderText() {
         QFETCH(int, kind);
         QFETCH(qint64, before);
         QFETCH(qint64, after);
+        QFETCH(QStringList, names);
         QFETCH(QString, text);
         Operation op;
         op.order.kind = OperationOrder::Kind(kind);
         op.order.maskBefore = before;
         op.order.maskAfter = after;
+        op.order.channelNames = names;
         QCOMPARE(OperationText::order(op), text);
     }
 

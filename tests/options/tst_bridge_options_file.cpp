@@ -31,6 +31,17 @@ void write(const QString &path, const QByteArray &bytes) {
     file.write(bytes);
 }
 
+// The screens' copy of the options, loaded over the registry and the options file as
+// they are in the data folder.
+struct LoadedHost {
+    std::shared_ptr<DeviceStore> store = std::make_shared<DeviceStore>();
+    BridgeOptionsHost host{store};
+    LoadedHost() {
+        QCoro::waitFor(store->load());
+        QCoro::waitFor(host.load());
+    }
+};
+
 } // namespace
 
 class TestBridgeOptionsFile : public QObject {
@@ -185,12 +196,36 @@ private slots:
             R"({"ip":"10.0.0.9","name":"A","nick":"moved","version":"","key":""}])"));
         write(BridgeOptionsFile::location(),
               R"({"bridges":[{"ip":"10.0.0.5","locked":true,"name":"A"}]})");
-        auto store = std::make_shared<DeviceStore>();
-        QCoro::waitFor(store->load());
-        BridgeOptionsHost host(store);
-        QCoro::waitFor(host.load());
+        LoadedHost loaded;
+        DeviceStore *store = loaded.store.get();
+        BridgeOptionsHost &host = loaded.host;
         for (const SavedDevicePtr &d : store->devices())
             QVERIFY2(host.of(d).locked, qPrintable(d->nick));
+    }
+
+    // The screens' copy answers for every saved bridge and for one no longer saved (a
+    // screen still open on it): a saved bridge without an element has none, one that is
+    // not saved is matched on its own, also once the registry has lost it.
+    void theScreensCopyForSavedAndUnsavedBridges() {
+        TempAppData app;
+        QVERIFY(app.writeStore(R"([{"ip":"10.0.0.5","name":"A","nick":"","version":"","key":""},)"
+                               R"({"ip":"10.0.0.6","name":"B","nick":"","version":"","key":""}])"));
+        write(BridgeOptionsFile::location(),
+              R"({"bridges":[{"ip":"10.0.0.5","locked":true,"name":"A"}]})");
+        LoadedHost loaded;
+        DeviceStore *store = loaded.store.get();
+        BridgeOptionsHost &host = loaded.host;
+        const SavedDevicePtr a = store->devices().at(0);
+        const SavedDevicePtr b = store->devices().at(1);
+        QVERIFY(host.of(a).locked);
+        QVERIFY(!host.of(b).locked);
+        QCOMPARE(host.of(b).bridge, (BridgeRef{"10.0.0.6", "B"}));
+        QVERIFY(host.of(device("10.0.0.5", "A")).locked);
+        QVERIFY(!host.of(device("10.0.0.7", "C")).locked);
+        QCoro::waitFor(store->remove(a));
+        QCOMPARE(store->devices().size(), 1);
+        QVERIFY(host.of(a).locked);
+        QVERIFY(!host.of(b).locked);
     }
 
     void aNameIsCleaned_data() {

@@ -121,7 +121,7 @@ private slots:
             << "전원 켜기 · 보내지 않음: 잠긴 기기 · qx7dctl";
         QTest::newRow("a locked unit refuses channels")
             << 0 << QStringList{"use", "무대 콘솔", "0xFF"} << 7 << QStringList{}
-            << "채널 1,2,3,4,5,6,7,8 사용 · 보내지 않음: 잠긴 기기 · qx7dctl";
+            << "1,2,3,4,5,6,7,8번 채널 사용 · 보내지 않음: 잠긴 기기 · qx7dctl";
         // The locked unit's address written another way still names it.
         QTest::newRow("its address in capitals as localhost")
             << 0 << QStringList{"power", "LOCALHOST:DESKPORT", "on"} << 7 << QStringList{}

@@ -3,11 +3,16 @@
 // under it; and a lamp's frame draws the same pixels as a whole repaint.
 
 #include "panel/device_panel.h"
+#include "panel/panel_push_button.h"
+#include "panel/panel_stat.h"
+#include "panel/seg_row.h"
 #include "panel_probe.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <memory>
+#include <vector>
 
 using namespace panel_probe;
 using namespace std::chrono_literals;
@@ -21,7 +26,7 @@ struct Fixture {
     QWidget window;
     DevicePanel *panel;
 
-    explicit Fixture(bool backdrop) {
+    explicit Fixture(bool backdrop, int width = 400) {
         window.setAutoFillBackground(true);
         QPalette palette = window.palette();
         palette.setColor(QPalette::Window, kSurface);
@@ -29,7 +34,6 @@ struct Fixture {
         panel = new DevicePanel(&window);
         if (backdrop)
             panel->setBackdrop(kSurface);
-        const int width = 400;
         panel->setGeometry(0, 0, width, panel->heightForWidth(width));
         window.resize(panel->size());
         window.show();
@@ -42,8 +46,8 @@ class TestPanelBackdrop : public QObject {
     Q_OBJECT
 
 private slots:
-    // The DATA lamp lights and goes out: with a backdrop the window under the panel is
-    // not painted again; without one it is, under the lamp's area.
+    // A channel's lamp lights: with a backdrop the window under the panel is not painted
+    // again; without one it is, under the lamp's area.
     void fadeRepaintsThePanelAlone_data() {
         QTest::addColumn<bool>("backdrop");
         QTest::newRow("backdrop") << true;
@@ -62,11 +66,78 @@ private slots:
         PaintCounter under, panel;
         f.window.installEventFilter(&under);
         f.panel->installEventFilter(&panel);
-        inputs.dataOn = true;
+        inputs.activeMask = 0x01;
         f.panel->setInputs(inputs);
         settle();
         QTRY_VERIFY(panel.paints > 0);
         QCOMPARE(under.paints > 0, !backdrop);
+    }
+
+    // The DATA lamp lights at every status, all day long: its fade repaints the lamp and
+    // nothing else, neither the panel nor its press buttons and readouts nor the window
+    // under it, while the window shows the lamp lit and then out. The POWER lamp beside
+    // it is lit, its glow reaching under the DATA lamp.
+    void dataFadeRepaintsTheLampAlone_data() {
+        QTest::addColumn<bool>("backdrop");
+        QTest::addColumn<int>("width");
+        QTest::newRow("backdrop") << true << 400;
+        QTest::newRow("no backdrop") << false << 400;
+        QTest::newRow("scaled down") << true << 250;
+    }
+    void dataFadeRepaintsTheLampAlone() {
+        QFETCH(bool, backdrop);
+        QFETCH(int, width);
+        Fixture f(backdrop, width);
+        // Given while hidden, the first look is taken at once, without fades.
+        f.window.hide();
+        DevicePanelInputs inputs =
+            DevicePanelInputs::fromStatus(DeviceStatus{PowerState::On, 0x03, 0x81, 230, 150});
+        inputs.onToggle = [](int) {};
+        inputs.onPower = [] {};
+        f.panel->setInputs(inputs);
+        f.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QApplication::processEvents();
+
+        std::vector<std::pair<QString, QWidget *>> others = {{"window", &f.window},
+                                                             {"panel", f.panel}};
+        for (int i = 0; i < 8; ++i)
+            others.push_back({QStringLiteral("channel %1").arg(i + 1), f.panel->channelButton(i)});
+        others.push_back({"power", f.panel->powerButton()});
+        for (int i = 0; i < 3; ++i)
+            others.push_back({QStringLiteral("readout %1").arg(i + 1), f.panel->readoutRow(i)});
+        std::vector<std::unique_ptr<PaintCounter>> counters;
+        for (const auto &[name, widget] : others) {
+            counters.push_back(std::make_unique<PaintCounter>());
+            widget->installEventFilter(counters.back().get());
+        }
+
+        // Below the lamp's highlight, where a lit lamp shows its own colour.
+        const QRectF lamp(PanelStat::lampTopLeft(f.panel->layoutGeometry().dataStat),
+                          QSizeF(PanelLed::diameter, PanelLed::diameter));
+        const QPoint probe =
+            f.panel->toWidget(QRectF(lamp.center() + QPointF(0, lamp.height() * 0.3), QSizeF()))
+                .topLeft()
+                .toPoint();
+        const auto shown = [&f, probe] {
+            return f.window.screen()->grabWindow(f.window.winId()).toImage().pixelColor(probe);
+        };
+        const auto lit = [](QColor c) { return c.red() > c.green() + 60; };
+        QVERIFY2(!lit(shown()), qPrintable(describe(shown())));
+        inputs.dataOn = true;
+        f.panel->setInputs(inputs);
+        settle();
+        QTRY_VERIFY2(lit(shown()), qPrintable(describe(shown())));
+        inputs.dataOn = false;
+        f.panel->setInputs(inputs);
+        settle();
+        QTRY_VERIFY2(!lit(shown()), qPrintable(describe(shown())));
+        QStringList painted;
+        for (size_t i = 0; i < others.size(); ++i)
+            if (counters[i]->paints > 0)
+                painted
+                    << QStringLiteral("%1 %2 times").arg(others[i].first).arg(counters[i]->paints);
+        QVERIFY2(painted.isEmpty(), qPrintable(QStringLiteral("painted: ") + painted.join(", ")));
     }
 
     // Around the rounded body the panel shows the backdrop, at the corners and beside

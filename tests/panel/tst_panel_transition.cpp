@@ -33,6 +33,7 @@ private slots:
     void movesLinearlyIn120ms();
     void aNewTargetStartsFromTheValueShown();
     void jumpWithoutAnimation();
+    void noFrameOfTheOldLook();
 };
 
 void TestPanelTransition::movesLinearlyIn120ms_data() {
@@ -99,6 +100,21 @@ void TestPanelTransition::jumpWithoutAnimation() {
     QCOMPARE(changed.count(), 1);
     transition.setTarget(1);
     QCOMPARE(changed.count(), 1); // no change, no redraw
+}
+
+// A fade's first frame comes one frame after its start: a redraw at the start would show
+// the look it leaves, a paint for nothing at every status of the DATA lamp.
+void TestPanelTransition::noFrameOfTheOldLook() {
+    PanelTransition transition(0);
+    transition.setFrame(60ms);
+    QSignalSpy changed(&transition, &PanelTransition::changed);
+    transition.setTarget(1);
+    QCOMPARE(changed.count(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(changed.count(), 0);
+    ClockProbe::advance(60ms);
+    QTRY_VERIFY(changed.count() >= 1);
+    QVERIFY(transition.value() > 0);
 }
 
 QTEST_MAIN(TestPanelTransition)

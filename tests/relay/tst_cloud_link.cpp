@@ -4,6 +4,7 @@
 #include "cloud_link_probe.h"
 #include "mosquitto_process.h"
 #include "relay/cloud_relay.h"
+#include "relay/relay_settings.h"
 #include "relay_test_bridge.h"
 
 #include <QCoroTask>
@@ -86,7 +87,49 @@ private slots:
             QVERIFY(_broker.start());
     }
 
-    void cleanup() { _relay.reset(); }
+    void cleanup() {
+        _relay.reset();
+        // What the settings name is the process's, as the application's settings are.
+        RelaySettings::name({});
+        qputenv("QX7D_RELAY_HOST", "127.0.0.1");
+    }
+
+    // The relay named anew while a link is open to the old one (the settings screen, a
+    // hand edit of settings.json): the next request goes to the relay named now, without
+    // a restart, and the environment still wins over what the settings name.
+    void followsTheRelayNamedAnew() {
+        MosquittoProcess other;
+        QVERIFY(other.start());
+        const QString id = nextIdentity();
+        RelayTestBridge onThis([](const QString &command) { return "this " + command; });
+        RelayTestBridge onOther([](const QString &command) { return "other " + command; });
+        QVERIFY(onThis.open(_broker.port(), id));
+        QVERIFY(onOther.open(other.port(), id));
+        for (const char *name : {"QX7D_RELAY_HOST", "QX7D_RELAY_PORT", "QX7D_RELAY_CERT"})
+            qunsetenv(name);
+        const RelaySettings::Named here{QStringLiteral("127.0.0.1"), _broker.port(),
+                                        _broker.certificatePath()};
+        const RelaySettings::Named there{QStringLiteral("127.0.0.1"), other.port(),
+                                         other.certificatePath()};
+        CloudLink *link = _relay->link(id);
+
+        RelaySettings::name(here);
+        QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "this SRsZ"}));
+        QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "this SRsZ"}));
+        QCOMPARE(appClientIds(_broker, id).size(), 1);
+        RelaySettings::name(there);
+        QCOMPARE(wait(link->ask("SR@VZ")), (CloudAnswer{true, "other SR@VZ"}));
+        RelaySettings::name(here);
+        QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "this SRsZ"}));
+        QCOMPARE(appClientIds(_broker, id).size(), 2);
+        // The port from the environment, the rest from the settings: this broker's port
+        // with its certificate pinned, whatever the settings name.
+        RelaySettings::name(there);
+        qputenv("QX7D_RELAY_PORT", QByteArray::number(_broker.port()));
+        qputenv("QX7D_RELAY_CERT", _broker.certificatePath().toUtf8());
+        QCOMPARE(wait(link->ask("SRsZ")), (CloudAnswer{true, "this SRsZ"}));
+        QCOMPARE(onOther.received.size(), 1);
+    }
 
     void b64_data() {
         QTest::addColumn<QString>("text");

@@ -3,6 +3,7 @@
 // changes it, and written over the file as it is then, whatever the object last read.
 
 #include "registry/registry_lock.h"
+#include "relay_environment.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "temp_app_data.h"
@@ -63,6 +64,10 @@ private slots:
     void writesOverTheFileAsItIsThen();
     void aLoadDuringAReadWaitsForIt();
     void apiWrittenOverWhatItHeld();
+    void relayInForce_data();
+    void relayInForce();
+    void relayWrittenOverWhatItHeld_data();
+    void relayWrittenOverWhatItHeld();
 };
 
 void TestAppSettings::typedMembers_data() {
@@ -294,6 +299,156 @@ void TestAppSettings::apiWrittenOverWhatItHeld() {
              objectOf(R"({"enabled":false,"port":8470,"lan":false,"token":"","later":1,)"
                       R"("osc":{"port":9001,"targets":["127.0.0.1:53000"],"later":2}})"));
     QCOMPARE(settings.api(), api);
+}
+
+namespace {
+
+char sourceLetter(RelaySettings::Source source) {
+    switch (source) {
+    case RelaySettings::Source::Environment:
+        return 'e';
+    case RelaySettings::Source::Settings:
+        return 's';
+    case RelaySettings::Source::BuiltIn:
+        break;
+    }
+    return 'b';
+}
+
+} // namespace
+
+void TestAppSettings::relayInForce_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("certificate"); // DATA: the folder settings.json is in
+    QTest::addColumn<QByteArray>("from");     // host, port, certificate: b, s or e
+
+    const QString placeholder = QString::fromLatin1(RelaySettings::builtInHost);
+    const QByteArray named =
+        R"({"relay":{"host":" relay.venue.invalid ","port":18883,"certificate":"relay.pem"}})";
+    QTest::newRow("no file: the built-in values")
+        << QByteArray() << QStringList() << placeholder << 8883 << QString() << QByteArray("bbb");
+    QTest::newRow("no member") << QByteArray(R"({"tray":{}})") << QStringList() << placeholder
+                               << 8883 << QString() << QByteArray("bbb");
+    QTest::newRow("every member named, the path from the file's folder")
+        << named << QStringList() << "relay.venue.invalid" << 18883 << "DATA/relay.pem"
+        << QByteArray("sss");
+    QTest::newRow("an absolute path as it is")
+        << QByteArray(R"({"relay":{"certificate":"ROOT/qx7d/relay.pem"}})") << QStringList()
+        << placeholder << 8883 << "ROOT/qx7d/relay.pem" << QByteArray("bbs");
+    QTest::newRow("port 0") << QByteArray(R"({"relay":{"host":"r.invalid","port":0}})")
+                            << QStringList() << "r.invalid" << 8883 << QString()
+                            << QByteArray("sbb");
+    QTest::newRow("port 65536") << QByteArray(R"({"relay":{"port":65536}})") << QStringList()
+                                << placeholder << 8883 << QString() << QByteArray("bbb");
+    QTest::newRow("port as text") << QByteArray(R"({"relay":{"port":"18883"}})") << QStringList()
+                                  << placeholder << 8883 << QString() << QByteArray("bbb");
+    QTest::newRow("port not whole") << QByteArray(R"({"relay":{"port":18883.5}})") << QStringList()
+                                    << placeholder << 8883 << QString() << QByteArray("bbb");
+    QTest::newRow("values of the wrong kind")
+        << QByteArray(R"({"relay":{"host":7,"port":true,"certificate":["a.pem"]}})")
+        << QStringList() << placeholder << 8883 << QString() << QByteArray("bbb");
+    QTest::newRow("empty texts") << QByteArray(R"({"relay":{"host":"  ","certificate":""}})")
+                                 << QStringList() << placeholder << 8883 << QString()
+                                 << QByteArray("bbb");
+    QTest::newRow("a member that is not an object")
+        << QByteArray(R"({"relay":"relay.venue.invalid"})") << QStringList() << placeholder << 8883
+        << QString() << QByteArray("bbb");
+    QTest::newRow("the host from the environment, the rest from the file")
+        << named << QStringList{"QX7D_RELAY_HOST=127.0.0.1"} << "127.0.0.1" << 18883
+        << "DATA/relay.pem" << QByteArray("ess");
+    QTest::newRow("the port from the environment, the rest from the file")
+        << named << QStringList{"QX7D_RELAY_PORT=28883"} << "relay.venue.invalid" << 28883
+        << "DATA/relay.pem" << QByteArray("ses");
+    QTest::newRow("the certificate from the environment, the rest from the file")
+        << named << QStringList{"QX7D_RELAY_CERT=/tmp/other.pem"} << "relay.venue.invalid" << 18883
+        << "/tmp/other.pem" << QByteArray("sse");
+    QTest::newRow("a port in the environment that is not one: the file's")
+        << named << QStringList{"QX7D_RELAY_PORT=88830"} << "relay.venue.invalid" << 18883
+        << "DATA/relay.pem" << QByteArray("sss");
+    QTest::newRow("a port in neither: the built-in one")
+        << QByteArray(R"({"relay":{"port":-1}})") << QStringList{"QX7D_RELAY_PORT=abc"}
+        << placeholder << 8883 << QString() << QByteArray("bbb");
+    QTest::newRow("every value from the environment")
+        << named
+        << QStringList{"QX7D_RELAY_HOST=127.0.0.1", "QX7D_RELAY_PORT=9", "QX7D_RELAY_CERT=/c.pem"}
+        << "127.0.0.1" << 9 << "/c.pem" << QByteArray("eee");
+}
+
+// The member "relay" read, and what the relay takes from it beneath the environment,
+// value by value: a value that is not usable names nothing, and the next layer's is used.
+void TestAppSettings::relayInForce() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, environment);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, certificate);
+    QFETCH(QByteArray, from);
+    TempAppData appData;
+    const RelayEnvironment set(environment);
+    if (!file.isNull())
+        QVERIFY(
+            replace(SettingsFile::location(), file.replace("ROOT/", QDir::rootPath().toUtf8())));
+    AppSettings settings;
+    QCoro::waitFor(settings.load());
+    const RelaySettings relay = RelaySettings::over(settings.relay().named());
+    QCOMPARE(relay.host, host);
+    QCOMPARE(int(relay.port), port);
+    QCOMPARE(QDir::fromNativeSeparators(relay.certificatePath),
+             certificate.replace(QStringLiteral("DATA"), QDir(appData.storeDir()).absolutePath())
+                 .replace(QStringLiteral("ROOT/"), QDir::rootPath()));
+    QByteArray sources;
+    sources.append(sourceLetter(relay.hostSource))
+        .append(sourceLetter(relay.portSource))
+        .append(sourceLetter(relay.certificateSource));
+    QCOMPARE(sources, from);
+    QCOMPARE(relay.isPlaceholder(), host == QLatin1String(RelaySettings::builtInHost));
+}
+
+void TestAppSettings::relayWrittenOverWhatItHeld_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("named where nothing was")
+        << QByteArray() << "relay.venue.invalid" << 18883 << "/etc/relay.pem"
+        << QByteArray(R"({"relay":{"certificate":"/etc/relay.pem","host":"relay.venue.invalid",)"
+                      R"("port":18883}})");
+    QTest::newRow("a later version's members kept, the others' too")
+        << QByteArray(R"({"tray":{"stayInTray":true},"relay":{"host":"a.invalid","tls":"1.3"}})")
+        << "b.invalid" << 0 << QString()
+        << QByteArray(R"({"relay":{"host":"b.invalid","tls":"1.3"},"tray":{"stayInTray":true}})");
+    QTest::newRow("what names nothing left out")
+        << QByteArray(R"({"relay":{"host":"a.invalid","port":18883,"certificate":"c.pem"}})")
+        << QString() << 0 << QString() << QByteArray(R"({"relay":{}})");
+}
+
+// The member as the settings screen writes it: what it names, over what else it held.
+void TestAppSettings::relayWrittenOverWhatItHeld() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, certificate);
+    QFETCH(QByteArray, after);
+    TempAppData appData;
+    const QString path = SettingsFile::location();
+    if (!before.isNull())
+        QVERIFY(replace(path, before));
+    AppSettings settings;
+    QCoro::waitFor(settings.load());
+    const RelayServerSettings relay{host, quint16(port), certificate};
+    QCOMPARE(
+        QCoro::waitFor(settings.set(RelayServerSettings::key(),
+                                    relay.toJson(settings.member(RelayServerSettings::key())))),
+        QString());
+    QCOMPARE(objectOf(bytesOf(path)), objectOf(after));
+    QCOMPARE(settings.relay(), relay);
+    AppSettings fresh;
+    QCoro::waitFor(fresh.load());
+    QCOMPARE(fresh.relay(), relay);
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

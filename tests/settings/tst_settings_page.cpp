@@ -4,13 +4,19 @@
 // session's entry, and every control named.
 
 #include "base/session_start.h"
+#include "home/home_device_card.h"
+#include "home/home_page.h"
+#include "home_page_probe.h"
+#include "mosquitto_process.h"
 #include "qx7d_app.h"
+#include "relay_environment.h"
 #include "screenshot_file.h"
 #include "settings/app_settings.h"
 #include "settings/number_field.h"
 #include "settings/settings_file.h"
 #include "settings/settings_page.h"
 #include "shell/snackbar.h"
+#include "sim_process.h"
 #include "stack_window.h"
 #include "temp_app_data.h"
 #include "tray/system_tray.h"
@@ -24,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -55,6 +62,8 @@ class TestSettingsPage : public QObject {
     std::unique_ptr<StackWindow> _window;
     std::unique_ptr<SystemTray> _tray;
     std::unique_ptr<AppSettings> _settings;
+    // A certificate for the relay's field, made once.
+    QTemporaryDir _certificates;
 
     SessionStart _session() const {
         return SessionStart(_config->filePath(QStringLiteral("bin/qx7d")));
@@ -167,7 +176,266 @@ private slots:
     void updateChecks();
     void energyPriceAndKeeping_data();
     void energyPriceAndKeeping();
+    void relayShowsWhatIsInForce_data();
+    void relayShowsWhatIsInForce();
+    void relaySavedAsTheEditEnds_data();
+    void relaySavedAsTheEditEnds();
+    void relayRefusedWithTheReason_data();
+    void relayRefusedWithTheReason();
+    void relayChangedHereReachesTheBridge();
 };
+
+// The application running, its relay named in settings.json at a port nothing listens
+// on: a bridge only the relay reaches is not reached. The port of a real broker typed
+// here, the next poll reaches the bridge through it, without a restart.
+void TestSettingsPage::relayChangedHereReachesTheBridge() {
+    const RelayEnvironment none;
+    MosquittoProcess broker;
+    QVERIFY(broker.start());
+    SimProcess bridge;
+    QVERIFY(bridge.start({"--no-http", "--relay", QStringLiteral("127.0.0.1:%1").arg(broker.port()),
+                          "--relay-cert", broker.certificatePath(), "--name", "box", "--key",
+                          "0a1b2c3d4e5f", "--power", "on", "--power-delay", "0"}));
+    QFile store(_appData->storePath());
+    QVERIFY(store.open(QIODevice::WriteOnly));
+    store.write(QStringLiteral(R"([{"ip":"%1","name":"box","version":"2.1.0",)"
+                               R"("key":"0a1b2c3d4e5f"}])")
+                    .arg(bridge.address())
+                    .toUtf8());
+    store.close();
+    const QJsonObject relay{{"host", "127.0.0.1"},
+                            {"port", MosquittoProcess::freePort()},
+                            {"certificate", broker.certificatePath()}};
+    QFile settings(SettingsFile::location());
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(QJsonDocument(QJsonObject{{"relay", relay}}).toJson());
+    settings.close();
+
+    Qx7dApp app;
+    HomePage *home = app.home();
+    QTRY_VERIFY_WITH_TIMEOUT(home->state().loaded && app.settings()->isLoaded(), 20000);
+    QCoro::waitFor(home->poll());
+    QCOMPARE(HomePageProbe(home).cards().size(), 1);
+    HomeDeviceCard *card = HomePageProbe(home).cards().first();
+    QCOMPARE(card->statusText(), QStringLiteral("연결 안 됨"));
+
+    auto *page = new SettingsPage(app.settings(), app.tray(), _session());
+    QSignalSpy loaded(page, &SettingsPage::loaded);
+    _window->stack->push(page);
+    QVERIFY(page->isLoaded() || loaded.wait(20000));
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, "settingsRelayPort"), QString::number(broker.port()));
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    QCOMPARE(fileObject().value("relay").toObject().value("port"), QJsonValue(broker.port()));
+
+    QCoro::waitFor(home->poll());
+    QCOMPARE(card->statusText(), QStringLiteral("전원 켜짐"));
+    QCOMPARE(card->placeText(), QStringLiteral("원격 연결"));
+}
+
+void TestSettingsPage::relayShowsWhatIsInForce_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("environment");
+    // Each field's text, and whether it is the environment's (read-only, its note naming
+    // the variable); empty: editable.
+    QTest::addColumn<QStringList>("shown");     // host, port, certificate
+    QTest::addColumn<QStringList>("variables"); // the variable setting each, or empty
+    QTest::addColumn<QString>("note");
+    const QByteArray named = R"({"relay":{"host":"relay.venue.invalid","port":18883,)"
+                             R"("certificate":"/etc/qx7d/relay.pem"}})";
+    QTest::newRow("nothing named: no remote reach")
+        << QByteArray("{}") << QStringList() << QStringList{"", "8883", ""}
+        << QStringList{"", "", ""} << "중계 서버가 정해지지 않아 원격 연결이 되지 않습니다.";
+    QTest::newRow("a port alone names no server")
+        << QByteArray(R"({"relay":{"port":18883}})") << QStringList()
+        << QStringList{"", "18883", ""} << QStringList{"", "", ""}
+        << "중계 서버가 정해지지 않아 원격 연결이 되지 않습니다.";
+    QTest::newRow("named in the file")
+        << named << QStringList()
+        << QStringList{"relay.venue.invalid", "18883", "/etc/qx7d/relay.pem"}
+        << QStringList{"", "", ""} << "중계 서버 relay.venue.invalid(포트 18883)";
+    QTest::newRow("the host from the environment, the rest from the file")
+        << named << QStringList{"QX7D_RELAY_HOST=127.0.0.1"}
+        << QStringList{"127.0.0.1", "18883", "/etc/qx7d/relay.pem"}
+        << QStringList{"QX7D_RELAY_HOST", "", ""} << "중계 서버 127.0.0.1(포트 18883)";
+    QTest::newRow("everything from the environment")
+        << named
+        << QStringList{"QX7D_RELAY_HOST=127.0.0.1", "QX7D_RELAY_PORT=9",
+                       "QX7D_RELAY_CERT=/tmp/relay.pem"}
+        << QStringList{"127.0.0.1", "9", QDir::toNativeSeparators("/tmp/relay.pem")}
+        << QStringList{"QX7D_RELAY_HOST", "QX7D_RELAY_PORT", "QX7D_RELAY_CERT"}
+        << "중계 서버 127.0.0.1(포트 9)";
+}
+
+// "원격 연결": the file's values, the environment's over them in fields that cannot be
+// edited and say which variable sets them, and the placeholder told as no remote reach.
+void TestSettingsPage::relayShowsWhatIsInForce() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, environment);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, variables);
+    QFETCH(QString, note);
+    const RelayEnvironment set(environment);
+    SettingsPage *page = _open(file);
+    QVERIFY(page);
+    const QStringList fields{"settingsRelayHost", "settingsRelayPort", "settingsRelayCertificate"};
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        QLineEdit *field = edit(page, fields.at(i));
+        QVERIFY2(field, qPrintable(fields.at(i)));
+        QCOMPARE(field->text(), shown.at(i));
+        QCOMPARE(field->isReadOnly(), !variables.at(i).isEmpty());
+        auto *under = page->findChild<QLabel *>(fields.at(i) + QStringLiteral("Note"));
+        QVERIFY(under);
+        QCOMPARE(under->isVisible(), !variables.at(i).isEmpty());
+        if (!variables.at(i).isEmpty()) {
+            QVERIFY2(under->text().contains(variables.at(i)), qPrintable(under->text()));
+            QCOMPARE(field->accessibleDescription(), under->text());
+        }
+    }
+    const bool certificateSet = !variables.at(2).isEmpty();
+    QCOMPARE(page->findChild<QPushButton *>("settingsRelayChoose")->isEnabled(), !certificateSet);
+    auto *groupNote = page->findChild<QLabel *>("settingsRelayNote");
+    QVERIFY2(groupNote->text().contains(note), qPrintable(groupNote->text()));
+    static const QRegularExpression notInAName(QStringLiteral("[^a-z0-9]+"));
+    QVERIFY(saveScreenshot(page->findChild<QWidget *>("settingsRelay"),
+                           QStringLiteral("settings-relay-%1.png")
+                               .arg(QString::fromLatin1(QTest::currentDataTag())
+                                        .replace(notInAName, QStringLiteral("-")))));
+    // Typed into a field the environment sets: nothing changes, nothing is written.
+    if (!variables.at(0).isEmpty()) {
+        QSignalSpy written(page, &SettingsPage::saved);
+        type(edit(page, "settingsRelayHost"), QStringLiteral("other.invalid"));
+        QCOMPARE(edit(page, "settingsRelayHost")->text(), shown.at(0));
+        QCOMPARE(written.size(), 0);
+        QCOMPARE(bytesOf(SettingsFile::location()), file);
+    }
+}
+
+void TestSettingsPage::relaySavedAsTheEditEnds_data() {
+    QTest::addColumn<QString>("field"); // a field typed into, or a button pressed
+    QTest::addColumn<QString>("typed"); // CERT: a certificate's path
+    QTest::addColumn<QJsonObject>("relay");
+    const QJsonObject before{
+        {"host", "old.invalid"}, {"certificate", "/etc/old.pem"}, {"later", 1}};
+    auto with = [before](const char *key, const QJsonValue &value) {
+        QJsonObject o = before;
+        if (value.isUndefined())
+            o.remove(QLatin1String(key));
+        else
+            o.insert(QLatin1String(key), value);
+        return o;
+    };
+    QTest::newRow("host") << "settingsRelayHost"
+                          << " relay.venue.invalid " << with("host", "relay.venue.invalid");
+    QTest::newRow("an address for a host") << "settingsRelayHost"
+                                           << "203.0.113.7" << with("host", "203.0.113.7");
+    QTest::newRow("host cleared") << "settingsRelayHost"
+                                  << "" << with("host", QJsonValue::Undefined);
+    QTest::newRow("port") << "settingsRelayPort"
+                          << "18883" << with("port", 18883);
+    QTest::newRow("certificate typed") << "settingsRelayCertificate"
+                                       << "CERT" << with("certificate", "CERT");
+    QTest::newRow("certificate chosen") << "settingsRelayChoose"
+                                        << "CERT" << with("certificate", "CERT");
+    QTest::newRow("certificate cleared") << "settingsRelayClear"
+                                         << "" << with("certificate", QJsonValue::Undefined);
+}
+
+// Typed and left with Tab, or a button pressed with Space: written to the member "relay"
+// at once, its other members and the file's other members kept, and the settings object
+// holds it for the relay.
+void TestSettingsPage::relaySavedAsTheEditEnds() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QJsonObject, relay);
+    const RelayEnvironment none;
+    const QString certificate = QDir::toNativeSeparators(_certificates.filePath("relay.pem"));
+    if (!QFile::exists(certificate))
+        QVERIFY(
+            MosquittoProcess::makeCertificate(certificate, _certificates.filePath("relay.key")));
+    typed.replace(QStringLiteral("CERT"), certificate);
+    if (relay.value("certificate") == QJsonValue("CERT"))
+        relay.insert("certificate", certificate);
+    QByteArray file = kOthers;
+    file.chop(1);
+    file += R"(,"relay":{"host":"old.invalid","certificate":"/etc/old.pem","later":1}})";
+    SettingsPage *page = _open(file);
+    QVERIFY(page);
+    QStringList asked;
+    page->setCertificateChooser([&](QWidget *, const QString &current) {
+        asked.append(current);
+        return certificate;
+    });
+    QSignalSpy written(page, &SettingsPage::saved);
+    if (auto *button = page->findChild<QPushButton *>(field)) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+    } else {
+        type(edit(page, field), typed);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 10000);
+    const QJsonObject now = fileObject();
+    QCOMPARE(now.value("relay").toObject(), relay);
+    const QJsonObject others = QJsonDocument::fromJson(kOthers).object();
+    for (const QString &key : others.keys())
+        QCOMPARE(now.value(key), others.value(key));
+    QCOMPARE(_settings->relay(), RelayServerSettings::fromJson(relay));
+    // The dialog starts from the certificate named before.
+    QCOMPARE(asked.size(), field == "settingsRelayChoose" ? 1 : 0);
+    if (!asked.isEmpty())
+        QVERIFY2(asked.first().endsWith("/etc/old.pem"), qPrintable(asked.first()));
+    QCOMPARE(edit(page, "settingsRelayCertificate")->text(), relay.value("certificate").toString());
+    QCOMPARE(page->findChild<QPushButton *>("settingsRelayClear")->isEnabled(),
+             relay.contains("certificate"));
+}
+
+void TestSettingsPage::relayRefusedWithTheReason_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed"); // FILE: a file that holds no certificate
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a web address for a host")
+        << "settingsRelayHost"
+        << "mqtts://relay.venue.invalid:8883"
+        << "호스트 이름이나 IP 주소만 적으세요. 예: relay.example.com";
+    QTest::newRow("a host with a space")
+        << "settingsRelayHost"
+        << "relay venue"
+        << "호스트 이름이나 IP 주소만 적으세요. 예: relay.example.com";
+    QTest::newRow("port out of range") << "settingsRelayPort"
+                                       << "70000"
+                                       << "1에서 65535 사이로 적으세요.";
+    QTest::newRow("port left empty") << "settingsRelayPort"
+                                     << ""
+                                     << "값을 적으세요.";
+    QTest::newRow("no certificate in the file")
+        << "settingsRelayCertificate"
+        << "FILE"
+        << "이 파일에서 PEM 인증서를 읽지 못했습니다. 파일을 확인하세요.";
+    QTest::newRow("no such file") << "settingsRelayCertificate"
+                                  << "/nonexistent/relay.pem"
+                                  << "이 파일에서 PEM 인증서를 읽지 못했습니다. 파일을 확인하세요.";
+}
+
+// Refused: the reason under the field and in its description, the file untouched.
+void TestSettingsPage::relayRefusedWithTheReason() {
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    const RelayEnvironment none;
+    typed.replace(QStringLiteral("FILE"), SettingsFile::location());
+    SettingsPage *page = _open(kOthers);
+    QVERIFY(page);
+    QSignalSpy written(page, &SettingsPage::saved);
+    type(edit(page, field), typed);
+    QLabel *under = page->findChild<QLabel *>(field + QStringLiteral("Note"));
+    const QString problem = field == "settingsRelayPort" ? numberField(page, field)->problem()
+                                                         : (under ? under->text() : QString());
+    QCOMPARE(problem, reason);
+    QCOMPARE(edit(page, field)->accessibleDescription(), reason);
+    QCOMPARE(written.size(), 0);
+    QCOMPARE(bytesOf(SettingsFile::location()), kOthers);
+    QCOMPARE(_settings->relay(), RelayServerSettings());
+}
 
 void TestSettingsPage::energyPriceAndKeeping_data() {
     QTest::addColumn<QString>("field");
@@ -432,7 +700,7 @@ void TestSettingsPage::everyControlNamed() {
     first->setFocus();
     QSet<QWidget *> reached;
     QWidget *at = first;
-    for (int i = 0; i < 40 && !reached.contains(at); ++i) {
+    for (int i = 0; i < 60 && !reached.contains(at); ++i) {
         reached.insert(at);
         QVERIFY2(hangul.match(at->accessibleName().isEmpty() ? QString() : at->accessibleName())
                          .hasMatch() ||
@@ -446,7 +714,8 @@ void TestSettingsPage::everyControlNamed() {
     for (const char *name :
          {"settingsStartWithSession", "settingsVoltsBelowEdit", "settingsVoltsAboveEdit",
           "settingsAmpsAboveEdit", "settingsWattsAboveEdit", "settingsHoldEdit",
-          "settingsUnansweredEdit", "settingsUnsteadyEdit"})
+          "settingsUnansweredEdit", "settingsUnsteadyEdit", "settingsRelayHostEdit",
+          "settingsRelayPortEdit", "settingsRelayCertificateEdit", "settingsRelayChoose"})
         QVERIFY2(reached.contains(page->findChild<QWidget *>(name)), name);
 }
 

@@ -11,6 +11,8 @@ public:
 
     // Whether the icon is in the tray.
     bool iconShown() const { return _tray->_icon && _tray->_icon->isVisible(); }
+    // The picture the icon shows (none before the icon is made).
+    QIcon icon() const { return _tray->_icon ? _tray->_icon->icon() : QIcon(); }
 
 private:
     const SystemTray *_tray;

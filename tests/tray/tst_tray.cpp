@@ -94,6 +94,7 @@ private slots:
     void closingTheWindow();
     void trayMenu();
     void iconForNotificationsOnly();
+    void iconFollowsTheWindow();
 };
 
 void TestTray::announcedWhereSeen_data() {
@@ -252,6 +253,24 @@ void TestTray::iconForNotificationsOnly() {
             return false;
         }(),
         10000);
+}
+
+// The application sets its icon after the window's first frame: an icon put in the tray
+// before then takes the picture once it is set.
+void TestTray::iconFollowsTheWindow() {
+    if (!_desktop)
+        QSKIP("no tray on this platform");
+    QApplication::setWindowIcon(QIcon());
+    QVERIFY(_start(false));
+    _app->window()->showMinimized();
+    QTRY_VERIFY(_app->window()->isMinimized());
+    _app->announcer()->announce(QStringLiteral("무대 앰프 응답 없음"), QStringLiteral("21:04부터"));
+    QVERIFY(SystemTrayProbe(_app->tray()).iconShown());
+    QVERIFY(SystemTrayProbe(_app->tray()).icon().isNull());
+    QApplication::setWindowIcon(appIcon());
+    const QIcon shown = SystemTrayProbe(_app->tray()).icon();
+    QVERIFY(!shown.isNull());
+    QCOMPARE(shown.availableSizes(), appIcon().availableSizes());
 }
 
 QTEST_MAIN(TestTray)

@@ -55,9 +55,12 @@ private slots:
         DeviceStore &store = home->store();
         auto hall = QCoro::waitFor(store.addOrUpdate(powered.address(), "qx7d-1f", "2.1.0"));
         QCoro::waitFor(store.rename(hall, QStringLiteral("1층 음향실")));
-        QCoro::waitFor(store.addOrUpdate(silentEquipment.address(), "qx7d-2f", "2.1.0"));
+        auto amps =
+            QCoro::waitFor(store.addOrUpdate(silentEquipment.address(), "qx7d-2f", "2.1.0"));
+        QCoro::waitFor(store.rename(amps, QStringLiteral("2층 앰프실")));
         // Nothing listens here: the bridge is switched off or gone.
-        QCoro::waitFor(store.addOrUpdate(QStringLiteral("127.0.0.1:9"), "", ""));
+        auto stage = QCoro::waitFor(store.addOrUpdate(QStringLiteral("127.0.0.1:9"), "", ""));
+        QCoro::waitFor(store.rename(stage, QStringLiteral("무대 조명")));
         QTRY_VERIFY_WITH_TIMEOUT(
             HomePageProbe(home).answered() == 2 && !HomePageProbe(home).polling(), 15000);
         save(app.window(), QStringLiteral("home.png"));

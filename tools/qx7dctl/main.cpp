@@ -3,6 +3,8 @@
 #include "console.h"
 #include "ctl_command.h"
 #include "ctl_help.h"
+#include "relay/relay_settings.h"
+#include "settings/app_settings.h"
 #include "visible_text.h"
 
 #include <QCoreApplication>
@@ -138,6 +140,10 @@ QCoro::Task<int> runCommand(QStringList arguments) {
     context.args = positional;
     // One router for the run: what one request learns of an address holds for the next.
     context.router = LinkRouter::make();
+    // The relay the application's settings name, for a saved bridge reached through it.
+    AppSettings settings;
+    co_await settings.load();
+    RelaySettings::name(settings.relay().named());
     co_return co_await command->run(context);
 }
 

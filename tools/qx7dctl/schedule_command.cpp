@@ -391,7 +391,7 @@ QCoro::Task<int> change(QString action, QString id) {
         co_return CtlNoAnswer;
     }
     // A disabled or removed entry's task goes. (Not a conditional expression inside the
-    // await: GCC 12 destroys the temporaries of both of its arms.)
+    // await: docs/architecture.md, "Coroutines under GCC 12".)
     QString gone;
     if (action == QLatin1String("disable") || action == QLatin1String("remove"))
         gone = id;
@@ -544,7 +544,8 @@ QCoro::Task<int> runSchedule(CtlContext c) {
     if (action == QLatin1String("list") || action == QLatin1String("add")) {
         if (c.args.size() != 1)
             co_return usage(action + QStringLiteral(" takes no argument"));
-        // Two awaits in one conditional expression: GCC 12 would evaluate both.
+        // Not two awaits in one conditional expression (docs/architecture.md, "Coroutines
+        // under GCC 12").
         if (action == QLatin1String("list"))
             co_return co_await list(c.json());
         co_return co_await add(c);

@@ -9,6 +9,7 @@
 #include "scan/lan_scan_settings.h"
 #include "schedule/schedule_file.h"
 #include "sequence/sequence_file.h"
+#include "settings/relay_server_settings.h"
 #include "settings/settings_file.h"
 
 #include <QDir>
@@ -101,18 +102,79 @@ QString inForce(const char *variable, const QString &now, const QString &builtIn
 
 } // namespace
 
+namespace {
+
+const QString kFromFile = QStringLiteral("from settings.json");
+
+// A text in one line when it fits beside the names (80 columns), else in two, the second
+// from where.
+QStringList fitted(const QString &first, const QString &second) {
+    constexpr qsizetype kRoom = 80 - 26 - 1;
+    if (first.size() + 1 + second.size() <= kRoom)
+        return {first + u' ' + second};
+    return {first, second};
+}
+
+// A relay value as the help shows it: from the variable as inForce() tells it, from the
+// settings file, or built in; a value of the file that the variable sets aside is named.
+QStringList relayInForce(const char *variable, RelaySettings::Source source, const QString &now,
+                         const QString &builtIn, const QString &named) {
+    using Source = RelaySettings::Source;
+    if (source == Source::Environment) {
+        QStringList lines{inForce(variable, now, builtIn)};
+        if (!named.isEmpty() && named != now)
+            lines.append(QStringLiteral("(over settings.json's ") + shown(named) + u')');
+        return lines;
+    }
+    if (source == Source::BuiltIn)
+        return {inForce(variable, now, builtIn)};
+    const QString set = qEnvironmentVariable(variable);
+    const QString notUsed = set.isEmpty() ? QString() : QStringLiteral("; not used: ") + shown(set);
+    if (now == builtIn)
+        return {QStringLiteral("(now ") + shown(now) + u' ' + kFromFile +
+                QStringLiteral(", the default") + notUsed + u')'};
+    return fitted(QStringLiteral("(now ") + shown(now) + QStringLiteral(", ") + kFromFile + u';',
+                  QStringLiteral("default ") + builtIn + notUsed + u')');
+}
+
+QStringList certificateInForce(const RelaySettings &relay, const QString &named) {
+    using Source = RelaySettings::Source;
+    // The variable's path as it was set; the file's, made whole, as the system writes it.
+    const QString path = shown(relay.certificateSource == Source::Environment
+                                   ? relay.certificatePath
+                                   : QDir::toNativeSeparators(relay.certificatePath));
+    switch (relay.certificateSource) {
+    case Source::BuiltIn:
+        break;
+    case Source::Environment: {
+        QStringList lines{relay.certificate.isEmpty()
+                              ? QStringLiteral("(now none: %1 cannot be read)").arg(path)
+                              : QStringLiteral("(now ") + path + u')'};
+        if (!named.isEmpty())
+            lines.append(QStringLiteral("(over settings.json's ") +
+                         shown(QDir::toNativeSeparators(named)) + u')');
+        return lines;
+    }
+    case Source::Settings:
+        if (relay.certificate.isEmpty())
+            return fitted(QStringLiteral("(now none: %1 cannot be read,").arg(path),
+                          kFromFile + u')');
+        return fitted(QStringLiteral("(now ") + path + u',', kFromFile + u')');
+    }
+    return {QStringLiteral("(now none: the system's trusted ones, the default)")};
+}
+
+} // namespace
+
 QString ProgramHelp::environment() {
     const LanScanSettings scan = LanScanSettings::fromEnvironment();
     const LanScanSettings builtIn;
-    const RelaySettings relay = RelaySettings::current();
+    // What the settings file names now: the help is printed before either program has
+    // handed its settings to the relay.
+    const RelayServerSettings file =
+        RelayServerSettings::fromJson(SettingsFile::loadNow().value(RelayServerSettings::key()));
+    const RelaySettings relay = RelaySettings::over(file.named());
     const QString appData = qEnvironmentVariable("APPDATA");
-    const QString certificate = qEnvironmentVariable("QX7D_RELAY_CERT");
-    QString certificateNow = QStringLiteral("(now none: the system's trusted ones, the default)");
-    if (!certificate.isEmpty())
-        certificateNow =
-            relay.certificate.isEmpty()
-                ? QStringLiteral("(now none: %1 cannot be read)").arg(shown(certificate))
-                : QStringLiteral("(now ") + shown(certificate) + u')';
     // A scan keeps only the loopback addresses of the list.
     QStringList locals;
     for (const QString &text : scan.loopbackLocals.value_or(QStringList())) {
@@ -130,14 +192,19 @@ QString ProgramHelp::environment() {
           appData.isEmpty() ? QStringLiteral("(not set)")
                             : QStringLiteral("(now ") + shown(appData) + u')'}},
         {QStringLiteral("QX7D_RELAY_HOST"),
-         {QStringLiteral("the relay server"),
-          inForce("QX7D_RELAY_HOST", relay.host, QString::fromLatin1(RelaySettings::builtInHost))}},
+         QStringList{QStringLiteral("the relay server, over settings.json's"),
+                     QStringLiteral("\"relay\": {\"host\", \"port\", \"certificate\"}")} +
+             relayInForce("QX7D_RELAY_HOST", relay.hostSource, relay.host,
+                          QString::fromLatin1(RelaySettings::builtInHost), file.host)},
         {QStringLiteral("QX7D_RELAY_PORT"),
-         {QStringLiteral("its port"), inForce("QX7D_RELAY_PORT", QString::number(relay.port),
-                                              QString::number(RelaySettings::builtInPort))}},
+         QStringList{QStringLiteral("its port")} +
+             relayInForce("QX7D_RELAY_PORT", relay.portSource, QString::number(relay.port),
+                          QString::number(RelaySettings::builtInPort),
+                          file.port ? QString::number(file.port) : QString())},
         {QStringLiteral("QX7D_RELAY_CERT"),
-         {QStringLiteral("a PEM file with the certificate the relay"),
-          QStringLiteral("must present"), certificateNow}},
+         QStringList{QStringLiteral("a PEM file with the certificate the relay"),
+                     QStringLiteral("must present")} +
+             certificateInForce(relay, file.certificatePath())},
         {QStringLiteral("QX7D_SETUP_ADDRESS"),
          {QStringLiteral("a new bridge in setup mode, for the"),
           QStringLiteral("application's Wi-Fi setup"),

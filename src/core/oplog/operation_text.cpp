@@ -1,26 +1,8 @@
 #include "oplog/operation_text.h"
 
-#include <QList>
+#include "base/channel_words.h"
+
 #include <QStringList>
-
-namespace {
-
-QList<int> channelsOf(qint64 mask) {
-    QList<int> channels;
-    for (int i = 0; i < 8; ++i)
-        if (mask & (qint64(1) << i))
-            channels << i + 1;
-    return channels;
-}
-
-QString channelList(const QList<int> &channels) {
-    QStringList parts;
-    for (int c : channels)
-        parts << QString::number(c);
-    return parts.join(u',');
-}
-
-} // namespace
 
 QString OperationText::order(const Operation &op) {
     const OperationOrder &order = op.order;
@@ -38,29 +20,25 @@ QString OperationText::order(const Operation &op) {
         const qint64 off = order.maskBefore & ~order.maskAfter;
         QStringList parts;
         if (on)
-            parts << (named ? channels(op, on) + QStringLiteral(" 채널 켜기")
-                            : channelList(channelsOf(on)) + QStringLiteral("번 채널 켜기"));
+            parts << channelsNamed(op, on, named) + QStringLiteral(" 켜기");
         if (off)
-            parts << (named ? channels(op, off) + QStringLiteral(" 채널 끄기")
-                            : channelList(channelsOf(off)) + QStringLiteral("번 채널 끄기"));
+            parts << channelsNamed(op, off, named) + QStringLiteral(" 끄기");
         if (!parts.isEmpty())
             return parts.join(QStringLiteral(", "));
     }
     const qint64 after = qMax<qint64>(order.maskAfter, 0);
     if (!after)
         return QStringLiteral("채널 모두 끄기");
-    return QStringLiteral("채널 ") +
-           (named ? channels(op, after) : channelList(channelsOf(after))) + QStringLiteral(" 사용");
+    return channelsNamed(op, after, named) + QStringLiteral(" 사용");
+}
+
+QString OperationText::channelsNamed(const Operation &op, qint64 mask, bool named) {
+    return named ? channels(op, mask) + QStringLiteral(" 채널") : ChannelWords::channels(mask);
 }
 
 QString OperationText::channels(const Operation &op, qint64 mask) {
-    QStringList parts;
-    for (int c : channelsOf(mask)) {
-        const QString name = op.order.channelNames.value(c - 1).trimmed();
-        parts << QString::number(c) + QStringLiteral("번") +
-                     (name.isEmpty() ? QString() : u'(' + name + u')');
-    }
-    return parts.join(QStringLiteral(", "));
+    return ChannelWords::named(
+        mask, [&op](int number) { return op.order.channelNames.value(number - 1).trimmed(); });
 }
 
 QString OperationText::outcome(const Operation &op) {

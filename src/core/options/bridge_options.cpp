@@ -1,5 +1,7 @@
 #include "options/bridge_options.h"
 
+#include "base/channel_words.h"
+
 #include <QStringList>
 
 QString BridgeOptions::channelName(int index) const {
@@ -13,20 +15,11 @@ QString BridgeOptions::channelLabel(int index) const {
 }
 
 QString BridgeOptions::channelLabel(int index, const QString &name) {
-    const QString number = QString::number(index + 1) + QStringLiteral("번 채널");
-    return name.isEmpty() ? number : number + u' ' + name;
+    return ChannelWords::labelled(index + 1, name);
 }
 
 QString BridgeOptions::channelList(qint64 mask) const {
-    QStringList parts;
-    for (int i = 0; i < channelCount; ++i) {
-        if (!(mask & (qint64(1) << i)))
-            continue;
-        const QString name = channelName(i);
-        parts << QString::number(i + 1) + QStringLiteral("번") +
-                     (name.isEmpty() ? QString() : u'(' + name + u')');
-    }
-    return parts.join(QStringLiteral(", "));
+    return ChannelWords::named(mask, [this](int number) { return channelName(number - 1); });
 }
 
 AlertLimits BridgeOptions::limits(const AlertLimits &defaults) const {

@@ -44,6 +44,10 @@ QCoro::Task<void> BridgeOptionsHost::load() {
 BridgeOptions BridgeOptionsHost::of(const SavedDevicePtr &device) const {
     if (!_matched) {
         _matched.emplace();
+        _saved.clear();
+        _saved.reserve(size_t(_store->devices().size()));
+        for (const SavedDevicePtr &d : _store->devices())
+            _saved.insert(d.get());
         QList<BridgeRef> refs;
         for (const BridgeOptions &options : _content.bridges)
             refs.append(options.bridge);
@@ -78,7 +82,7 @@ BridgeOptions BridgeOptionsHost::of(const SavedDevicePtr &device) const {
         const auto it = _matched->find(device.get());
         if (it != _matched->end())
             return it->second;
-        if (!_store->devices().contains(device)) {
+        if (!_saved.count(device.get())) {
             // Not saved (any more): matched on its own.
             if (const BridgeOptions *options = _content.of(device, _store->devices()))
                 return *options;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 class DeviceStore;
 class FileWatch;
@@ -72,6 +73,9 @@ private:
     // The options of each saved bridge, matched once for the content and the registry as
     // they are (a long list asks for every bridge at every batch); none: to be matched.
     mutable std::optional<std::unordered_map<const SavedDevice *, BridgeOptions>> _matched;
+    // The saved bridges _matched was made for: a bridge among them without options has
+    // none, found without a walk through the registry for each card of a long list.
+    mutable std::unordered_set<const SavedDevice *> _saved;
     void _setContent(BridgeOptionsFile::Content content);
     bool _loaded = false;
     int _writing = 0;

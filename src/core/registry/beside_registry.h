@@ -44,8 +44,8 @@ QCoro::Task<Read> read(QString path);
 // English for the shell, when it could not be written; empty otherwise. written, when
 // given, receives the file's stamp after the write.
 //
-// A caller names its change before awaiting update(): GCC 12 destroys twice a function
-// object made from a lambda written in the await itself.
+// A caller names its change before awaiting update() (docs/architecture.md, "Coroutines
+// under GCC 12").
 using Change = std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)>;
 QCoro::Task<QString> update(QString path, Change change, FileStamp *written = nullptr);
 

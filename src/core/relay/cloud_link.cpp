@@ -45,6 +45,10 @@ QString CloudLink::_nextId() {
 
 QCoro::Task<CloudAnswer> CloudLink::ask(QString command) {
     QPointer<CloudLink> self(this);
+    // The relay was named anew (the settings screen, a hand edit of the file): this
+    // request, and every later one, goes to the relay named now.
+    if (_connected && RelaySettings::inForce() != _openedTo)
+        _drop();
     if (!_connected) {
         PendingResult<bool> opening;
         if (_opening) {
@@ -96,6 +100,7 @@ QCoro::Task<void> CloudLink::_runOpen() {
 QCoro::Task<bool> CloudLink::_open() {
     QPointer<CloudLink> self(this);
     const RelaySettings settings = RelaySettings::current();
+    _openedTo = {settings.host, settings.port, settings.certificatePath};
     const quint64 generation = ++_generation;
     auto *socket = new QSslSocket(this);
     _socket = socket;

@@ -3,6 +3,7 @@
 #include "base/pending_result.h"
 #include "relay/cloud_answer.h"
 #include "relay/mqtt_receive_buffer.h"
+#include "relay/relay_settings.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -81,4 +82,7 @@ private:
     // Counts the sockets this link has made; a socket's events carry the count it
     // was made with and are ignored once it is no longer the newest.
     quint64 _generation = 0;
+    // The relay the newest connection was opened to: once the settings name another,
+    // the next request drops it and opens one to the relay named now.
+    RelaySettings::Named _openedTo;
 };

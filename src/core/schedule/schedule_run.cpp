@@ -107,7 +107,8 @@ QCoro::Task<Done> switchBridge(const ScheduleAction &action, std::shared_ptr<Ord
         if (why == OperationOutcome::Refusal::Unreadable ||
             why == OperationOutcome::Refusal::MaskUnknown)
             co_return Done{ScheduleRecord::Result::Failed, Why::Locks, {device->title()}};
-        // Not one conditional expression in the await: GCC 12 would evaluate both.
+        // Not one conditional expression with awaits (docs/architecture.md, "Coroutines
+        // under GCC 12").
         Why skipped = Why::Locked;
         if (why == OperationOutcome::Refusal::ChannelOn)
             skipped = Why::ChannelOn;
@@ -309,7 +310,8 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
 
     DeviceStore store;
     co_await store.load();
-    // Not one conditional expression with two awaits: GCC 12 would evaluate both.
+    // Not one conditional expression with awaits (docs/architecture.md, "Coroutines
+    // under GCC 12").
     Done done;
     if (entry.action.isSequence())
         done = co_await switchSequence(entry.action.switchesOn(), settings.sequence, orders,

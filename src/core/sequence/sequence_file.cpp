@@ -77,8 +77,8 @@ QCoro::Task<SequenceFile::Content> SequenceFile::load(FileStamp *stamp) {
 
 QCoro::Task<QString> SequenceFile::save(Content content, FileStamp *stamp) {
     const QByteArray bytes = encode(content);
-    // Named, not a lambda written in the await: GCC 12 destroys a function object made
-    // from a lambda there twice.
+    // Named, not a lambda written in the await (docs/architecture.md, "Coroutines under
+    // GCC 12").
     const BesideRegistry::Change change = [&bytes](const std::optional<QByteArray> &) {
         return std::optional<QByteArray>(bytes);
     };

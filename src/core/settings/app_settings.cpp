@@ -80,5 +80,6 @@ void AppSettings::_take(const QJsonObject &members, const std::optional<FileStam
     _window = WindowSettings::fromJson(member(WindowSettings::key()));
     _api = ApiSettings::fromJson(_members.value(ApiSettings::key()));
     _energy = EnergySettings::fromJson(_members.value(EnergySettings::key()));
+    _relay = RelayServerSettings::fromJson(_members.value(RelayServerSettings::key()));
     emit changed();
 }

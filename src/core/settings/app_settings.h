@@ -5,6 +5,7 @@
 #include "settings/alert_settings.h"
 #include "settings/api_settings.h"
 #include "settings/energy_settings.h"
+#include "settings/relay_server_settings.h"
 #include "settings/tray_settings.h"
 #include "settings/window_settings.h"
 
@@ -21,8 +22,8 @@ class FileWatch;
 // The application's settings, settings.json beside the registry (SettingsFile), as the
 // one object every feature reads them from: the alerts' default limits and times,
 // staying in the tray and starting with the session, the window's place, the
-// show-control interface, the energy record's price and keeping, and through get() the
-// update check's feed and record.
+// show-control interface, the energy record's price and keeping, the relay server, and
+// through get() the update check's feed and record.
 //
 // The file is read once when the program starts (load()), and read again only once it
 // is no longer the file last read or written here: another program, an import or a
@@ -57,6 +58,8 @@ public:
     const std::optional<WindowSettings> &window() const { return _window; }
     const ApiSettings &api() const { return _api; }
     const EnergySettings &energy() const { return _energy; }
+    // What the file names of the relay; the program hands it to RelaySettings::name().
+    const RelayServerSettings &relay() const { return _relay; }
     // The member of a feature above these settings in the layers, whose type lives with
     // it (the update check's): a type with key() and fromJson(const QJsonValue &).
     template <typename Member> Member get() const {
@@ -84,6 +87,7 @@ private:
     std::optional<WindowSettings> _window;
     ApiSettings _api;
     EnergySettings _energy;
+    RelayServerSettings _relay;
     bool _loaded = false;
     // The file as last read or written; none before the first read, or when the file
     // was never stamped (a write that found nothing to change).

@@ -2,6 +2,7 @@
 
 #include "registry/beside_registry.h"
 
+#include <QFile>
 #include <QJsonDocument>
 
 namespace {
@@ -35,6 +36,13 @@ QCoro::Task<QJsonObject> SettingsFile::load(FileStamp *stamp) {
     if (stamp)
         *stamp = read.stamp;
     co_return read.bytes ? objectOf(*read.bytes).value_or(QJsonObject()) : QJsonObject();
+}
+
+QJsonObject SettingsFile::loadNow() {
+    QFile file(location());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return objectOf(file.readAll()).value_or(QJsonObject());
 }
 
 QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp *stamp,

@@ -25,6 +25,9 @@ public:
 
     // What the file holds; an empty object when there is none or it is not one.
     static QCoro::Task<QJsonObject> load(FileStamp *stamp = nullptr);
+    // The same read at once, without waiting for a writer's lock (the file is only ever
+    // replaced whole): for the help, printed before any event loop runs.
+    static QJsonObject loadNow();
     // Sets the member key to value, or removes it when value is undefined. The reason,
     // in English, when it could not be written; empty otherwise. Once it is written (or
     // held value already), stamp receives the file's stamp when it was written, and now

@@ -1,5 +1,6 @@
 #include "device/channel_dialogs.h"
 
+#include "base/channel_words.h"
 #include "shell/modal_dialog.h"
 #include "style/shown_text.h"
 #include "style/theme.h"
@@ -41,13 +42,13 @@ askNames(QWidget *over, BridgeOptions options) {
     QList<TextField *> fields;
     for (int i = 0; i < BridgeOptions::channelCount; ++i) {
         auto *field =
-            new TextField(QString::number(i + 1) + QStringLiteral("번 채널"),
+            new TextField(ChannelWords::channel(i + 1),
                           i == 0 ? QStringLiteral("예: 메인 앰프 L") : QString(), content);
         field->setObjectName(QStringLiteral("channelNameField%1").arg(i + 1));
         field->setText(options.channelName(i));
         field->lineEdit()->setMaxLength(BridgeOptions::maxNameLength);
-        field->lineEdit()->setAccessibleName(QString::number(i + 1) +
-                                             QStringLiteral("번 채널 이름"));
+        field->lineEdit()->setAccessibleName(ChannelWords::channel(i + 1) +
+                                             QStringLiteral(" 이름"));
         column->addWidget(field);
         fields.append(field);
     }

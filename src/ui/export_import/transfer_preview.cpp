@@ -1,5 +1,6 @@
 #include "export_import/transfer_preview.h"
 
+#include "base/channel_words.h"
 #include "options/bridge_options.h"
 
 #include "style/theme.h"
@@ -22,15 +23,6 @@ QString shown(const QString &text) {
     return out;
 }
 
-QString channelNumbers(qint64 mask) {
-    QStringList numbers;
-    for (int i = 0; i < BridgeOptions::channelCount; ++i) {
-        if (mask & (qint64(1) << i))
-            numbers.append(QString::number(i + 1));
-    }
-    return numbers.join(QStringLiteral(", "));
-}
-
 // What an added bridge is locked in, or what a replaced one's locks become.
 QString lockNotes(const TransferImport::Bridge &b) {
     const bool replace = b.action == TransferImport::Action::Replace;
@@ -41,7 +33,8 @@ QString lockNotes(const TransferImport::Bridge &b) {
     else if (!b.locks.locked && before.locked)
         notes += QStringLiteral(" · 기기 잠금 풀림");
     if (b.locks.channels && b.locks.channels != before.channels)
-        notes += QStringLiteral(" · %1번 채널 잠김").arg(channelNumbers(b.locks.channels));
+        notes += QStringLiteral(" · ") + ChannelWords::channels(b.locks.channels) +
+                 QStringLiteral(" 잠김");
     else if (!b.locks.channels && before.channels)
         notes += QStringLiteral(" · 채널 잠금 풀림");
     return notes;

@@ -1,5 +1,8 @@
 #include "panel/device_panel.h"
 
+#include "base/channel_words.h"
+#include "panel/panel_accessibility.h"
+#include "panel/panel_lamp_layer.h"
 #include "panel/panel_led.h"
 #include "panel/panel_push_button.h"
 #include "panel/panel_stat.h"
@@ -32,6 +35,7 @@ const std::array<QString, 3> kUnits = {QStringLiteral("V"), QStringLiteral("A"),
 } // namespace
 
 DevicePanel::DevicePanel(QWidget *parent) : QWidget(parent), _layout(DevicePanelLayout::compute()) {
+    PanelAccessibility::install();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -43,23 +47,20 @@ DevicePanel::DevicePanel(QWidget *parent) : QWidget(parent), _layout(DevicePanel
     }
     _dataStat = new PanelStat(QStringLiteral("DATA"), QColor(kDataColor), this);
     // The DATA lamp lights at every status, all day long: its 120 ms fade shows two steps
-    // a way instead of four, each a repaint of the panel and the buttons next to it, in a
-    // real window the most the screen costs while nothing else changes.
+    // a way instead of four, in a real window the most the screen costs while nothing
+    // else changes.
     _dataStat->setFadeFrame(kDataFadeFrame);
     _powerStat = new PanelStat(QStringLiteral("POWER"), QColor(kPowerColor), this);
     // A stat's change is its lamp's: the caption under it stays as it is, and left out of
     // the area it keeps the press buttons around it out of every frame of the fade.
-    const QRectF dataArea = PanelLed::paintedArea(PanelStat::lampTopLeft(_layout.dataStat));
     const QRectF powerArea = PanelLed::paintedArea(PanelStat::lampTopLeft(_layout.powerStat));
-    connect(_dataStat, &PanelStat::changed, this,
-            [this, dataArea] { _updateDesignArea(dataArea); });
     connect(_powerStat, &PanelStat::changed, this,
             [this, powerArea] { _updateDesignArea(powerArea); });
 
     // Created in reading order, which is also the keyboard's order.
     for (int i = 0; i < 8; ++i) {
         auto *button = new PanelPushButton(this);
-        button->setLabel(QString::number(i + 1) + QStringLiteral("번 채널"));
+        button->setLabel(ChannelWords::channel(i + 1));
         button->setColor(QColor(kChannelColor));
         button->setCapSize(DevicePanelLayout::channelCapSize);
         button->setClearance(DevicePanelLayout::channelClearance);
@@ -73,6 +74,12 @@ DevicePanel::DevicePanel(QWidget *parent) : QWidget(parent), _layout(DevicePanel
 
     for (int i = 0; i < 3; ++i)
         _rows[i] = new SegRow(QString(), kUnits[i], this);
+
+    // Above the buttons, whose boxes it overlaps where they draw nothing: each frame of
+    // the DATA lamp's fade repaints this layer and nothing else.
+    _dataLayer = new PanelLampLayer(
+        [this](QPainter &painter, const QRect &area) { _paintArea(painter, area); }, this);
+    connect(_dataStat, &PanelStat::changed, _dataLayer, qOverload<>(&QWidget::update));
 
     _apply(false);
     _placeParts();
@@ -93,8 +100,7 @@ void DevicePanel::_apply(bool animate) {
         PanelPushButton *button = _channelButtons[i];
         button->setToggled((_inputs.useMask >> i) & 1, animate);
         const QString label = _inputs.channelLabels[size_t(i)];
-        button->setLabel(label.isEmpty() ? QString::number(i + 1) + QStringLiteral("번 채널")
-                                         : label);
+        button->setLabel(label.isEmpty() ? ChannelWords::channel(i + 1) : label);
         button->setLocked(_inputs.locked || ((_inputs.lockedMask >> i) & 1));
         if (_inputs.onToggle) {
             button->setOnTap([this, i] {
@@ -130,6 +136,27 @@ QRectF DevicePanel::toWidget(const QRectF &designRect) const {
     return QRectF(_origin + designRect.topLeft() * _scale, designRect.size() * _scale);
 }
 
+QWidget *DevicePanel::dataLampLayer() const {
+    return _dataLayer;
+}
+
+QRectF DevicePanel::_dataLayerArea() const {
+    QRectF area = PanelLed::paintedArea(PanelStat::lampTopLeft(_layout.dataStat));
+    const auto clear = [&area](const QRectF &box, qreal capSize) {
+        const QRectF drawn = PanelPushButton::drawnArea(box, capSize);
+        if (!drawn.intersects(area))
+            return;
+        if (drawn.center().y() < area.center().y())
+            area.setTop(std::min(std::max(area.top(), drawn.bottom()), area.bottom()));
+        else
+            area.setBottom(std::max(std::min(area.bottom(), drawn.top()), area.top()));
+    };
+    for (const QRectF &box : _layout.channelButtons)
+        clear(box, DevicePanelLayout::channelCapSize);
+    clear(_layout.powerButton, DevicePanelLayout::powerCapSize);
+    return area;
+}
+
 void DevicePanel::_updateDesignArea(const QRectF &designRect) {
     update(toWidget(designRect).toAlignedRect().adjusted(-1, -1, 1, 1));
 }
@@ -163,15 +190,24 @@ void DevicePanel::_placeParts() {
     _powerButton->place(_layout.powerButton, _origin, _scale);
     for (int i = 0; i < 3; ++i)
         _rows[i]->place(_layout.rows[i], _origin, _scale);
+    // In whole pixels inside its area, so that it never covers a pixel a button draws.
+    const QRectF layer = toWidget(_dataLayerArea());
+    _dataLayer->setGeometry(
+        QRect(QPoint(int(std::ceil(layer.left())), int(std::ceil(layer.top()))),
+              QPoint(int(std::floor(layer.right())) - 1, int(std::floor(layer.bottom())) - 1)));
     update();
 }
 
 void DevicePanel::paintEvent(QPaintEvent *event) {
     QPainter painter(this);
+    _paintArea(painter, event->rect());
+}
+
+void DevicePanel::_paintArea(QPainter &painter, const QRect &pixels) const {
     // What needs painting, at design size. A lamp's fade updates only its own small area
     // thirty times a second: the parts outside it are not drawn at all, and the body is
     // filled as a plain rectangle there, which costs a fraction of its rounded outline.
-    const QRectF area(event->rect());
+    const QRectF area(pixels);
     const QRectF dirty =
         _scale > 0 ? QRectF((area.topLeft() - _origin) / _scale, area.size() / _scale) : QRectF();
     const auto needed = [&dirty](const QRectF &part) { return part.intersects(dirty); };
@@ -196,9 +232,9 @@ void DevicePanel::paintEvent(QPaintEvent *event) {
     };
     if (insideBody) {
         // In whole pixels of the widget, so that no edge of the fill is blended.
-        painter.fillRect(event->rect(), bodyGradient(toWidget(body)));
+        painter.fillRect(pixels, bodyGradient(toWidget(body)));
     } else if (_backdrop.isValid()) {
-        painter.fillRect(event->rect(), _backdrop);
+        painter.fillRect(pixels, _backdrop);
     }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(_origin);
@@ -229,8 +265,17 @@ void DevicePanel::paintEvent(QPaintEvent *event) {
                         number, numberSize, true, QColor(kNumberColor));
     }
 
-    if (needed(PanelStat::paintedArea(_layout.dataStat)))
+    if (needed(PanelStat::paintedArea(_layout.dataStat))) {
+        // Its glow ends where its layer does, whichever of the two paints it: what the
+        // layer does not repaint stays as it is.
+        const QRect layer = _dataLayer->geometry();
+        painter.save();
+        painter.setClipRect(
+            QRectF((QPointF(layer.topLeft()) - _origin) / _scale, QSizeF(layer.size()) / _scale),
+            Qt::IntersectClip);
         _dataStat->paint(painter, _layout.dataStat);
+        painter.restore();
+    }
     if (needed(PanelStat::paintedArea(_layout.powerStat)))
         _powerStat->paint(painter, _layout.powerStat);
 

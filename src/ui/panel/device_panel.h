@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <array>
 
+class PanelLampLayer;
 class PanelLed;
 class PanelPushButton;
 class PanelStat;
@@ -50,6 +51,9 @@ public:
     PanelPushButton *channelButton(int index) const { return _channelButtons.at(index); }
     PanelPushButton *powerButton() const { return _powerButton; }
     SegRow *readoutRow(int index) const { return _rows.at(index); }
+    // The DATA lamp's own opaque layer, which its fade repaints (no part of the
+    // accessibility tree).
+    QWidget *dataLampLayer() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -64,6 +68,12 @@ private:
     void _placeParts();
     void _updateDesignArea(const QRectF &designRect);
     void _apply(bool animate);
+    // Paints the drawing within area (this widget's pixels), for the panel and its
+    // lamp layer alike.
+    void _paintArea(QPainter &painter, const QRect &area) const;
+    // Where the DATA lamp's layer may lie, at design size: the lamp's painted area clear
+    // of what the press buttons draw.
+    QRectF _dataLayerArea() const;
 
     DevicePanelLayout _layout;
     DevicePanelInputs _inputs;
@@ -73,6 +83,7 @@ private:
 
     std::array<PanelLed *, 8> _lamps{};
     PanelStat *_dataStat = nullptr;
+    PanelLampLayer *_dataLayer = nullptr;
     PanelStat *_powerStat = nullptr;
     std::array<PanelPushButton *, 8> _channelButtons{};
     PanelPushButton *_powerButton = nullptr;

@@ -1,5 +1,7 @@
 #include "panel/panel_accessibility.h"
 
+#include "panel/device_panel.h"
+#include "panel/device_panel_accessible.h"
 #include "panel/panel_push_button.h"
 #include "panel/panel_push_button_accessible.h"
 #include "panel/seg_row.h"
@@ -9,4 +11,5 @@
 void PanelAccessibility::install() {
     installAccessible<PanelPushButton, PanelPushButtonAccessible>();
     installAccessible<SegRow, SegRowAccessible>();
+    installAccessible<DevicePanel, DevicePanelAccessible>();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// Registers the accessibility interfaces of the front panel's parts with Qt, once per
-// process: press buttons present themselves as toggle buttons with their label, and
-// readout lines as one label each.
+// Registers the accessibility interfaces of the front panel and its parts with Qt, once
+// per process: press buttons present themselves as toggle buttons with their label,
+// readout lines as one label each, and the panel as those parts alone.
 class PanelAccessibility {
 public:
     static void install();

@@ -98,6 +98,13 @@ void PanelPushButton::tap() {
     action();
 }
 
+QRectF PanelPushButton::drawnArea(const QRectF &box, qreal capSize) {
+    // The focus ring reaches farthest; the padlock and the pressed cap stay inside it.
+    // Half a unit more for the edge of its antialiasing.
+    const qreal reach = capSize / 2 + ringWidth + kFocusGap + kFocusWidth + 0.5;
+    return QRectF(box.center() - QPointF(reach, reach), QSizeF(2 * reach, 2 * reach));
+}
+
 QSize PanelPushButton::sizeHint() const {
     const qreal side = 2 * ringWidth + _capSize + 2 * _clearance;
     return QSize(int(std::ceil(side * designScale())), int(std::ceil(boxHeight() * designScale())));

@@ -43,6 +43,9 @@ public:
     bool pressed() const { return _pressed; }
     // Height of the button's box in design units.
     qreal boxHeight() const { return 2 * ringWidth + _capSize + 2 * _clearance; }
+    // The part of a box centred on the button where it draws anything, focus ring and
+    // padlock included, in design units; the rest of its box it leaves to the panel.
+    static QRectF drawnArea(const QRectF &box, qreal capSize);
 
     // Runs the action when there is one, as a completed tap does.
     void tap();

@@ -27,8 +27,12 @@ void PanelTransition::setTarget(qreal target, bool animate) {
     _from = animate ? value() : target;
     _to = target;
     _start = Clock::now();
-    if (animate)
+    if (animate) {
+        // The first frame comes with the timer: drawn now, it would show the look the
+        // fade leaves.
         _timer.start();
+        return;
+    }
     emit changed();
 }
 

@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kMessageMs = 4000;
 
-// An edit of the file. Always named before it is handed to an await: GCC 12 destroys
-// twice a function object made from a lambda written in the await itself.
+// An edit of the file, always named before it is handed to an await (see "Coroutines
+// under GCC 12" in docs/architecture.md).
 using Change = std::function<bool(ScheduleFile::Content &)>;
 
 QLabel *line(const QString &text, const QColor &color, QWidget *parent, bool strong = false) {

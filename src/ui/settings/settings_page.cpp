@@ -157,6 +157,16 @@ SettingsPage::SettingsPage(AppSettings *settings, SystemTray *tray, SessionStart
                     QStringLiteral("settingsDayDays"),
                     {E::minDays, E::maxDays, 0, true, QStringLiteral("일")}, days(&E::dayDays));
     layout->addSpacing(12);
+    layout->addWidget(sectionLabel(QStringLiteral("원격 연결"), column));
+    _relay = new RelayGroup(column);
+    _relay->setObjectName(QStringLiteral("settingsRelay"));
+    layout->addWidget(_relay);
+    connect(_relay, &RelayGroup::edited, this, [this] {
+        _saving->members[RelayServerSettings::key()].wanted =
+            _relay->settings().toJson(_relayMember);
+        _save();
+    });
+    layout->addSpacing(12);
     layout->addWidget(sectionLabel(QStringLiteral("업데이트"), column));
     _checkUpdates = new QCheckBox(QStringLiteral("새 버전이 있는지 하루 한 번 확인"), column);
     _checkUpdates->setObjectName(QStringLiteral("settingsCheckUpdates"));
@@ -227,6 +237,7 @@ QCoro::Task<void> SettingsPage::reload() {
     _alertsMember = _settings->member(AlertSettings::key());
     _updatesMember = _settings->member(UpdateSettings::key());
     _energyMember = _settings->member(EnergySettings::key());
+    _relayMember = _settings->member(RelayServerSettings::key());
     _energy = _settings->energy();
     _traySettings = _settings->tray();
     _traySettings.startWithSession = _session.isOn();
@@ -237,6 +248,7 @@ QCoro::Task<void> SettingsPage::reload() {
         _saving->members[AlertSettings::key()] = {_alertsMember, _alertsMember};
         _saving->members[UpdateSettings::key()] = {_updatesMember, _updatesMember};
         _saving->members[EnergySettings::key()] = {_energyMember, _energyMember};
+        _saving->members[RelayServerSettings::key()] = {_relayMember, _relayMember};
     }
     _tray->setStayInTray(_traySettings.stayInTray);
     {
@@ -251,6 +263,8 @@ QCoro::Task<void> SettingsPage::reload() {
         limit.field->setValue(limit.show(_alerts));
     for (const EnergyField &field : std::as_const(_energyFields))
         field.field->setValue(field.show(_energy));
+    if (!_saving->running)
+        _relay->setSettings(_settings->relay());
     _loaded = true;
     _redraw();
     emit loaded();
@@ -378,6 +392,7 @@ void SettingsPage::hideEvent(QHideEvent *event) {
         limit.field->finishEdit();
     for (const EnergyField &field : std::as_const(_energyFields))
         field.field->finishEdit();
+    _relay->finishEdits();
     Screen::hideEvent(event);
 }
 
@@ -393,4 +408,9 @@ void SettingsPage::_redraw() {
     _checkUpdates->setEnabled(_loaded && _updates.feedUrl().has_value());
     for (const Limit &limit : std::as_const(_limits))
         limit.field->setEnabled(_loaded);
+    _relay->setEnabled(_loaded);
+}
+
+void SettingsPage::setCertificateChooser(RelayGroup::Choose choose) {
+    _relay->setChooser(std::move(choose));
 }

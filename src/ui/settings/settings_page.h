@@ -4,6 +4,7 @@
 #include "settings/alert_settings.h"
 #include "settings/energy_settings.h"
 #include "settings/number_field.h"
+#include "settings/relay_group.h"
 #include "settings/tray_settings.h"
 #include "shell/screen.h"
 #include "update/update_settings.h"
@@ -23,7 +24,8 @@ class SystemTray;
 
 // "설정": staying in the tray when the window closes, starting with the session, the
 // default alert limits of every bridge, the time a bridge may go unanswered before its
-// alert, the price of a kWh (원/kWh) and how long the energy record keeps its rows, and
+// alert, the price of a kWh (원/kWh) and how long the energy record keeps its rows, the
+// relay server remote-ready bridges are reached through ("원격 연결"), and
 // whether to ask the venue's update feed once a day for a new version (off
 // until the person allows it, and only when a feed is set). Every change takes effect at once: a
 // switch when it is flipped, a number when its edit ends and it is a value within its rules
@@ -51,6 +53,9 @@ public:
     QString trayNote() const;
     QString sessionNote() const;
     QString updatesNote() const;
+
+    // How "원격 연결" asks for a certificate file (a file dialog unless set).
+    void setCertificateChooser(RelayGroup::Choose choose);
 
 signals:
     void loaded();
@@ -102,6 +107,8 @@ private:
     QJsonObject _trayMember;
     QJsonObject _alertsMember;
     QJsonObject _updatesMember;
+    QJsonObject _relayMember;
+    RelayGroup *_relay;
     bool _loaded = false;
 
     QCheckBox *_stay;

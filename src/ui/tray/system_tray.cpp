@@ -80,6 +80,9 @@ bool SystemTray::eventFilter(QObject *watched, QEvent *event) {
         return true;
     }
     const QEvent::Type type = event->type();
+    // The icon follows the window's, which the application may set after its first frame.
+    if (type == QEvent::WindowIconChange && _icon)
+        _icon->setIcon(_window->windowIcon());
     if (_notified &&
         (type == QEvent::WindowActivate || type == QEvent::WindowStateChange ||
          type == QEvent::Show) &&

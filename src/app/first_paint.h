@@ -4,24 +4,43 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
-#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 #ifdef Q_OS_UNIX
 #include <sys/resource.h>
 #endif
 
-// The child side of the start-up benchmark. It watches the window's paint passes; at the
-// end of the first pass that painted what `shown` asks for (the frame is then complete
-// and handed to the window system) it prints
+// What the start-up benchmark measures in a program it starts: qx7d (when the
+// environment sets QX7D_FIRST_PAINT) and the one-label floor. It watches the window's
+// paint passes; at the end of the first pass that painted what `shown` asks for (the
+// frame is then complete and handed to the window system) it prints
 //   painted <ms since main> <peak KiB> <main's start on the steady clock, ns> <CPU ms>
-// and ends the program. The CPU time is the process's own, from exec on, so it stays
-// meaningful on a busy machine where the wall times spread.
+// and ends the program there and then, so that an instruction count of the whole process
+// is the count to the first paint. The CPU time is the process's own, from exec on, so
+// it stays meaningful on a busy machine where the wall times spread. Header only: the
+// floor links with nothing but Qt Widgets.
 class FirstPaint : public QObject {
 public:
+    static constexpr const char *variable = "QX7D_FIRST_PAINT";
+
+    // Where main() started, read first thing there.
+    struct Start {
+        QElapsedTimer sinceMain;
+        std::chrono::steady_clock::time_point mainStart;
+        static Start now() {
+            Start start{QElapsedTimer(), std::chrono::steady_clock::now()};
+            start.sinceMain.start();
+            return start;
+        }
+    };
+
+    FirstPaint(const Start &start, std::function<bool(QWidget *)> shown)
+        : FirstPaint(start.sinceMain, start.mainStart, std::move(shown)) {}
+
     FirstPaint(const QElapsedTimer &sinceMain, std::chrono::steady_clock::time_point mainStart,
                std::function<bool(QWidget *)> shown)
         : _sinceMain(sinceMain), _mainStart(mainStart), _shown(std::move(shown)) {}
@@ -78,7 +97,9 @@ private:
         std::printf("painted %.3f %ld %lld %.3f\n", _sinceMain.nsecsElapsed() / 1e6, peakKiB(),
                     static_cast<long long>(_mainStart.time_since_epoch().count()), cpuMs());
         std::fflush(stdout);
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        // Nothing after the paint is measured; the files the program writes on its way
+        // out are left as a crash leaves them.
+        std::_Exit(0);
     }
 
     const QElapsedTimer &_sinceMain;
