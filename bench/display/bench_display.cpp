@@ -4,10 +4,10 @@
 // CPU time of the application's process as a share of one core over the stretch, the
 // paint events and painted area per second by widget (the application's paint meter,
 // QX7D_PAINT_METER) and the requests the bridges received per second, in all and by the
-// bridge asked least and the one asked most. "polls alone" is the floor: the same
-// requests from a program with no window, and each window case's CPU is also shown as a
-// multiple of its floor's from the same run ("x alone": the screen's polls with as many
-// bridges; the floor runs along even when --only leaves it out). A case kept in the tray
+// bridge asked least and the one asked most. "polls alone" is the floor: the same requests
+// from a program with no window, and each window case's CPU is also shown as a multiple of
+// its floor's from the same run ("x alone": the screen's polls with as many bridges; the
+// floor runs along even when --only leaves it out). A case kept in the tray
 // runs with a tray on its session bus (the project's tray host) and the setting that
 // keeps the application running there, and its steps end with the window closed.
 //

@@ -220,7 +220,10 @@ private slots:
         const double perMinute = 200 * 30 * 920.0;
         const double minutes = joulesIn(path) / perMinute;
         QVERIFY2(qAbs(minutes - std::round(minutes)) < 1e-6, qPrintable(QString::number(minutes)));
-        QVERIFY2(minutes == printed || minutes == printed + 1,
+        // Whole minutes, compared as such: the sum of the rows is a float that may land a
+        // hair either side of the whole number.
+        const qint64 whole = qRound64(minutes);
+        QVERIFY2(whole == printed || whole == printed + 1,
                  qPrintable(QStringLiteral("%1 minutes, %2 told").arg(minutes).arg(printed)));
         // And the application goes on writing into it.
         EnergyRecord again(path);

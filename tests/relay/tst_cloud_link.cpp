@@ -90,6 +90,7 @@ private slots:
 
     void cleanup() {
         _relay.reset();
+        // What the settings name is the process's, as the application's settings are.
         RelaySettings::name({});
         qputenv("QX7D_RELAY_HOST", "127.0.0.1");
     }
