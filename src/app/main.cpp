@@ -101,8 +101,16 @@ int main(int argc, char *argv[]) {
     SingleInstance instance(registryFolder());
     if (QCoro::waitFor(instance.claim()) == SingleInstance::Claim::Forwarded)
         return 0;
-    QObject::connect(&instance, &SingleInstance::quitAsked, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    // A request to quit (another start's --quit, the tray, a logout) may come while the
+    // start still waits in a loop of its own (the window's place, the registry), where
+    // QCoreApplication::quit() does nothing: it is kept, and the main loop is then not
+    // entered at all.
+    bool quitAsked = false;
+    const auto quit = [&quitAsked] {
+        quitAsked = true;
+        QCoreApplication::quit();
+    };
+    QObject::connect(&instance, &SingleInstance::quitAsked, &app, quit, Qt::QueuedConnection);
 
     Qx7dApp qx7d;
     const std::unique_ptr<FirstPaint> firstPaint = firstPaintProbe(start, qx7d.home());
@@ -113,11 +121,10 @@ int main(int argc, char *argv[]) {
     WindowForward::attach(instance, qx7d.window());
     QObject::connect(qx7d.tray(), &SystemTray::openRequested, qx7d.window(),
                      [window = qx7d.window()] { WindowForward::bringForward(window); });
-    QObject::connect(qx7d.tray(), &SystemTray::quitRequested, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    QObject::connect(qx7d.tray(), &SystemTray::quitRequested, &app, quit, Qt::QueuedConnection);
     // A logout or a kill ends the program as closing its window does.
     EndRequest end;
-    QObject::connect(&end, &EndRequest::received, &app, &QCoreApplication::quit);
+    QObject::connect(&end, &EndRequest::received, &app, quit);
     // Where the window was when the program last ended, on a screen that is there now.
     QCoro::waitFor(WindowPlace::restore(qx7d.window(), qx7d.settings()));
     WindowPlace::watch(qx7d.window());
@@ -130,7 +137,7 @@ int main(int argc, char *argv[]) {
     else
         AfterFirstPaint::run(qx7d.window(), [] { QApplication::setWindowIcon(appIcon()); });
     qx7d.start(inTray);
-    const int status = app.exec();
+    const int status = quitAsked ? 0 : app.exec();
     QCoro::waitFor(WindowPlace::save(qx7d.window(), qx7d.settings()));
     // What the person changed, and the orders' lines still waiting for the log, reach
     // their files before the program goes.
