@@ -1,4 +1,4 @@
-#include "schedule/schedule_add_dialog.h"
+#include "schedule_screen/schedule_add_dialog.h"
 
 #include "shell/modal_dialog.h"
 #include "style/shown_text.h"

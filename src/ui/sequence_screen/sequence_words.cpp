@@ -1,4 +1,4 @@
-#include "sequence/sequence_words.h"
+#include "sequence_screen/sequence_words.h"
 
 #include "style/shown_text.h"
 #include "style/theme.h"

@@ -1,9 +1,9 @@
-#include "sequence/sequence_flow.h"
+#include "sequence_screen/sequence_flow.h"
 
 #include "sequence/sequence_host.h"
-#include "sequence/sequence_page.h"
-#include "sequence/sequence_run_page.h"
-#include "sequence/sequence_words.h"
+#include "sequence_screen/sequence_page.h"
+#include "sequence_screen/sequence_run_page.h"
+#include "sequence_screen/sequence_words.h"
 #include "shell/dialogs.h"
 #include "shell/modal_dialog.h"
 #include "shell/screen_stack.h"

@@ -1,4 +1,4 @@
-#include "energy/energy_words.h"
+#include "energy_screen/energy_words.h"
 
 #include <QLocale>
 

@@ -1,9 +1,9 @@
-#include "schedule/schedule_countdown.h"
+#include "schedule_screen/schedule_countdown.h"
 
 #include "base/clock.h"
 #include "base/file_watch.h"
 #include "schedule/schedule_time.h"
-#include "schedule/schedule_words.h"
+#include "schedule_screen/schedule_words.h"
 #include "style/theme.h"
 #include "widgets/buttons.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "options/alert_limits.h"
-#include "settings/number_field.h"
+#include "settings_screen/number_field.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "sequence/sequence_run_page.h"
+#include "sequence_screen/sequence_run_page.h"
 
 #include "sequence/sequence_host.h"
-#include "sequence/sequence_row_delegate.h"
-#include "sequence/sequence_words.h"
+#include "sequence_screen/sequence_row_delegate.h"
+#include "sequence_screen/sequence_words.h"
 #include "shell/screen_stack.h"
 #include "shell/top_bar.h"
 #include "style/shown_text.h"

@@ -1,4 +1,4 @@
-#include "sequence/sequence_row_delegate.h"
+#include "sequence_screen/sequence_row_delegate.h"
 
 #include "style/theme.h"
 

@@ -1,4 +1,4 @@
-#include "energy/energy_chart.h"
+#include "energy_screen/energy_chart.h"
 
 #include "device/chart_scale.h"
 #include "style/theme.h"

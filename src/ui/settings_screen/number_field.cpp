@@ -1,4 +1,4 @@
-#include "settings/number_field.h"
+#include "settings_screen/number_field.h"
 
 #include "style/theme.h"
 #include "widgets/text_field.h"

@@ -1,7 +1,7 @@
-#include "sequence/pause_spin_box.h"
+#include "sequence_screen/pause_spin_box.h"
 
 #include "sequence/sequence_file.h"
-#include "sequence/sequence_words.h"
+#include "sequence_screen/sequence_words.h"
 
 PauseSpinBox::PauseSpinBox(QWidget *parent) : QDoubleSpinBox(parent) {
     setRange(0, double(SequenceFile::maxPause.count()) / 1000.0);

@@ -1,8 +1,8 @@
-#include "settings/settings_page.h"
+#include "settings_screen/settings_page.h"
 
 #include "settings/app_settings.h"
-#include "settings/limit_fields.h"
-#include "settings/number_field.h"
+#include "settings_screen/limit_fields.h"
+#include "settings_screen/number_field.h"
 #include "shell/still_shown.h"
 #include "style/theme.h"
 #include "tray/system_tray.h"

@@ -3,8 +3,8 @@
 #include "base/session_start.h"
 #include "settings/alert_settings.h"
 #include "settings/energy_settings.h"
-#include "settings/number_field.h"
 #include "settings/tray_settings.h"
+#include "settings_screen/number_field.h"
 #include "shell/screen.h"
 #include "update/update_settings.h"
 

@@ -1,6 +1,6 @@
-#include "sequence/sequence_list.h"
+#include "sequence_screen/sequence_list.h"
 
-#include "sequence/sequence_row_delegate.h"
+#include "sequence_screen/sequence_row_delegate.h"
 #include "style/shown_text.h"
 #include "style/theme.h"
 

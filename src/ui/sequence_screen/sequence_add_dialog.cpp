@@ -1,4 +1,4 @@
-#include "sequence/sequence_add_dialog.h"
+#include "sequence_screen/sequence_add_dialog.h"
 
 #include "shell/modal_dialog.h"
 #include "style/shown_text.h"

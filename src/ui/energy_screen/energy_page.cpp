@@ -1,9 +1,9 @@
-#include "energy/energy_page.h"
+#include "energy_screen/energy_page.h"
 
-#include "energy/energy_chart.h"
 #include "energy/energy_csv.h"
 #include "energy/energy_record.h"
-#include "energy/energy_words.h"
+#include "energy_screen/energy_chart.h"
+#include "energy_screen/energy_words.h"
 #include "style/theme.h"
 #include "widgets/buttons.h"
 

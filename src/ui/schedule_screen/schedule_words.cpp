@@ -1,4 +1,4 @@
-#include "schedule/schedule_words.h"
+#include "schedule_screen/schedule_words.h"
 
 #include "style/shown_text.h"
 

@@ -1,4 +1,4 @@
-#include "settings/limit_fields.h"
+#include "settings_screen/limit_fields.h"
 
 namespace LimitFields {
 
