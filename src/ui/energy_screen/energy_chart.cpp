@@ -1,7 +1,7 @@
 #include "energy_screen/energy_chart.h"
 
-#include "device/chart_scale.h"
 #include "style/theme.h"
+#include "widgets/chart_scale.h"
 
 #include <QAccessible>
 #include <QKeyEvent>

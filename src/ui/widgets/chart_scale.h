@@ -2,10 +2,11 @@
 
 #include <QtGlobal>
 
-// One scale of the power chart: round values at its bottom and top that hold every value
-// shown, so that each can be written beside the line ("0 W" and "400 W", "225 V" and
-// "235 V"). The span is at least the given one, so a steady value lies in the middle of
-// its band rather than on an edge, and a wobble of one volt does not fill the band.
+// One scale of a chart (the device screen's power chart, the energy screen's): round
+// values at its bottom and top that hold every value shown, so that each can be written
+// beside the line ("0 W" and "400 W", "225 V" and "235 V"). The span is at least the
+// given one, so a steady value lies in the middle of its band rather than on an edge,
+// and a wobble of one volt does not fill the band.
 struct ChartScale {
     qint64 bottom = 0;
     qint64 top = 1;

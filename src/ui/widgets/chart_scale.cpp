@@ -1,4 +1,4 @@
-#include "device/chart_scale.h"
+#include "widgets/chart_scale.h"
 
 #include <cmath>
 

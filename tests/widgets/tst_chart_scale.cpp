@@ -1,7 +1,7 @@
 // The power chart's scales: round values at the bottom and the top that hold what is
 // shown, with a steady value inside its band rather than on its edge.
 
-#include "device/chart_scale.h"
+#include "widgets/chart_scale.h"
 
 #include <QTest>
 
