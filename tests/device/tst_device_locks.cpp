@@ -12,7 +12,7 @@
 #include "oplog/operation_text.h"
 #include "options/bridge_options_file.h"
 #include "options/lock_record.h"
-#include "settings/number_field.h"
+#include "settings_screen/number_field.h"
 #include "shell/snackbar.h"
 #include "shell/top_bar.h"
 

@@ -4,8 +4,8 @@
 // the bridge's history; against simulated bridges.
 
 #include "device_fixture.h"
-#include "energy/energy_page.h"
 #include "energy/energy_record.h"
+#include "energy_screen/energy_page.h"
 #include "home/home_page.h"
 #include "shell/top_bar.h"
 

@@ -49,7 +49,8 @@ public:
     QCoro::Task<bool> rescan() const;
     QCoro::Task<std::optional<QStringList>> routers() const;
 
-    // Command texts, for the simulator and the tests.
+    // The texts the bridge answers to for these two orders, as setUse() and saveRouter()
+    // send them; the tests compare what a bridge was sent with them.
     static QString useCommand(qint64 mask);
     static QString saveRouterCommand(const QString &network, const QString &password);
 

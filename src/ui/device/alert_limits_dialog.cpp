@@ -1,7 +1,7 @@
 #include "device/alert_limits_dialog.h"
 
-#include "settings/limit_fields.h"
-#include "settings/number_field.h"
+#include "settings_screen/limit_fields.h"
+#include "settings_screen/number_field.h"
 #include "shell/modal_dialog.h"
 #include "style/shown_text.h"
 #include "style/theme.h"

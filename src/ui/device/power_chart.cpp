@@ -1,7 +1,7 @@
 #include "device/power_chart.h"
 
-#include "device/chart_scale.h"
 #include "style/theme.h"
+#include "widgets/chart_scale.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>

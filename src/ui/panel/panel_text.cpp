@@ -1,5 +1,7 @@
 #include "panel/panel_text.h"
 
+#include "fonts/text_font.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
@@ -24,10 +26,7 @@ struct Measures {
 } // namespace
 
 QFont PanelText::_referenceFont(bool bold) {
-    QFont font(family());
-    font.setPixelSize(kReferencePixels);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
+    QFont font = TextFont::of(kReferencePixels, bold ? QFont::Bold : QFont::Normal);
     font.setStyleStrategy(QFont::PreferAntialias);
     return font;
 }

@@ -13,10 +13,6 @@ class QStaticText;
 // proportions; fractional sizes (8.5) are honoured exactly.
 class PanelText {
 public:
-    // The system's Korean font, chosen by the build for each platform: Malgun Gothic
-    // (맑은 고딕) on Windows, Noto Sans CJK KR elsewhere.
-    static QString family() { return QStringLiteral(QX7D_TEXT_FAMILY); }
-
     static qreal ascent(qreal size, bool bold);
     static qreal descent(qreal size, bool bold);
     // Height of one line of the font: ascent plus descent.

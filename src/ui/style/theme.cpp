@@ -1,6 +1,6 @@
 #include "style/theme.h"
 
-#include "panel/panel_text.h"
+#include "fonts/text_font.h"
 #include "style/icons.h"
 
 #include <QApplication>
@@ -94,15 +94,11 @@ const Theme::Roles &Theme::roles() {
 }
 
 QString Theme::textFamily() {
-    return PanelText::family();
+    return TextFont::family();
 }
 
 QFont Theme::font(int pixelSize, QFont::Weight weight) {
-    QFont f(textFamily());
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
+    return TextFont::of(pixelSize, weight);
 }
 
 const QFont &Theme::entryTitleFont() {

@@ -51,7 +51,7 @@ public:
     static void tint(QWidget *widget, const QColor &color);
 
     // The family used for all text, the panel's included: the system's Korean font
-    // (PanelText::family()).
+    // (TextFont::family()).
     static QString textFamily();
     // A text font of the given pixel size and weight.
     static QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
