@@ -56,7 +56,10 @@ int main(int argc, char *argv[]) {
         timer.restart();
         for (int i = 0; i < saves; ++i) {
             RegistryLock lock(path);
-            QCoro::waitFor(lock.acquire());
+            if (const Result<void> locked = QCoro::waitFor(lock.acquire()); !locked) {
+                std::printf("the registry's lock was not taken: %s\n", qPrintable(locked.why()));
+                return 1;
+            }
         }
         const double perLock = double(timer.nsecsElapsed()) / saves / 1e6;
         std::printf("%4d devices (%6lld bytes): %.2f ms per save; the bare replace %.2f ms, "

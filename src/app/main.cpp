@@ -132,6 +132,13 @@ int main(int argc, char *argv[]) {
     // What the person changed, and the orders' lines still waiting for the log, reach
     // their files before the program goes.
     QCoro::waitFor(qx7d.store()->finish());
-    QCoro::waitFor(qx7d.orders()->log()->flush(std::chrono::seconds(5)));
+    // Lines the log still cannot take are lost with the program: say so where it can be
+    // read.
+    const Result<void> logged =
+        QCoro::waitFor(qx7d.orders()->log()->flush(std::chrono::seconds(5)));
+    if (!logged)
+        printNote(QStringLiteral("qx7d: the operations log could not be written: %1\n")
+                      .arg(logged.why())
+                      .toUtf8());
     return status;
 }

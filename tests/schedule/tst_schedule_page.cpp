@@ -136,8 +136,8 @@ private slots:
         failed.result = ScheduleRecord::Result::Failed;
         failed.why = ScheduleRecord::Why::NoAnswer;
         failed.bridges = {QStringLiteral("2층 앰프")};
-        QVERIFY(QCoro::waitFor(OperationLog().append({failed.line()}, std::chrono::seconds(5)))
-                    .written);
+        QVERIFY(
+            QCoro::waitFor(OperationLog().append({failed.line()}, std::chrono::seconds(5))).ok());
         SchedulePage *page = _open({{sundayOn(), ampOffOnce()}, std::nullopt, {}});
         QVERIFY(page);
         QCOMPARE(page->rowTexts("e1"), (QStringList{QStringLiteral("매주 일 07:30 · 전체 켜기"),
@@ -189,8 +189,8 @@ private slots:
             QFile file(held.path());
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QVERIFY(QCoro::waitFor(OperationLog().append({started.line()}, std::chrono::seconds(5)))
-                    .written);
+        QVERIFY(
+            QCoro::waitFor(OperationLog().append({started.line()}, std::chrono::seconds(5))).ok());
         ScheduleEntry entry = sundayOn();
         entry.days = 0x7F;
         SchedulePage *page = _open({{entry}, std::nullopt, {}});

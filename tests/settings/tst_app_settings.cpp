@@ -262,7 +262,7 @@ void TestAppSettings::aLoadDuringAReadWaitsForIt() {
     QVERIFY(replace(path, R"({"window":{"x":10,"y":20,"width":300,"height":400}})"));
     // Another program writing the file holds its lock: the read waits for it.
     auto writer = std::make_unique<RegistryLock>(path);
-    QCOMPARE(QCoro::waitFor(writer->acquire()), FileLock::Outcome::Held);
+    QVERIFY(QCoro::waitFor(writer->acquire()).ok());
     AppSettings settings;
     QCoro::Task<void> first = settings.load();
     QCoro::Task<void> second = settings.load();

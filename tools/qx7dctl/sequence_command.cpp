@@ -436,10 +436,10 @@ QCoro::Task<int> runSequence(CtlContext c) {
             printStep(run, index, json);
     });
     co_await run.wait();
-    const bool logged = co_await writer->flush(kLogBound);
+    const Result<void> logged = co_await writer->flush(kLogBound);
     if (!logged)
         ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
-               visibleText(writer->failure()));
+               visibleText(logged.why()));
     if (!run.busyWith().isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: another run of the power sequence goes on (%1); "
                               "nothing was sent")

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -32,8 +33,10 @@ QString location(const QString &fileName) {
 
 QCoro::Task<Read> read(QString path) {
     RegistryLock lock(path);
+    // Read without it when another process keeps it: the file is replaced whole, so a
+    // read sees one file or the other.
     if (QFileInfo::exists(path))
-        co_await lock.acquire(kReadWaitBound);
+        std::ignore = co_await lock.acquire(kReadWaitBound);
     Read read;
     // Taken before reading: a write after it shows in a later stamp.
     read.stamp = FileStamp::of(path);
@@ -49,8 +52,8 @@ update(QString path,
     if (!QDir().mkpath(folder))
         co_return QStringLiteral("its folder cannot be made: ") + folder;
     RegistryLock lock(path);
-    if (co_await lock.acquire() != RegistryLock::Outcome::Held)
-        co_return lock.failure();
+    if (Result<void> locked = co_await lock.acquire(); !locked)
+        co_return locked.why();
     const std::optional<QByteArray> bytes = change(bytesOf(path));
     if (!bytes)
         co_return QString();

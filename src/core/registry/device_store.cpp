@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -61,8 +62,10 @@ QCoro::Task<void> DeviceStore::load() {
     QPointer<DeviceStore> self(this);
     const QString path = storeFile();
     RegistryLock lock(path);
+    // Read without it when another process keeps it: the file is replaced whole, so a
+    // read sees one file or the other.
     if (QFileInfo::exists(path))
-        co_await lock.acquire(kReadWaitBound);
+        std::ignore = co_await lock.acquire(kReadWaitBound);
     if (!self)
         co_return;
     // Taken before reading: a write after it shows in a later stamp.
@@ -188,9 +191,9 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
     // A save makes the folder first: the lock lives in it.
     const bool folderReady = write ? QDir().mkpath(folder) : QFileInfo::exists(folder);
     RegistryLock lock(path);
-    RegistryLock::Outcome outcome = RegistryLock::Outcome::Unavailable;
+    std::optional<Result<void>> locked;
     if (folderReady)
-        outcome = co_await lock.acquire(write ? RegistryLock::waitBound : kReadWaitBound);
+        locked = co_await lock.acquire(write ? RegistryLock::waitBound : kReadWaitBound);
     if (!self)
         co_return false;
 
@@ -221,8 +224,8 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
         QString why;
         if (!folderReady) {
             why = QStringLiteral("its folder cannot be made: ") + folder;
-        } else if (outcome != RegistryLock::Outcome::Held) {
-            why = lock.failure();
+        } else if (!*locked) {
+            why = locked->why();
         } else if (!StoreFile::mayReplace(path, read)) {
             why = QStringLiteral("it is a symbolic link to something that is not a registry");
         } else if (read.exists && !read.complete && _keptAside != read.bytes &&

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -24,7 +25,7 @@ QCoro::Task<TransferExport::Gathered> TransferExport::gather() {
         RegistryLock lock(registry);
         // As the registry's readers: a file replaced whole is whole without the lock too.
         if (QFileInfo::exists(registry))
-            co_await lock.acquire(1s);
+            std::ignore = co_await lock.acquire(1s);
         const StoreFile::ReadResult read = StoreFile::read(registry);
         if (!read.complete) {
             gathered.failure =
