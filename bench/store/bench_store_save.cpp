@@ -39,7 +39,10 @@ int main(int argc, char *argv[]) {
         qputenv("APPDATA", QFile::encodeName(dir.path()));
         const QString path = DeviceStore::storeFile();
         const QByteArray bytes = StoreFile::encode(devices(size));
-        QCoro::waitFor(StoreFile::write(path, bytes));
+        if (const Result<void> written = QCoro::waitFor(StoreFile::write(path, bytes)); !written) {
+            std::printf("the registry was not written: %s\n", qPrintable(written.why()));
+            return 1;
+        }
 
         DeviceStore store;
         QCoro::waitFor(store.load());
@@ -50,8 +53,13 @@ int main(int argc, char *argv[]) {
         const double perSave = double(timer.nsecsElapsed()) / saves / 1e6;
 
         timer.restart();
-        for (int i = 0; i < saves; ++i)
-            QCoro::waitFor(StoreFile::write(path, bytes));
+        for (int i = 0; i < saves; ++i) {
+            if (const Result<void> written = QCoro::waitFor(StoreFile::write(path, bytes));
+                !written) {
+                std::printf("the registry was not written: %s\n", qPrintable(written.why()));
+                return 1;
+            }
+        }
         const double perReplace = double(timer.nsecsElapsed()) / saves / 1e6;
         timer.restart();
         for (int i = 0; i < saves; ++i) {

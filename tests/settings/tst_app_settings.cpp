@@ -3,6 +3,7 @@
 // changes it, and written over the file as it is then, whatever the object last read.
 
 #include "registry/registry_lock.h"
+#include "result_text.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "temp_app_data.h"
@@ -242,7 +243,8 @@ void TestAppSettings::writesOverTheFileAsItIsThen() {
         QVERIFY(replace(path, meanwhile));
 
     QSignalSpy changed(&settings, &AppSettings::changed);
-    QCOMPARE(QCoro::waitFor(settings.set("alerts", QJsonObject{{"voltsBelow", 185}})), QString());
+    QCOMPARE(failureText(QCoro::waitFor(settings.set("alerts", QJsonObject{{"voltsBelow", 185}}))),
+             QString());
     QCOMPARE(bytesOf(path), written);
     QCOMPARE(settings.members(), objectOf(written));
     QCOMPARE(settings.alerts().limits.voltsBelow, std::optional<qint64>(185));
@@ -287,8 +289,8 @@ void TestAppSettings::apiWrittenOverWhatItHeld() {
     QCOMPARE(api.osc.port, 9001);
     api.enabled = false;
     api.osc.targets = {QStringLiteral("127.0.0.1:53000")};
-    QCOMPARE(QCoro::waitFor(
-                 settings.set(ApiSettings::key(), api.toJson(settings.member(ApiSettings::key())))),
+    QCOMPARE(failureText(QCoro::waitFor(settings.set(
+                 ApiSettings::key(), api.toJson(settings.member(ApiSettings::key()))))),
              QString());
     QCOMPARE(objectOf(bytesOf(path)).value("api").toObject(),
              objectOf(R"({"enabled":false,"port":8470,"lan":false,"token":"","later":1,)"

@@ -353,8 +353,7 @@ private slots:
         settings.check = allowed;
         if (feedSet)
             settings.feed = server.url("/feed").toString();
-        QVERIFY(
-            QCoro::waitFor(SettingsFile::set(UpdateSettings::key(), settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set(UpdateSettings::key(), settings.toJson())).ok());
         const QDateTime start = QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate);
         const HeldClock held;
         for (const int hour : hours) {
@@ -380,7 +379,7 @@ private slots:
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         const UpdateSettings settings{server.url("/feed").toString(), true};
-        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).ok());
         const QDateTime start = QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate);
         const HeldClock held;
         ClockProbe::setWall(start);
@@ -407,7 +406,7 @@ private slots:
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         UpdateSettings settings{server.url("/feed").toString(), true};
-        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).ok());
         const HeldClock held;
         ClockProbe::setWall(QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate));
         UpdateSchedule schedule(&app);
@@ -428,7 +427,7 @@ private slots:
         QCOMPARE(checked.size(), 2);
 
         settings.check = false;
-        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).ok());
         ClockProbe::advance(std::chrono::hours(25));
         QCoro::waitFor(schedule.consider());
         QCOMPARE(server.asked().size(), 2);
@@ -442,7 +441,7 @@ private slots:
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         const UpdateSettings settings{server.url("/feed").toString(), false};
-        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).ok());
         QVERIFY(QCoro::waitFor(UpdateCheck::runNow(&app)).newest);
         QVERIFY(QCoro::waitFor(UpdateCheck::runNow(&app)).newest);
         QCOMPARE(server.asked().size(), 2);

@@ -349,9 +349,9 @@ QCoro::Task<int> edit(CtlContext c) {
         result = contentOf(entries, content.pause);
         return result == content ? std::nullopt : std::optional(result);
     };
-    const QString why = co_await SequenceFile::update(change);
-    if (!why.isEmpty()) {
-        ctlErr(QStringLiteral("qx7dctl: the power sequence was not saved: ") + why +
+    const Result<void> saved = co_await SequenceFile::update(change);
+    if (!saved) {
+        ctlErr(QStringLiteral("qx7dctl: the power sequence was not saved: ") + saved.why() +
                QStringLiteral(" (") + ctlShownPath(SequenceFile::location()) + u')');
         co_return CtlNoAnswer;
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <tuple> // std::ignore, for a failure its caller leaves on purpose
 #include <utility>
 #include <variant>
 

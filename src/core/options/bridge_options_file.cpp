@@ -248,8 +248,8 @@ QCoro::Task<BridgeOptionsFile::Content> BridgeOptionsFile::load(FileStamp *stamp
     co_return decode(*read.bytes);
 }
 
-QCoro::Task<QString> BridgeOptionsFile::update(std::function<bool(Content &)> change,
-                                               FileStamp *stamp) {
+QCoro::Task<Result<void>> BridgeOptionsFile::update(std::function<bool(Content &)> change,
+                                                    FileStamp *stamp) {
     const QString path = location();
     const BesideRegistry::Change edit =
         [&change, &path](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {

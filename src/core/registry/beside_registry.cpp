@@ -44,24 +44,24 @@ QCoro::Task<Read> read(QString path) {
     co_return read;
 }
 
-QCoro::Task<QString>
+QCoro::Task<Result<void>>
 update(QString path,
        std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)> change,
        FileStamp *written) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        co_return QStringLiteral("its folder cannot be made: ") + folder;
+        co_return Failure{QStringLiteral("its folder cannot be made: ") + folder};
     RegistryLock lock(path);
     if (Result<void> locked = co_await lock.acquire(); !locked)
-        co_return locked.why();
+        co_return locked;
     const std::optional<QByteArray> bytes = change(bytesOf(path));
     if (!bytes)
-        co_return QString();
-    if (const QString why = co_await StoreFile::write(path, *bytes); !why.isEmpty())
-        co_return why;
+        co_return Result<void>::done();
+    if (Result<void> saved = co_await StoreFile::write(path, *bytes); !saved)
+        co_return saved;
     if (written)
         *written = FileStamp::of(path);
-    co_return QString();
+    co_return Result<void>::done();
 }
 
 QString keepBroken(const QString &path) {

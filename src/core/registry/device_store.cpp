@@ -241,7 +241,7 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             // The write may wait for a reader (Windows): meanwhile the store shows the
             // list about to be written, every change in it.
             _devices = list;
-            why = co_await StoreFile::write(path, bytes);
+            const Result<void> saved = co_await StoreFile::write(path, bytes);
             if (!self)
                 co_return false;
             // While the write waited for a reader (Windows), a change may have come, and a
@@ -249,7 +249,9 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             const auto isIncluded = [&included](const std::shared_ptr<StoreChange> &change) {
                 return std::find(included.begin(), included.end(), change) != included.end();
             };
-            written = why.isEmpty();
+            written = saved.ok();
+            if (!written)
+                why = saved.why();
             if (written) {
                 std::erase_if(_pending, isIncluded);
                 _snapshot.reset(list);
@@ -257,7 +259,6 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
                 _seenBytes = bytes;
                 // Still under the lock: nobody who takes it has written since.
                 _noteStamp(FileStamp::of(path));
-                why.clear();
             }
             // A change made meanwhile is shown now, and written by the save it started,
             // which waits for this one's lock.

@@ -189,7 +189,8 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                 e->created = now;
                 return true;
             };
-        co_await ScheduleFile::update(takeAsNow);
+        // Not written, the next run takes it as now again: this one runs all the same.
+        std::ignore = co_await ScheduleFile::update(takeAsNow);
     }
     // Due before the entry was made (or changed into what it is).
     if (!madeAhead && created.isValid() && occurrence.due < created) {
@@ -277,7 +278,8 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                 e->skip = {};
                 return true;
             };
-        co_await ScheduleFile::update(useSkip);
+        // A skip left in the file names this occurrence alone: it holds back no other.
+        std::ignore = co_await ScheduleFile::update(useSkip);
         co_return outcome;
     }
     case ScheduleTime::Hold::None:

@@ -60,6 +60,6 @@ QCoro::Task<TransferExport::Gathered> TransferExport::gather() {
     co_return gathered;
 }
 
-QCoro::Task<QString> TransferExport::write(QString path, QByteArray bytes) {
+QCoro::Task<Result<void>> TransferExport::write(QString path, QByteArray bytes) {
     co_return co_await StoreFile::write(std::move(path), std::move(bytes));
 }

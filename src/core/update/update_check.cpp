@@ -120,9 +120,9 @@ QCoro::Task<UpdateRecord> checkAndRecord(AppSettings *into, UpdateSettings setti
     // costs the next start one more check. Settings gone meanwhile (the program ending)
     // leave the file to be written alone.
     if (held)
-        co_await held->set(UpdateRecord::key(), record.toJson());
+        std::ignore = co_await held->set(UpdateRecord::key(), record.toJson());
     else
-        co_await SettingsFile::set(UpdateRecord::key(), record.toJson());
+        std::ignore = co_await SettingsFile::set(UpdateRecord::key(), record.toJson());
     co_return record;
 }
 

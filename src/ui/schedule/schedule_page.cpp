@@ -151,8 +151,8 @@ QCoro::Task<void> SchedulePage::_change(std::function<bool(ScheduleFile::Content
     const StillShown shown(this);
     const ScheduleTasks tasks = _tasks;
     QString kept;
-    const QString why = co_await ScheduleFile::update(change, &kept);
-    if (!why.isEmpty()) {
+    const Result<void> saved = co_await ScheduleFile::update(change, &kept);
+    if (!saved) {
         if (shown)
             shown->showMessage(QStringLiteral("예약을 저장하지 못했습니다."), kMessageMs);
         co_return;

@@ -353,21 +353,21 @@ QCoro::Task<void> SettingsPage::_save() {
     saving->running = true;
     const StillShown shown(this);
     const QPointer<AppSettings> settings = _settings;
-    QString why;
+    Result<void> saved;
     while (settings) {
         const std::optional<QString> key = saving->unwritten();
         if (!key)
             break;
         const QJsonObject member = saving->members.value(*key).wanted;
-        why = co_await settings->set(*key, member);
-        if (!why.isEmpty())
+        saved = co_await settings->set(*key, member);
+        if (!saved)
             break;
         saving->members[*key].written = member;
     }
     saving->running = false;
     if (!shown)
         co_return;
-    if (!why.isEmpty())
+    if (!saved)
         shown->showMessage(QStringLiteral("설정을 저장하지 못했습니다."), kMessageMs);
     emit shown->saved();
 }
