@@ -219,7 +219,7 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
         // Nothing left to write: the changes fell on devices removed elsewhere.
         _pending.clear();
         if (write)
-            _saveError.clear();
+            _lastSave = Result<void>::done();
     } else if (write) {
         QString why;
         if (!folderReady) {
@@ -268,7 +268,7 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             }
         }
         failed = !written;
-        _saveError = why;
+        _lastSave = written ? Result<void>::done() : Result<void>(Failure{why});
     }
     if (!written) {
         _seenExists = read.exists;

@@ -397,9 +397,9 @@ QCoro::Task<TransferImport::Outcome> TransferImport::apply(TransferFile::Content
     DeviceStore::ImportResult imported;
     if (!taken.devices.isEmpty())
         imported = co_await store->importBridges(taken.devices);
-    if (!store->saveError().isEmpty()) {
+    if (!store->lastSave()) {
         // The store writes the bridges with its next change: the locks stay joined.
-        outcome.failures.append(QStringLiteral("devices.json: ") + store->saveError());
+        outcome.failures.append(QStringLiteral("devices.json: ") + store->lastSave().why());
         co_return outcome;
     }
     const Decision decision(taken.devices, imported);
