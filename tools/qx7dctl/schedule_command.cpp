@@ -142,9 +142,9 @@ QCoro::Task<int> syncTasks(QString gone = {}) {
     const ScheduleTasks tasks;
     ScheduleTasks::Synced synced;
     if (!gone.isEmpty()) {
-        const QString why = co_await tasks.remove(gone);
-        if (!why.isEmpty())
-            synced.refused.append(why);
+        const Result<void> removed = co_await tasks.remove(gone);
+        if (!removed)
+            synced.refused.append(removed.why());
     }
     const ScheduleFile::Content content = co_await ScheduleFile::load();
     const ScheduleTasks::Synced now = co_await tasks.apply(content);

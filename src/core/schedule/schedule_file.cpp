@@ -245,5 +245,5 @@ QCoro::Task<void> ScheduleFile::forgetBridge(SavedDevicePtr device, QList<SavedD
     // Their tasks go with them: nothing would start them but to find no entry.
     const ScheduleTasks tasks;
     for (const QString &id : std::as_const(goneIds))
-        co_await tasks.remove(id);
+        std::ignore = co_await tasks.remove(id);
 }

@@ -133,7 +133,8 @@ QCoro::Task<void> ScheduleCountdown::cancel() {
         }
         co_return;
     }
-    co_await tasks.remove(id);
+    // A task left behind finds no entry when it starts, and does nothing.
+    std::ignore = co_await tasks.remove(id);
     if (shown)
         co_await shown->reload();
 }

@@ -163,9 +163,9 @@ QCoro::Task<void> SchedulePage::_change(std::function<bool(ScheduleFile::Content
                            kMessageMs);
     QStringList refused;
     if (!gone.isEmpty()) {
-        const QString removed = co_await tasks.remove(gone);
-        if (!removed.isEmpty())
-            refused.append(removed);
+        const Result<void> removed = co_await tasks.remove(gone);
+        if (!removed)
+            refused.append(removed.why());
     }
     const ScheduleFile::Content now = co_await ScheduleFile::load();
     const ScheduleTasks::Synced synced = co_await tasks.apply(now);
