@@ -294,15 +294,15 @@ void SettingsPage::_onStayInTray(bool on) {
     _traySettings.stayInTray = on;
     _tray->setStayInTray(on);
     // A start with the session follows: in the tray or with the window.
-    if (_session.isOn() && !_session.turnOn(on).isEmpty())
+    if (_session.isOn() && !_session.turnOn(on))
         showMessage(QStringLiteral("자동 시작을 바꾸지 못했습니다."), kMessageMs);
     _wantTray();
     _redraw();
 }
 
 void SettingsPage::_onStartWithSession(bool on) {
-    const QString why = on ? _session.turnOn(_traySettings.stayInTray) : _session.turnOff();
-    if (!why.isEmpty())
+    const Result<void> turned = on ? _session.turnOn(_traySettings.stayInTray) : _session.turnOff();
+    if (!turned)
         showMessage(on ? QStringLiteral("자동 시작을 켜지 못했습니다.")
                        : QStringLiteral("자동 시작을 끄지 못했습니다."),
                     kMessageMs);
