@@ -458,7 +458,8 @@ private slots:
                  qPrintable(synced.refused[0]));
         QVERIFY(QFile::exists(wineTaskFile(ScheduleTasks::taskName("00ff00ff", appData.path()))));
         QDir(blocked).removeRecursively();
-        QCoro::waitFor(ScheduleTasks(settings).remove("00ff00ff"));
+        QCOMPARE(failureText(QCoro::waitFor(ScheduleTasks(settings).remove("00ff00ff"))),
+                 QString());
     }
 
     // A path with %NAME% would be expanded by Task Scheduler when the task starts: no

@@ -51,6 +51,8 @@ public:
     Failure &&failure() && { return std::get<1>(std::move(_state)); }
     const QString &why() const { return failure().why; }
     Failure::Kind kind() const { return failure().kind; }
+    // The reason, empty when ok(): for messages that may go either way.
+    QString whyOrEmpty() const { return ok() ? QString() : failure().why; }
 
 private:
     std::variant<T, Failure> _state;
