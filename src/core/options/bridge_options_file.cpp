@@ -284,5 +284,7 @@ QCoro::Task<void> BridgeOptionsFile::forgetBridge(SavedDevicePtr device,
         content.bridges.removeAt(at);
         return true;
     };
-    co_await update(change);
+    // Not written, the options stay in the file: the bridge, saved again, has them back,
+    // its locks among them.
+    std::ignore = co_await update(change);
 }

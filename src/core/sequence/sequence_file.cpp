@@ -123,5 +123,7 @@ QCoro::Task<void> SequenceFile::forgetBridge(SavedDevicePtr device, QList<SavedD
         content.bridges = kept;
         return encode(content);
     };
-    co_await BesideRegistry::update(location(), change);
+    // Not written, the entry stays and shows as a bridge that is not saved: the sequence
+    // passes over it.
+    std::ignore = co_await BesideRegistry::update(location(), change);
 }
