@@ -224,12 +224,12 @@ QString appendLogByCtl(CaseRun &run) {
 }
 
 // Writes a file of the data folder appData as the application does: save() returns the
-// task that writes it, whose result is the reason when it could not.
+// task that writes it. The reason when it could not; empty when written.
 template <typename Save> QString inDataFolder(const QString &appData, Save save) {
     qputenv("APPDATA", appData.toUtf8());
-    const QString error = QCoro::waitFor(save());
+    const Result<void> written = QCoro::waitFor(save());
     qunsetenv("APPDATA");
-    return error;
+    return written.whyOrEmpty();
 }
 
 QString editSequence(CaseRun &run) {
@@ -266,10 +266,10 @@ bool writeRegistry(const QString &appData, const SimProcess &sim, int count) {
     }
     const QString path = appData + QStringLiteral("/QX7D/devices.json");
     QDir().mkpath(QFileInfo(path).path());
-    return QCoro::waitFor(StoreFile::write(path, StoreFile::encode(devices))).isEmpty();
+    return QCoro::waitFor(StoreFile::write(path, StoreFile::encode(devices))).ok();
 }
 
-struct Result {
+struct CaseFigures {
     double cpuPercent = 0;
     double seconds = 0;
     double load = 0;
@@ -296,9 +296,9 @@ struct Options {
 constexpr int kProgramEndMs = 20000;
 
 // Runs one case once; the reason in error when it could not be measured.
-std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
-                              const DisplayServer &display, const Options &options,
-                              QString &error) {
+std::optional<CaseFigures> runCase(const Case &c, bool bus, const QString &appPath,
+                                   const DisplayServer &display, const Options &options,
+                                   QString &error) {
     SimRequestLog log;
     SimProcess sim;
     if (!sim.start(log.arguments() +
@@ -417,7 +417,7 @@ std::optional<Result> runCase(const Case &c, bool bus, const QString &appPath,
     }
     BenchTools::runFor(qint64(options.settle * 1000));
 
-    Result result;
+    CaseFigures result;
     const qint64 pid = program.processId();
     const double cpu0 = BenchTools::processCpuMs(pid);
     const qint64 from = monotonicMs();
@@ -559,7 +559,7 @@ int main(int argc, char **argv) {
         const Case *c;
         bool bus;
         const std::pair<QString, QString> *app;
-        std::vector<Result> results;
+        std::vector<CaseFigures> results;
         QString name() const {
             QString name = c->name;
             if (bus)
@@ -638,7 +638,7 @@ int main(int argc, char **argv) {
             if (v.c != c || v.bus || v.results.empty() || (!c->pollsAlone && v.app->first != app))
                 continue;
             std::vector<double> cpu;
-            for (const Result &r : v.results)
+            for (const CaseFigures &r : v.results)
                 cpu.push_back(r.cpuPercent);
             return median(cpu);
         }
@@ -650,7 +650,7 @@ int main(int argc, char **argv) {
         if (v.results.empty())
             continue;
         std::vector<double> cpu, paints, area, requests, least, most, load;
-        for (const Result &r : v.results) {
+        for (const CaseFigures &r : v.results) {
             cpu.push_back(r.cpuPercent);
             paints.push_back(r.paints.total.paints / r.seconds);
             area.push_back(r.paints.total.area / r.seconds / 1000);
@@ -675,7 +675,7 @@ int main(int argc, char **argv) {
             continue;
         double seconds = 0;
         std::map<QString, PaintReport::Sum> sums;
-        for (const Result &r : v.results) {
+        for (const CaseFigures &r : v.results) {
             seconds += r.seconds;
             for (const auto &[name, sum] : r.paints.byWidget) {
                 sums[name].paints += sum.paints;

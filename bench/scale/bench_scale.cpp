@@ -150,7 +150,7 @@ ChildRun status(int count, int runs, const QString &address) {
     QList<SavedDevice> devices = bridges(count);
     devices.last().ip = address;
     const QByteArray registry = StoreFile::encode(pointersTo(devices));
-    if (!QCoro::waitFor(StoreFile::write(StoreFile::location(), registry)).isEmpty() ||
+    if (!QCoro::waitFor(StoreFile::write(StoreFile::location(), registry)).ok() ||
         !writeFile(BridgeOptionsFile::location(), optionsOf(devices)))
         return {};
     return medianOf(runs, {"status", address.toUtf8()});

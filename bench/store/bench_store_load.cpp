@@ -98,7 +98,7 @@ int main(int argc, char **argv) {
     QDir().mkpath(QFileInfo(path).path());
     const QByteArray bytes = StoreFile::encode(devices);
     devices.clear();
-    if (!QCoro::waitFor(StoreFile::write(path, bytes)).isEmpty()) {
+    if (!QCoro::waitFor(StoreFile::write(path, bytes)).ok()) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
         return 1;
     }
@@ -106,7 +106,10 @@ int main(int argc, char **argv) {
     Timing read, load, titles, save, ctlDevices, ctlJson, ctlStatus;
     double selfPeak = 0;
     for (int r = 0; r < rounds; ++r) {
-        QCoro::waitFor(StoreFile::write(path, bytes)); // the save below rewrites it
+        if (!QCoro::waitFor(StoreFile::write(path, bytes))) { // the save below rewrites it
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
         measure(read, false, [&] { (void)StoreFile::read(path); });
         DeviceStore store;
         measure(load, false, [&] { QCoro::waitFor(store.load()); });

@@ -39,7 +39,10 @@ int main(int argc, char *argv[]) {
         qputenv("APPDATA", QFile::encodeName(dir.path()));
         const QString path = DeviceStore::storeFile();
         const QByteArray bytes = StoreFile::encode(devices(size));
-        QCoro::waitFor(StoreFile::write(path, bytes));
+        if (const Result<void> written = QCoro::waitFor(StoreFile::write(path, bytes)); !written) {
+            std::printf("the registry was not written: %s\n", qPrintable(written.why()));
+            return 1;
+        }
 
         DeviceStore store;
         QCoro::waitFor(store.load());
@@ -50,13 +53,21 @@ int main(int argc, char *argv[]) {
         const double perSave = double(timer.nsecsElapsed()) / saves / 1e6;
 
         timer.restart();
-        for (int i = 0; i < saves; ++i)
-            QCoro::waitFor(StoreFile::write(path, bytes));
+        for (int i = 0; i < saves; ++i) {
+            if (const Result<void> written = QCoro::waitFor(StoreFile::write(path, bytes));
+                !written) {
+                std::printf("the registry was not written: %s\n", qPrintable(written.why()));
+                return 1;
+            }
+        }
         const double perReplace = double(timer.nsecsElapsed()) / saves / 1e6;
         timer.restart();
         for (int i = 0; i < saves; ++i) {
             RegistryLock lock(path);
-            QCoro::waitFor(lock.acquire());
+            if (const Result<void> locked = QCoro::waitFor(lock.acquire()); !locked) {
+                std::printf("the registry's lock was not taken: %s\n", qPrintable(locked.why()));
+                return 1;
+            }
         }
         const double perLock = double(timer.nsecsElapsed()) / saves / 1e6;
         std::printf("%4d devices (%6lld bytes): %.2f ms per save; the bare replace %.2f ms, "

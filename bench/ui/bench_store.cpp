@@ -21,7 +21,7 @@ bool BenchStore::write(const QString &appData, const QStringList &addresses,
     }
     const QString path = appData + QStringLiteral("/QX7D/devices.json");
     QDir().mkpath(QFileInfo(path).path());
-    return QCoro::waitFor(StoreFile::write(path, StoreFile::encode(devices))).isEmpty();
+    return QCoro::waitFor(StoreFile::write(path, StoreFile::encode(devices))).ok();
 }
 
 QStringList BenchStore::repeated(const QString &address, int count) {

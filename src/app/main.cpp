@@ -138,10 +138,22 @@ int main(int argc, char *argv[]) {
         AfterFirstPaint::run(qx7d.window(), [] { QApplication::setWindowIcon(appIcon()); });
     qx7d.start(inTray);
     const int status = quitAsked ? 0 : app.exec();
-    QCoro::waitFor(WindowPlace::save(qx7d.window(), qx7d.settings()));
+    // The next start opens the window where it was; a place not kept is said, not hidden.
+    const Result<void> placed = QCoro::waitFor(WindowPlace::save(qx7d.window(), qx7d.settings()));
+    if (!placed)
+        printNote(QStringLiteral("qx7d: the window's place could not be saved: %1\n")
+                      .arg(placed.why())
+                      .toUtf8());
     // What the person changed, and the orders' lines still waiting for the log, reach
     // their files before the program goes.
     QCoro::waitFor(qx7d.store()->finish());
-    QCoro::waitFor(qx7d.orders()->log()->flush(std::chrono::seconds(5)));
+    // Lines the log still cannot take are lost with the program: say so where it can be
+    // read.
+    const Result<void> logged =
+        QCoro::waitFor(qx7d.orders()->log()->flush(std::chrono::seconds(5)));
+    if (!logged)
+        printNote(QStringLiteral("qx7d: the operations log could not be written: %1\n")
+                      .arg(logged.why())
+                      .toUtf8());
     return status;
 }

@@ -151,7 +151,7 @@ private slots:
         QFETCH(QString, note);
         QFETCH(QString, opened);
         TempAppData appData;
-        QVERIFY(QCoro::waitFor(SettingsFile::merge(settings)).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::merge(settings)).ok());
         QList<QUrl> asked;
         AppSettings appSettings;
         StackWindow w;
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(QCoro::waitFor(SettingsFile::set(
                                    "updates", QJsonObject{{"feed", server.url("/feed").toString()},
                                                           {"check", false}}))
-                    .isEmpty());
+                    .ok());
         AppSettings appSettings;
         StackWindow w;
         auto *page = new AboutPage(&appSettings);

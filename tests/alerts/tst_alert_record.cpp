@@ -375,7 +375,7 @@ private slots:
 
     // Through settings.json, beside the members of other features.
     void settingsSavedAndLoaded() {
-        QVERIFY(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"stay", true}})).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"stay", true}})).ok());
         // What a program starting now reads.
         const auto load = [] {
             AppSettings app;
@@ -391,7 +391,7 @@ private slots:
         settings.limits.voltsBelow = 190;
         settings.limits.wattsAbove.reset();
         settings.unanswered = 600s;
-        QVERIFY(save(settings).isEmpty());
+        QVERIFY(save(settings).ok());
         QCOMPARE(load(), settings);
         const QJsonObject file = QCoro::waitFor(SettingsFile::load());
         QCOMPARE(file.value("tray").toObject().value("stay"), QJsonValue(true));
@@ -400,7 +400,7 @@ private slots:
         QCOMPARE(file.value("alerts").toObject().value("unsteadyDropouts"), QJsonValue(3));
 
         settings.unsteadyDropouts.reset();
-        QVERIFY(save(settings).isEmpty());
+        QVERIFY(save(settings).ok());
         QCOMPARE(load(), settings);
         QCOMPARE(QCoro::waitFor(SettingsFile::load())
                      .value("alerts")

@@ -150,8 +150,7 @@ private slots:
         TempAppData appData;
         QVERIFY(appData.isValid());
         QDir().mkpath(appData.storeDir());
-        QVERIFY(QCoro::waitFor(StoreFile::write(appData.storePath(), StoreFile::encode(devices)))
-                    .isEmpty());
+        QVERIFY(QCoro::waitFor(StoreFile::write(appData.storePath(), StoreFile::encode(devices))));
 
         QProcess app;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

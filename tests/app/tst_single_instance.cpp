@@ -227,7 +227,7 @@ void TestSingleInstance::terminateEndsAsClosingDoes() {
     // read the registry again meanwhile: after its first load, only a save opens the
     // lock file.
     RegistryLock held(app.storePath());
-    QCOMPARE(QCoro::waitFor(held.acquire()), RegistryLock::Outcome::Held);
+    QVERIFY(QCoro::waitFor(held.acquire()).ok());
     AppProcess first(QList<QPair<QString, QString>>{{"TMPDIR", temp.path()}});
     // The home list's first poll, after the load, asks the bridge for its key.
     QTRY_VERIFY_WITH_TIMEOUT(requests.commands().contains("SR@KZ"), 30000);

@@ -4,6 +4,7 @@
 // split by the system's own command-line parser.
 
 #include "base/session_start.h"
+#include "result_text.h"
 #include "under_wine.h"
 
 #include <QDir>
@@ -95,7 +96,7 @@ private slots:
     }
     void cleanup() {
         _ownEntry();
-        QVERIFY(SessionStart().turnOff().isEmpty());
+        QVERIFY(SessionStart().turnOff().ok());
         _dir.reset();
     }
 
@@ -139,7 +140,7 @@ void TestSessionStart::entryStartsTheProgram() {
     QVERIFY(!start.isOn());
     QVERIFY(!start.command());
 
-    const QString why = start.turnOn(inTray);
+    const QString why = failureText(start.turnOn(inTray));
     if (!carried) {
         QVERIFY2(why.contains(program), qPrintable(why));
         QVERIFY(!start.isOn());
@@ -197,9 +198,9 @@ void TestSessionStart::entryStartsTheProgram() {
 // Turning it off leaves nothing behind for the session to start.
 void TestSessionStart::offRemovesTheEntry() {
     const SessionStart start(_dir->filePath(QStringLiteral("bin/qx7d.exe")));
-    QVERIFY(start.turnOn(true).isEmpty());
+    QVERIFY(start.turnOn(true).ok());
     QVERIFY(start.isOn());
-    QVERIFY(start.turnOff().isEmpty());
+    QVERIFY(start.turnOff().ok());
     QVERIFY(!start.isOn());
     QVERIFY(!start.command());
 #ifdef Q_OS_WIN
@@ -208,7 +209,7 @@ void TestSessionStart::offRemovesTheEntry() {
     QVERIFY(!QFile::exists(start.location()));
 #endif
     // Off again: nothing to remove is no failure.
-    QVERIFY(start.turnOff().isEmpty());
+    QVERIFY(start.turnOff().ok());
 }
 
 void TestSessionStart::switchedOffByHand_data() {
@@ -234,7 +235,7 @@ void TestSessionStart::switchedOffByHand() {
     QFETCH(QString, how);
     QFETCH(bool, on);
     const SessionStart start(_dir->filePath(QStringLiteral("bin/qx7d.exe")));
-    QVERIFY(start.turnOn(false).isEmpty());
+    QVERIFY(start.turnOn(false).ok());
 #ifdef Q_OS_WIN
     if (how == QStringLiteral("delete"))
         QCOMPARE(reg({"delete", kRunKey, "/v", "QX7D", "/f"}).first, 0);
@@ -254,7 +255,7 @@ void TestSessionStart::switchedOffByHand() {
     }
 #endif
     QCOMPARE(start.isOn(), on);
-    QVERIFY(start.turnOn(true).isEmpty());
+    QVERIFY(start.turnOn(true).ok());
     QVERIFY(start.isOn());
 }
 
@@ -282,10 +283,10 @@ void TestSessionStart::configFolder() {
         qputenv("XDG_CONFIG_HOME",
                 QFile::encodeName(_dir->filePath(QString::fromUtf8(configHome))));
     const SessionStart start(_dir->filePath(QStringLiteral("bin/qx7d")));
-    const QString why = start.turnOn(false);
+    const QString why = failureText(start.turnOn(false));
     const QString location = start.location();
     const bool on = start.isOn();
-    QVERIFY(start.turnOff().isEmpty());
+    QVERIFY(start.turnOff().ok());
     qputenv("HOME", home);
     QVERIFY2(why.isEmpty(), qPrintable(why));
     QVERIFY(on);
@@ -299,7 +300,7 @@ void TestSessionStart::unwritableFolder() {
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const SessionStart start(_dir->filePath(QStringLiteral("bin/qx7d")));
-    const QString why = start.turnOn(true);
+    const QString why = failureText(start.turnOn(true));
     QVERIFY2(why.contains(QStringLiteral("autostart")), qPrintable(why));
     QVERIFY(!start.isOn());
 }

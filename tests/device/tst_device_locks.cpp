@@ -58,8 +58,8 @@ class TestDeviceLocks : public QObject {
         std::array<QString, 8> names;
         names[0] = QStringLiteral("메인 앰프 L");
         names[2] = kLong;
-        if (!QCoro::waitFor(host->setChannelNames(_device, names)).isEmpty() ||
-            !QCoro::waitFor(host->setLockedChannels(_device, 0x04)).isEmpty())
+        if (!QCoro::waitFor(host->setChannelNames(_device, names)).ok() ||
+            !QCoro::waitFor(host->setLockedChannels(_device, 0x04)).ok())
             return nullptr;
         DevicePage *page = f->open(_device);
         _mark = f->log.commands().size();
@@ -125,7 +125,7 @@ private slots:
     void lockedUnitTellsWhy() {
         DevicePage *page = _openNamedAndLocked();
         QVERIFY(page);
-        QVERIFY(QCoro::waitFor(f->options->setLocked(_device, true)).isEmpty());
+        QVERIFY(QCoro::waitFor(f->options->setLocked(_device, true)).ok());
         QTRY_VERIFY(f->panel()->powerButton()->locked());
         QVERIFY(f->probe()
                     .headline()
@@ -180,7 +180,7 @@ private slots:
     void powerOffWithTheLockedChannelOff() {
         QVERIFY(f->startSim({"--power", "on", "--use", "01", "--power-delay", "0"}));
         _device = f->save(f->address);
-        QVERIFY(QCoro::waitFor(f->withOptions()->setLockedChannels(_device, 0x04)).isEmpty());
+        QVERIFY(QCoro::waitFor(f->withOptions()->setLockedChannels(_device, 0x04)).ok());
         f->open(_device);
         _mark = f->log.commands().size();
         press(f->panel()->powerButton());
@@ -353,7 +353,7 @@ private slots:
                 c.edit(device, devices, [](BridgeOptions &o) { o.locked = true; });
                 return true;
             };
-        QVERIFY(QCoro::waitFor(BridgeOptionsFile::update(change)).isEmpty());
+        QVERIFY(QCoro::waitFor(BridgeOptionsFile::update(change)).ok());
         QVERIFY(!page->options().locked);
         press(f->panel()->channelButton(0));
         QTRY_COMPARE_WITH_TIMEOUT(page->snackbar()->text(), DevicePage::lockedText, 10000);

@@ -263,10 +263,8 @@ private slots:
         std::array<QString, 8> names;
         names[0] = QStringLiteral("메인 앰프 L");
         names[2] = QStringLiteral("무선 마이크 수신기");
-        QVERIFY(
-            QCoro::waitFor(_options->setChannelNames(_store->devices().first(), names)).isEmpty());
-        QVERIFY(
-            QCoro::waitFor(_options->setLockedChannels(_store->devices().first(), 4)).isEmpty());
+        QVERIFY(QCoro::waitFor(_options->setChannelNames(_store->devices().first(), names)).ok());
+        QVERIFY(QCoro::waitFor(_options->setLockedChannels(_store->devices().first(), 4)).ok());
         _batch();
         QVERIFY2(_card(0)->accessibleDescription().endsWith(
                      QStringLiteral("켜 둔 채널: 1번(메인 앰프 L), 3번(무선 마이크 수신기)")),

@@ -25,7 +25,7 @@ QByteArray lineOf(int n) {
 
 bool appendLines(const OperationLog &log, int from, int count) {
     for (int n = from; n < from + count; ++n) {
-        if (!QCoro::waitFor(log.append({lineOf(n)}, 2s)).written)
+        if (!QCoro::waitFor(log.append({lineOf(n)}, 2s)))
             return false;
     }
     return true;
@@ -169,11 +169,12 @@ private slots:
         const OperationLog full(log.path(), 1);
         int rotations = 0;
         const LogFilesProbe between(
-            [&] { rotations += QCoro::waitFor(full.append({lineOf(3)}, 0ms)).written; });
+            [&] { rotations += QCoro::waitFor(full.append({lineOf(3)}, 0ms)).ok(); });
         std::unique_ptr<FileLock> lock;
         if (held) {
-            lock = QCoro::waitFor(log.hold(2s));
-            QVERIFY(lock);
+            Result<std::unique_ptr<FileLock>> taken = QCoro::waitFor(log.hold(2s));
+            QVERIFY(taken);
+            lock = std::move(taken).value();
         }
         const QList<QByteArray> seen = forEachLine(log, LogFiles::defaultPiece);
         if (held) {

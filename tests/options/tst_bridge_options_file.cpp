@@ -4,6 +4,7 @@
 #include "options/bridge_options_file.h"
 #include "options/bridge_options_host.h"
 #include "registry/device_store.h"
+#include "result_text.h"
 #include "temp_app_data.h"
 
 #include <QCoroTask>
@@ -166,7 +167,7 @@ private slots:
                 c.edit(a, {a, b}, [](BridgeOptions &o) { o.channelNames[0] = "메인"; });
                 return true;
             };
-        QCOMPARE(QCoro::waitFor(BridgeOptionsFile::update(change)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(BridgeOptionsFile::update(change))), QString());
         QCOMPARE(bytesOf(BridgeOptionsFile::location() + ".broken"), bytes);
         const BridgeOptionsFile::Content read = QCoro::waitFor(BridgeOptionsFile::load());
         QVERIFY(!read.unreadable);
@@ -275,7 +276,7 @@ private slots:
                 c.edit(d, {d}, [](BridgeOptions &o) { o.locked = true; });
                 return true;
             };
-        QCOMPARE(QCoro::waitFor(BridgeOptionsFile::update(change)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(BridgeOptionsFile::update(change))), QString());
         QCOMPARE(bytesOf(BridgeOptionsFile::location() + ".broken"),
                  QByteArray(R"({"bridges":[{"ip":)"));
         const BridgeOptionsFile::Content read = QCoro::waitFor(BridgeOptionsFile::load());

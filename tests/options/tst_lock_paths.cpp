@@ -13,6 +13,7 @@
 #include "orders/order_service.h"
 #include "registry/device_store.h"
 #include "registry/store_file.h"
+#include "result_text.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_record.h"
 #include "sequence/sequence_file.h"
@@ -101,7 +102,7 @@ private slots:
                 });
                 return true;
             };
-        QCOMPARE(QCoro::waitFor(BridgeOptionsFile::update(change)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(BridgeOptionsFile::update(change))), QString());
     }
     void cleanup() {
         _bridges.reset();

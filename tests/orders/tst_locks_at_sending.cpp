@@ -73,7 +73,7 @@ class TestLocksAtSending : public QObject {
                 c.edit(_devices[0], _devices, set);
                 return true;
             };
-        return QCoro::waitFor(BridgeOptionsFile::update(change)).isEmpty();
+        return QCoro::waitFor(BridgeOptionsFile::update(change)).ok();
     }
     // Another program locks the bridge, then the bridge gives the status it held.
     bool _lockAndRelease() {

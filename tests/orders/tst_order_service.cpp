@@ -58,7 +58,8 @@ class TestOrderService : public QObject {
         return QCoro::waitFor(_router->link(bridge.address()).status());
     }
     QList<Operation> logged() {
-        QCoro::waitFor(_log->flush(5s));
+        if (const Result<void> flushed = QCoro::waitFor(_log->flush(5s)); !flushed)
+            qWarning("lines still waiting for the log: %s", qPrintable(flushed.why()));
         return _log->log().read();
     }
 

@@ -90,7 +90,7 @@ private slots:
         QVERIFY(
             QCoro::waitFor(SequenceFile::save(
                                {0ms, {SequenceEntry{sim.address(), QStringLiteral("qx7d-2f")}}}))
-                .isEmpty());
+                .ok());
 
         CtlChild ctl(arguments);
         QTRY_VERIFY_WITH_TIMEOUT(requests.commands().contains(order), 20000);
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(QCoro::waitFor(SequenceFile::save({60s,
                                                    {SequenceEntry{one->ip, one->name},
                                                     SequenceEntry{two->ip, two->name}}}))
-                    .isEmpty());
+                    .ok());
 
         CtlChild on({"sequence", "on"});
         QTRY_VERIFY_WITH_TIMEOUT(requests.commands(first.address()).contains("SWPZ"), 20000);

@@ -37,7 +37,7 @@ bool lock(const QList<SavedDevicePtr> &devices, int index) {
             c.edit(devices[index], devices, [](BridgeOptions &o) { o.locked = true; });
             return true;
         };
-    return QCoro::waitFor(BridgeOptionsFile::update(change)).isEmpty();
+    return QCoro::waitFor(BridgeOptionsFile::update(change)).ok();
 }
 
 } // namespace

@@ -55,7 +55,7 @@ int add(const QString &prefix, int count) {
 
 int hold() {
     RegistryLock lock(DeviceStore::storeFile());
-    if (QCoro::waitFor(lock.acquire()) != RegistryLock::Outcome::Held)
+    if (!QCoro::waitFor(lock.acquire()))
         return 1;
     say("held");
     waitForLine();

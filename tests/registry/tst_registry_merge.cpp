@@ -420,7 +420,7 @@ void TestRegistryMerge::failedSaveIsKeptAndRetried() {
     QCOMPARE(heard.failed, 1);
     QCOMPARE(heard.changed, 1);
     QVERIFY(store.hasUnsavedChanges());
-    QVERIFY(!store.saveError().isEmpty());
+    QVERIFY(!store.lastSave());
     QCOMPARE(devicesToText(store.devices()), "10.0.0.1|A;10.0.0.3|C||1");
     QFile keptFile(kept);
     if (keptBytes.isNull()) {
@@ -450,7 +450,7 @@ void TestRegistryMerge::failedSaveIsKeptAndRetried() {
     QCoro::waitFor(store.rename(a, "Lab"));
     QCOMPARE(heard.failed, 1);
     QVERIFY(!store.hasUnsavedChanges());
-    QVERIFY(store.saveError().isEmpty());
+    QVERIFY(store.lastSave().ok());
     QCOMPARE(reloaded(), "10.0.0.1|A|Lab;10.0.0.3|C||1");
     QVERIFY(store.devices().at(1) == c);
     if (Fault(fault) == Fault::LinkToForeignFile || Fault(fault) == Fault::DanglingLink) {

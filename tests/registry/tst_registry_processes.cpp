@@ -338,7 +338,7 @@ void TestRegistryProcesses::liveHolderPastTheBound() {
     QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
     QCOMPARE(failed, 1);
     QVERIFY(store.hasUnsavedChanges());
-    QVERIFY(store.saveError().contains("lock"));
+    QVERIFY(store.lastSave().why().contains("lock"));
     QCOMPARE(app.storeBytes(), StoreFile::encode(devicesFromText("10.0.0.1|A")));
 
     holder.tell();

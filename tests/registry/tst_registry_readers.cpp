@@ -8,6 +8,7 @@
 #include "oplog/operation_log.h"
 #include "registry/device_store.h"
 #include "registry/store_file.h"
+#include "result_text.h"
 #include "sequence/sequence_file.h"
 #include "temp_app_data.h"
 
@@ -108,7 +109,7 @@ void TestRegistryReaders::saveWhileRead() {
     const QString sequencePath = SequenceFile::location();
     const SequenceFile::Content before{2s, {{QStringLiteral("10.0.0.1"), QStringLiteral("A")}}};
     const SequenceFile::Content after{3s, {{QStringLiteral("10.0.0.2"), QStringLiteral("B")}}};
-    QVERIFY(QCoro::waitFor(SequenceFile::save(before)).isEmpty());
+    QVERIFY(QCoro::waitFor(SequenceFile::save(before)).ok());
     const QString path = Saved(saved) == Saved::Registry ? app.storePath() : sequencePath;
 
     Reader reader(path);
@@ -121,7 +122,7 @@ void TestRegistryReaders::saveWhileRead() {
             co_await store->addOrUpdate(QStringLiteral("10.0.0.2"), QStringLiteral("B"),
                                         QStringLiteral("1"));
         else
-            *why = co_await SequenceFile::save(std::move(content));
+            *why = failureText(co_await SequenceFile::save(std::move(content)));
         *done = true;
     }(Saved(saved), &store, after, &why, &done);
     // The reader keeps the file for a while; the save either went through at once

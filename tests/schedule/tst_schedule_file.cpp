@@ -1,6 +1,7 @@
 // The schedules' file: what is written, what is read back, and what a later version's
 // entries keep.
 
+#include "result_text.h"
 #include "schedule/schedule_file.h"
 #include "temp_app_data.h"
 
@@ -125,7 +126,7 @@ private slots:
                 content.entries.append(added);
                 return true;
             };
-        QCOMPARE(QCoro::waitFor(ScheduleFile::update(append)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(ScheduleFile::update(append))), QString());
         QVERIFY(sawUnreadable);
         QCOMPARE(bytesOf(path + QStringLiteral(".broken")), bytes);
         QStringList kept = ScheduleFile::keptEntries().keys();
@@ -138,7 +139,7 @@ private slots:
         QCOMPARE(now.entries.size(), 1);
         QCOMPARE(now.entries[0].id, QStringLiteral("b"));
         // Only a copy of the file as it did not read: the next change keeps no other.
-        QCOMPARE(QCoro::waitFor(ScheduleFile::update(append)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(ScheduleFile::update(append))), QString());
         QVERIFY(!QFile::exists(path + QStringLiteral(".broken.1")));
     }
 

@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -274,7 +275,8 @@ private slots:
         int between = 0;
         const LogFilesProbe hook([&] {
             ++between;
-            QCoro::waitFor(full.append({otherOrder()}, 0ms));
+            // Refused while the run holds the log's lock, written between its reads.
+            std::ignore = QCoro::waitFor(full.append({otherOrder()}, 0ms));
         });
         const ScheduleRun::Outcome second = runNow("e1", due);
         QVERIFY(between > 0);

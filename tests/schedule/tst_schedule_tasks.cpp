@@ -2,6 +2,7 @@
 // an entry, checked by systemd's own tools where it can be (the units verified, their
 // calendar compared with the program's own), and the task registered under Wine.
 
+#include "result_text.h"
 #include "schedule/schedule_tasks.h"
 #include "schedule/schedule_time.h"
 #include "stand_in_manager.h"
@@ -431,7 +432,7 @@ private slots:
         QVERIFY(!QFile::exists(wineTaskFile("QX7D/qx7d-schedule-1a2b3c4d")));
         QVERIFY(!QFileInfo::exists(wineTaskFile("QX7D")));
 
-        QCOMPARE(QCoro::waitFor(tasks.remove("1a2b3c4d")), QString());
+        QCOMPARE(failureText(QCoro::waitFor(tasks.remove("1a2b3c4d"))), QString());
         QVERIFY(!QFile::exists(stored));
     }
 
@@ -457,7 +458,8 @@ private slots:
                  qPrintable(synced.refused[0]));
         QVERIFY(QFile::exists(wineTaskFile(ScheduleTasks::taskName("00ff00ff", appData.path()))));
         QDir(blocked).removeRecursively();
-        QCoro::waitFor(ScheduleTasks(settings).remove("00ff00ff"));
+        QCOMPARE(failureText(QCoro::waitFor(ScheduleTasks(settings).remove("00ff00ff"))),
+                 QString());
     }
 
     // A path with %NAME% would be expanded by Task Scheduler when the task starts: no

@@ -6,6 +6,7 @@
 #include "clock_probe.h"
 #include "oplog/operation_log.h"
 #include "registry/device_store.h"
+#include "registry/registry_lock.h"
 #include "registry/store_file.h"
 #include "schedule/schedule_file.h"
 #include "schedule/schedule_record.h"
@@ -136,8 +137,8 @@ private slots:
         failed.result = ScheduleRecord::Result::Failed;
         failed.why = ScheduleRecord::Why::NoAnswer;
         failed.bridges = {QStringLiteral("2층 앰프")};
-        QVERIFY(QCoro::waitFor(OperationLog().append({failed.line()}, std::chrono::seconds(5)))
-                    .written);
+        QVERIFY(
+            QCoro::waitFor(OperationLog().append({failed.line()}, std::chrono::seconds(5))).ok());
         SchedulePage *page = _open({{sundayOn(), ampOffOnce()}, std::nullopt, {}});
         QVERIFY(page);
         QCOMPARE(page->rowTexts("e1"), (QStringList{QStringLiteral("매주 일 07:30 · 전체 켜기"),
@@ -189,8 +190,8 @@ private slots:
             QFile file(held.path());
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QVERIFY(QCoro::waitFor(OperationLog().append({started.line()}, std::chrono::seconds(5)))
-                    .written);
+        QVERIFY(
+            QCoro::waitFor(OperationLog().append({started.line()}, std::chrono::seconds(5))).ok());
         ScheduleEntry entry = sundayOn();
         entry.days = 0x7F;
         SchedulePage *page = _open({{entry}, std::nullopt, {}});
@@ -321,6 +322,48 @@ private slots:
         QCOMPARE(readFile().entries.size(), 2);
         QCOMPARE(banner->pendingId(), QStringLiteral("later"));
         QCOMPARE(banner->text(), QStringLiteral("전체 끄기까지 12시간 59분"));
+    }
+
+    // "취소" that cannot write the file leaves the entry and its task as they were, and
+    // says so: the entry still runs, as the file says.
+    void countdownCancelNotWritten() {
+        ScheduleEntry soon;
+        soon.id = "once";
+        soon.once = WallTime::parse("2026-12-16T08:10");
+        soon.action.kind = ScheduleAction::Kind::SequenceOff;
+        const ScheduleFile::Content content{{soon}, std::nullopt, {}};
+        QFile file(ScheduleFile::location());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(ScheduleFile::encode(content));
+        file.close();
+        ScheduleTasks::Settings tasks = ScheduleTasks::Settings::here();
+        tasks.unitFolder = _appData->path() + "/units";
+        tasks.systemctl = StandInManager::systemctl();
+        const ScheduleTasks::Synced synced = QCoro::waitFor(ScheduleTasks(tasks).apply(content));
+        QVERIFY2(synced.ok(), qPrintable(synced.text()));
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(_timer("once")));
+#endif
+        auto *banner = new ScheduleCountdown(tasks);
+        _window->stack->top()->addBanner(banner);
+        QSignalSpy loaded(banner, &ScheduleCountdown::reloaded);
+        QVERIFY(loaded.wait(20000));
+        ClockProbe::setWall(QDateTime(QDate(2026, 12, 16), QTime(8, 0), kSeoul));
+        QCoro::waitFor(banner->reload());
+        QCOMPARE(banner->pendingId(), QStringLiteral("once"));
+
+        // Another program keeps the file's lock for longer than a write waits for it.
+        RegistryLock other(ScheduleFile::location());
+        QVERIFY(QCoro::waitFor(other.acquire()).ok());
+        QCoro::waitFor(banner->cancel());
+        other.release();
+
+        QCOMPARE(readFile().entries.size(), 1);
+#ifndef Q_OS_WIN
+        QVERIFY(QFile::exists(_timer("once")));
+#endif
+        QCOMPARE(_window->stack->top()->snackbar()->text(),
+                 QStringLiteral("예약을 취소하지 못했습니다."));
     }
 
     // A hand edit leaves the file unreadable: the screen says so instead of showing no

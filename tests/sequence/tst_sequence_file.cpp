@@ -1,6 +1,7 @@
 // The power sequence's file: its exact bytes, what reading makes of any content, how
 // its entries find the saved bridges, and how it is replaced.
 
+#include "result_text.h"
 #include "sequence/power_sequence.h"
 #include "sequence/sequence_file.h"
 #include "temp_app_data.h"
@@ -73,7 +74,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QCOMPARE(SequenceFile::encode(content), bytes);
         // Written as encoded, and read back as it was (within the pause's bounds).
-        QCOMPARE(QCoro::waitFor(SequenceFile::save(content)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(SequenceFile::save(content))), QString());
         QCOMPARE(fileBytes(SequenceFile::location()), bytes);
         Content bounded = content;
         bounded.pause = SequenceFile::boundedPause(content.pause);
@@ -180,7 +181,8 @@ private slots:
     // A save replaces the file in one step: a reader holding the old file keeps reading
     // it whole (here, a second name for it), and the new one is the owner's alone.
     void replacedWholeAndOwnerOnly() {
-        QCOMPARE(QCoro::waitFor(SequenceFile::save(Content{3s, {{"10.0.0.1", "A"}}})), QString());
+        QCOMPARE(failureText(QCoro::waitFor(SequenceFile::save(Content{3s, {{"10.0.0.1", "A"}}}))),
+                 QString());
         const QString path = SequenceFile::location();
         const QByteArray before = fileBytes(path);
         const QString second = path + QStringLiteral(".reader");
@@ -190,7 +192,7 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &old), 0);
 
         const Content next{1s, {{"10.0.0.2", "B"}, {"10.0.0.1", "A"}}};
-        QCOMPARE(QCoro::waitFor(SequenceFile::save(next)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(SequenceFile::save(next))), QString());
         QCOMPARE(fileBytes(second), before);
         QCOMPARE(fileBytes(path), SequenceFile::encode(next));
         struct stat now {};

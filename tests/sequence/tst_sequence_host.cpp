@@ -2,6 +2,7 @@
 // bridges (removed, moved, renamed, removed by another program) and writes its own file.
 
 #include "registry/device_store.h"
+#include "result_text.h"
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_host.h"
 #include "temp_app_data.h"
@@ -244,17 +245,16 @@ private slots:
         const SavedDevicePtr c = _saved(QStringLiteral("C"));
         const auto stranger = std::make_shared<SavedDevice>(
             SavedDevice{QStringLiteral("127.0.0.1:8"), QStringLiteral("X"), {}, {}, {}});
-        QCoro::waitFor(_host->setBridges({b, a, stranger, b, c}));
+        QCOMPARE(failureText(QCoro::waitFor(_host->setBridges({b, a, stranger, b, c}))), QString());
         QCOMPARE(_names(), (QStringList{"B", "A", "C"}));
-        QCoro::waitFor(_host->setPause(90s));
+        QCOMPARE(failureText(QCoro::waitFor(_host->setPause(90s))), QString());
         QCOMPARE(_host->sequence().pause, SequenceFile::maxPause);
-        QCOMPARE(_host->saveError(), QString());
         QCOMPARE(sequenceBytes(), QByteArray(R"({"pause":60,"bridges":[)"
                                              R"({"ip":"127.0.0.1:2","name":"B"},)"
                                              R"({"ip":"127.0.0.1:1","name":"A"},)"
                                              R"({"ip":"127.0.0.1:3","name":"C"}]})"));
-        QCoro::waitFor(_host->setPause(1500ms));
-        QCoro::waitFor(_host->setBridges({}));
+        QCOMPARE(failureText(QCoro::waitFor(_host->setPause(1500ms))), QString());
+        QCOMPARE(failureText(QCoro::waitFor(_host->setBridges({}))), QString());
         QCOMPARE(sequenceBytes(), QByteArray(R"({"pause":1.5,"bridges":[]})"));
     }
 
@@ -266,9 +266,10 @@ private slots:
         auto first = _host->setBridges({a});
         auto second = _host->setPause(5s);
         auto third = _host->setBridges({b, a});
-        QCoro::waitFor(std::move(first));
-        QCoro::waitFor(std::move(second));
-        QCoro::waitFor(std::move(third));
+        // Each learns how the write that holds its change went.
+        QCOMPARE(failureText(QCoro::waitFor(std::move(first))), QString());
+        QCOMPARE(failureText(QCoro::waitFor(std::move(second))), QString());
+        QCOMPARE(failureText(QCoro::waitFor(std::move(third))), QString());
         QCOMPARE(sequenceBytes(), QByteArray(R"({"pause":5,"bridges":[)"
                                              R"({"ip":"127.0.0.1:2","name":"B"},)"
                                              R"({"ip":"127.0.0.1:1","name":"A"}]})"));

@@ -4,6 +4,7 @@
 
 #include "registry/registry_lock.h"
 #include "relay_environment.h"
+#include "result_text.h"
 #include "settings/app_settings.h"
 #include "settings/settings_file.h"
 #include "temp_app_data.h"
@@ -247,7 +248,8 @@ void TestAppSettings::writesOverTheFileAsItIsThen() {
         QVERIFY(replace(path, meanwhile));
 
     QSignalSpy changed(&settings, &AppSettings::changed);
-    QCOMPARE(QCoro::waitFor(settings.set("alerts", QJsonObject{{"voltsBelow", 185}})), QString());
+    QCOMPARE(failureText(QCoro::waitFor(settings.set("alerts", QJsonObject{{"voltsBelow", 185}}))),
+             QString());
     QCOMPARE(bytesOf(path), written);
     QCOMPARE(settings.members(), objectOf(written));
     QCOMPARE(settings.alerts().limits.voltsBelow, std::optional<qint64>(185));
@@ -267,7 +269,7 @@ void TestAppSettings::aLoadDuringAReadWaitsForIt() {
     QVERIFY(replace(path, R"({"window":{"x":10,"y":20,"width":300,"height":400}})"));
     // Another program writing the file holds its lock: the read waits for it.
     auto writer = std::make_unique<RegistryLock>(path);
-    QCOMPARE(QCoro::waitFor(writer->acquire()), FileLock::Outcome::Held);
+    QVERIFY(QCoro::waitFor(writer->acquire()).ok());
     AppSettings settings;
     QCoro::Task<void> first = settings.load();
     QCoro::Task<void> second = settings.load();
@@ -292,8 +294,8 @@ void TestAppSettings::apiWrittenOverWhatItHeld() {
     QCOMPARE(api.osc.port, 9001);
     api.enabled = false;
     api.osc.targets = {QStringLiteral("127.0.0.1:53000")};
-    QCOMPARE(QCoro::waitFor(
-                 settings.set(ApiSettings::key(), api.toJson(settings.member(ApiSettings::key())))),
+    QCOMPARE(failureText(QCoro::waitFor(settings.set(
+                 ApiSettings::key(), api.toJson(settings.member(ApiSettings::key()))))),
              QString());
     QCOMPARE(objectOf(bytesOf(path)).value("api").toObject(),
              objectOf(R"({"enabled":false,"port":8470,"lan":false,"token":"","later":1,)"
@@ -440,10 +442,10 @@ void TestAppSettings::relayWrittenOverWhatItHeld() {
     AppSettings settings;
     QCoro::waitFor(settings.load());
     const RelayServerSettings relay{host, quint16(port), certificate};
-    QCOMPARE(
-        QCoro::waitFor(settings.set(RelayServerSettings::key(),
-                                    relay.toJson(settings.member(RelayServerSettings::key())))),
-        QString());
+    QCOMPARE(failureText(QCoro::waitFor(
+                 settings.set(RelayServerSettings::key(),
+                              relay.toJson(settings.member(RelayServerSettings::key()))))),
+             QString());
     QCOMPARE(objectOf(bytesOf(path)), objectOf(after));
     QCOMPARE(settings.relay(), relay);
     AppSettings fresh;

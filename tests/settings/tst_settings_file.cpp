@@ -1,6 +1,7 @@
 // The application's settings file: each feature's members changed alone, the others
 // kept; a file that is not settings kept aside before it is replaced.
 
+#include "result_text.h"
 #include "settings/settings_file.h"
 #include "temp_app_data.h"
 
@@ -58,7 +59,7 @@ private slots:
         TempAppData appData;
         if (!before.isNull())
             write(SettingsFile::location(), before);
-        QCOMPARE(QCoro::waitFor(SettingsFile::set(key, value)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set(key, value))), QString());
         QCOMPARE(bytesOf(SettingsFile::location()), after);
         QCOMPARE(QCoro::waitFor(SettingsFile::load()), QJsonDocument::fromJson(after).object());
     }
@@ -70,10 +71,11 @@ private slots:
         write(SettingsFile::location(), R"({"tray" : true})");
         FileStamp stamp;
         const FileStamp before = FileStamp::of(SettingsFile::location());
-        QCOMPARE(QCoro::waitFor(SettingsFile::set("tray", true, &stamp)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set("tray", true, &stamp))), QString());
         QCOMPARE(FileStamp::of(SettingsFile::location()), before);
         QCOMPARE(bytesOf(SettingsFile::location()), QByteArray(R"({"tray" : true})"));
-        QCOMPARE(QCoro::waitFor(SettingsFile::set("gone", QJsonValue::Undefined)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set("gone", QJsonValue::Undefined))),
+                 QString());
         QCOMPARE(FileStamp::of(SettingsFile::location()), before);
     }
 
@@ -90,7 +92,7 @@ private slots:
         write(path, broken);
         write(path + ".broken", "an earlier copy");
         QCOMPARE(QCoro::waitFor(SettingsFile::load()), QJsonObject());
-        QCOMPARE(QCoro::waitFor(SettingsFile::set("tray", true)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set("tray", true))), QString());
         QCOMPARE(bytesOf(path), QByteArray(R"({"tray":true})"));
         QCOMPARE(bytesOf(path + ".broken"), QByteArray("an earlier copy"));
         QCOMPARE(bytesOf(path + ".broken.1"), broken);
@@ -99,7 +101,7 @@ private slots:
 #ifdef Q_OS_UNIX
     void readableByTheOwnerOnly() {
         TempAppData appData;
-        QCOMPARE(QCoro::waitFor(SettingsFile::set("tray", true)), QString());
+        QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set("tray", true))), QString());
         QCOMPARE(QFile::permissions(SettingsFile::location()) &
                      (QFileDevice::ReadGroup | QFileDevice::ReadOther),
                  QFileDevice::Permissions());

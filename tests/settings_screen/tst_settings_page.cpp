@@ -137,7 +137,7 @@ private slots:
         _window.reset();
         _tray.reset();
         _settings.reset();
-        QVERIFY(_session().turnOff().isEmpty());
+        QVERIFY(_session().turnOff().ok());
         _config.reset();
         _appData.reset();
     }
@@ -660,7 +660,7 @@ void TestSettingsPage::switches() {
 
 // The entry is the setting: removed by hand, it shows as off whatever the file says.
 void TestSettingsPage::entryRemovedByHandShowsOff() {
-    QVERIFY(_session().turnOn(false).isEmpty());
+    QVERIFY(_session().turnOn(false).ok());
     const QByteArray file = R"({"tray":{"startWithSession":true}})";
     SettingsPage *page = _open(file);
     QVERIFY(page);

@@ -8,6 +8,7 @@
 // laptop (the primary), a 1080p screen at 150 % to its left and a 1280×800 screen below.
 
 #include "qx7d_app.h"
+#include "result_text.h"
 #include "settings/settings_file.h"
 #include "shell/window_place.h"
 #include "temp_app_data.h"
@@ -165,7 +166,7 @@ private slots:
         QVERIFY2(on, qPrintable("no screen " + screen));
         TempAppData appData;
         if (!saved.isEmpty())
-            QVERIFY(QCoro::waitFor(SettingsFile::set("window", saved)).isEmpty());
+            QVERIFY(QCoro::waitFor(SettingsFile::set("window", saved)).ok());
         Qx7dApp app;
         // A first window opens where the desktop puts it: here, on the row's screen.
         if (saved.isEmpty())
@@ -191,7 +192,7 @@ private slots:
     // The application's window at a place of the person's, closed, and opened again.
     void keptBetweenStarts() {
         TempAppData appData;
-        QVERIFY(QCoro::waitFor(SettingsFile::set("tray", true)).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("tray", true)).ok());
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         const QRect place(screen.x() + 30, screen.y() + 40, 400, 520);
         {
@@ -201,8 +202,9 @@ private slots:
             first.show();
             QVERIFY(QTest::qWaitForWindowExposed(first.window()));
             first.window()->setGeometry(place);
-            QCOMPARE(QCoro::waitFor(WindowPlace::save(first.window(), first.settings())),
-                     QString());
+            QCOMPARE(
+                failureText(QCoro::waitFor(WindowPlace::save(first.window(), first.settings()))),
+                QString());
         }
         const QJsonObject settings = QCoro::waitFor(SettingsFile::load());
         QCOMPARE(settings.value("tray"), QJsonValue(true));
@@ -220,13 +222,14 @@ private slots:
     void aWindowNeverShownKeepsItsPlace() {
         TempAppData appData;
         const WindowPlace::Place kept{QRect(60, 70, 380, 500), false};
-        QVERIFY(QCoro::waitFor(SettingsFile::set("window", kept.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("window", kept.toJson())).ok());
         {
             Qx7dApp app;
             QCoro::waitFor(WindowPlace::restore(app.window(), app.settings()));
             WindowPlace::watch(app.window());
             app.window()->resize(200, 300);
-            QCOMPARE(QCoro::waitFor(WindowPlace::save(app.window(), app.settings())), QString());
+            QCOMPARE(failureText(QCoro::waitFor(WindowPlace::save(app.window(), app.settings()))),
+                     QString());
         }
         const QJsonObject settings = QCoro::waitFor(SettingsFile::load());
         QCOMPARE(WindowPlace::Place::fromJson(settings.value("window").toObject())->rect,
@@ -238,7 +241,7 @@ private slots:
         TempAppData appData;
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         WindowPlace::Place gone{QRect(screen.right() + 500, 100, 360, 480), false};
-        QVERIFY(QCoro::waitFor(SettingsFile::set("window", gone.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("window", gone.toJson())).ok());
         Qx7dApp app;
         QCoro::waitFor(WindowPlace::restore(app.window(), app.settings()));
         app.show();

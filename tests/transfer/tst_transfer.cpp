@@ -6,6 +6,7 @@
 #include "clock_probe.h"
 #include "ctl_process.h"
 #include "registry/device_store.h"
+#include "result_text.h"
 #include "schedule/schedule_file.h"
 #include "sequence/sequence_file.h"
 #include "settings/settings_file.h"
@@ -51,7 +52,7 @@ void setSchedules(const QList<ScheduleEntry> &entries, std::optional<QDate> paus
         c.pausedThrough = paused;
         return true;
     };
-    QCOMPARE(QCoro::waitFor(ScheduleFile::update(change)), QString());
+    QCOMPARE(failureText(QCoro::waitFor(ScheduleFile::update(change))), QString());
 }
 
 SequenceFile::Content sequenceOf(const QList<BridgeRef> &bridges, std::chrono::milliseconds pause) {
@@ -156,16 +157,18 @@ void TestTransfer::roundTripGivesTheSameFiles() {
     TransferFolder a;
     a.use();
     a.write("devices.json", kThreeBridges);
-    QCOMPARE(QCoro::waitFor(SequenceFile::save(sequenceOf(
-                 {{"192.168.0.24", "QX7D-3A4B"}, {"192.168.0.23", "QX7D-1F2E"}}, 2500ms))),
+    QCOMPARE(failureText(QCoro::waitFor(SequenceFile::save(sequenceOf(
+                 {{"192.168.0.24", "QX7D-3A4B"}, {"192.168.0.23", "QX7D-1F2E"}}, 2500ms)))),
              QString());
     setSchedules({weekly("1a2b3c4d", QTime(7, 30)),
                   weekly("00ff00ff", QTime(23, 0),
                          {ScheduleAction::Kind::BridgeOff, {"192.168.0.23", "QX7D-1F2E"}})},
                  QDate(2026, 12, 31));
     a.write("bridge-options.json", kOptions);
-    QCOMPARE(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"close", "hide"}})), QString());
-    QCOMPARE(QCoro::waitFor(SettingsFile::set("window", QJsonObject{{"x", 40}, {"width", 440}})),
+    QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"close", "hide"}}))),
+             QString());
+    QCOMPARE(failureText(QCoro::waitFor(
+                 SettingsFile::set("window", QJsonObject{{"x", 40}, {"width", 440}}))),
              QString());
     // What the operations log says stays on this computer.
     a.write("operations.jsonl", R"({"at":"2026-12-20T09:00:00+09:00"})"
@@ -186,7 +189,8 @@ void TestTransfer::roundTripGivesTheSameFiles() {
     expected.remove("operations.jsonl");
     // A window's place belongs to the computer it was on.
     a.use();
-    QCOMPARE(QCoro::waitFor(SettingsFile::set("window", QJsonValue::Undefined)), QString());
+    QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set("window", QJsonValue::Undefined))),
+             QString());
     expected["settings.json"] = a.read("settings.json");
     QCOMPARE(b.files(), expected);
     // Both schedules are tasks of the new computer's scheduler.
@@ -264,13 +268,14 @@ void TestTransfer::filesBesideTheRegistryMergeByBridge() {
     a.write("devices.json",
             R"([{"ip":"10.0.0.9","name":"QX7D-AAAA","nick":"홀","version":"","key":""},)"
             R"({"ip":"10.0.0.7","name":"QX7D-NEW1","nick":"","version":"","key":""}])");
-    QCOMPARE(QCoro::waitFor(SequenceFile::save(
-                 sequenceOf({{"10.0.0.7", "QX7D-NEW1"}, {"10.0.0.9", "QX7D-AAAA"}}, 1s))),
+    QCOMPARE(failureText(QCoro::waitFor(SequenceFile::save(
+                 sequenceOf({{"10.0.0.7", "QX7D-NEW1"}, {"10.0.0.9", "QX7D-AAAA"}}, 1s)))),
              QString());
     a.write("bridge-options.json",
             R"({"bridges":[{"channels":["새 이름"],"ip":"10.0.0.9","name":"QX7D-AAAA"}],"v":2})");
     setSchedules({weekly("aaaa0001", QTime(8, 0)), weekly("shared01", QTime(9, 0))});
-    QCOMPARE(QCoro::waitFor(SettingsFile::set("alerts", QJsonObject{{"sound", true}})), QString());
+    QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set("alerts", QJsonObject{{"sound", true}}))),
+             QString());
     const QByteArray file = exported();
 
     TransferFolder b;
@@ -279,16 +284,19 @@ void TestTransfer::filesBesideTheRegistryMergeByBridge() {
     b.write("devices.json",
             R"([{"ip":"10.0.0.5","name":"QX7D-AAAA","nick":"","version":"","key":""},)"
             R"({"ip":"10.0.0.6","name":"QX7D-BBBB","nick":"로비","version":"","key":""}])");
-    QCOMPARE(QCoro::waitFor(SequenceFile::save(sequenceOf(
+    QCOMPARE(failureText(QCoro::waitFor(SequenceFile::save(sequenceOf(
                  {{"10.0.0.6", "QX7D-BBBB"}, {"10.0.0.5", "QX7D-AAAA"}, {"10.9.9.9", "QX7D-GONE"}},
-                 5s))),
+                 5s)))),
              QString());
     b.write("bridge-options.json",
             R"({"bridges":[{"channels":["옛 이름"],"ip":"10.0.0.5","name":"QX7D-AAAA"},)"
             R"({"channels":["로비"],"ip":"10.0.0.6","name":"QX7D-BBBB"}],"v":1})");
     setSchedules({weekly("bbbb0001", QTime(6, 0)), weekly("shared01", QTime(21, 0))});
-    QCOMPARE(QCoro::waitFor(SettingsFile::set("alerts", QJsonObject{{"sound", false}})), QString());
-    QCOMPARE(QCoro::waitFor(SettingsFile::set("window", QJsonObject{{"x", 7}})), QString());
+    QCOMPARE(
+        failureText(QCoro::waitFor(SettingsFile::set("alerts", QJsonObject{{"sound", false}}))),
+        QString());
+    QCOMPARE(failureText(QCoro::waitFor(SettingsFile::set("window", QJsonObject{{"x", 7}}))),
+             QString());
 
     Scheduler scheduler;
     TransferImport::Plan plan;
@@ -412,7 +420,8 @@ void TestTransfer::changesMadeMeanwhileAreKept() {
     a.use();
     a.write("devices.json",
             R"([{"ip":"10.0.0.7","name":"QX7D-NEW1","nick":"새 기기","version":"","key":""}])");
-    QCOMPARE(QCoro::waitFor(SequenceFile::save(sequenceOf({{"10.0.0.7", "QX7D-NEW1"}}, 1s))),
+    QCOMPARE(failureText(
+                 QCoro::waitFor(SequenceFile::save(sequenceOf({{"10.0.0.7", "QX7D-NEW1"}}, 1s)))),
              QString());
     const TransferFile::Decoded decoded = TransferFile::decode(exported());
     QVERIFY(decoded.content);
@@ -429,7 +438,8 @@ void TestTransfer::changesMadeMeanwhileAreKept() {
 
     const CtlRun renamed = runCtl({"rename", "로비", "1층 로비"});
     QCOMPARE(renamed.code, 0);
-    QCOMPARE(QCoro::waitFor(SequenceFile::save(sequenceOf({{"10.0.0.6", "QX7D-BBBB"}}, 4s))),
+    QCOMPARE(failureText(
+                 QCoro::waitFor(SequenceFile::save(sequenceOf({{"10.0.0.6", "QX7D-BBBB"}}, 4s)))),
              QString());
 
     Scheduler scheduler;

@@ -51,7 +51,7 @@ class TestTray : public QObject {
         if (!_appData->isValid() || !QDir().mkpath(_appData->storeDir()))
             return false;
         QJsonObject tray{{"stayInTray", stayInTray}};
-        if (!QCoro::waitFor(SettingsFile::set("tray", tray)).isEmpty())
+        if (!QCoro::waitFor(SettingsFile::set("tray", tray)).ok())
             return false;
         _app = std::make_unique<Qx7dApp>();
         QWidget *window = _app->window();

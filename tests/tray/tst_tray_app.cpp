@@ -88,7 +88,7 @@ void TestTrayApp::startsInTheTray() {
     QFETCH(QString, end);
     _host = std::make_unique<DesktopHost>();
     QVERIFY(_host->start());
-    QVERIFY(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"stayInTray", true}})).isEmpty());
+    QVERIFY(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"stayInTray", true}})).ok());
 
     AppProcess app(AppProcess::Arguments{{QStringLiteral("--tray")}}, _env());
     QVERIFY2(!_host->waitFor(QStringLiteral("item")).isEmpty(), "no icon came to the tray");
@@ -141,8 +141,8 @@ void TestTrayApp::startsWithItsWindow() {
         _host = std::make_unique<DesktopHost>();
         QVERIFY(_host->start());
     }
-    QVERIFY(QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"stayInTray", stayInTray}}))
-                .isEmpty());
+    QVERIFY(
+        QCoro::waitFor(SettingsFile::set("tray", QJsonObject{{"stayInTray", stayInTray}})).ok());
     AppProcess app(AppProcess::Arguments{{QStringLiteral("--tray")}}, _env());
     QTRY_VERIFY_WITH_TIMEOUT(windowShown(app.process()), 20000);
     QCOMPARE(app.process().state(), QProcess::Running);

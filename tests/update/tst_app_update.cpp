@@ -25,8 +25,7 @@ private slots:
                                               "invalid/qx7d/\",\"sha256\":\"" +
                                               QByteArray(64, 'a') + "\"}")});
         const UpdateSettings allowed{server.url("/feed").toString(), true};
-        QVERIFY(
-            QCoro::waitFor(SettingsFile::set(UpdateSettings::key(), allowed.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set(UpdateSettings::key(), allowed.toJson())).ok());
         AppProcess app;
         QVERIFY(app.process().waitForStarted(30000));
         QTRY_COMPARE_WITH_TIMEOUT(server.asked(), QList<QByteArray>{"/feed"}, 60000);

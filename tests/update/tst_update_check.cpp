@@ -142,10 +142,10 @@ private slots:
     void feed() {
         QFETCH(QByteArray, body);
         QFETCH(bool, read);
-        QString why;
-        const std::optional<UpdateFeed> feed = UpdateFeed::read(body, &why);
-        QCOMPARE(feed.has_value(), read);
-        QCOMPARE(why.isEmpty(), read);
+        const Result<UpdateFeed> feed = UpdateFeed::read(body);
+        QCOMPARE(feed.ok(), read);
+        if (!read)
+            QVERIFY(!feed.why().isEmpty());
         if (read) {
             QCOMPARE(feed->version, QStringLiteral("0.4.0"));
             QCOMPARE(feed->sha256, QString::fromLatin1(kSha));
@@ -244,16 +244,15 @@ private slots:
         // Only the rows that wait for the bound get a short one: a busy machine may take
         // seconds to answer the others.
         const bool slow = FeedServer::Way(way) != FeedServer::Way::Answer;
-        const UpdateCheck::Outcome outcome = QCoro::waitFor(
+        const Result<UpdateFeed> feed = QCoro::waitFor(
             UpdateCheck::fetch(server.url("/feed"), slow ? shortBounds() : UpdateCheck::Bounds()));
         QCOMPARE(server.asked(), QList<QByteArray>{"/feed"});
         if (version.isEmpty()) {
-            QVERIFY(!outcome.feed);
-            QVERIFY2(outcome.problem.contains(problem), qPrintable(outcome.problem));
+            QVERIFY(!feed);
+            QVERIFY2(feed.why().contains(problem), qPrintable(feed.why()));
         } else {
-            QVERIFY2(outcome.feed, qPrintable(outcome.problem));
-            QCOMPARE(outcome.feed->version, version);
-            QCOMPARE(outcome.problem, QString());
+            QVERIFY2(feed, qPrintable(feed.whyOrEmpty()));
+            QCOMPARE(feed->version, version);
         }
 #ifndef Q_OS_WIN
         // The check let go long before the server had written it all. (Under Wine a
@@ -270,9 +269,9 @@ private slots:
         FeedServer server;
         server.route("/feed", {FeedServer::redirect(server.url("/moved").toEncoded())});
         server.route("/moved", {FeedServer::ok(feedBody("1.0", "https://example.invalid/"))});
-        const UpdateCheck::Outcome moved = QCoro::waitFor(UpdateCheck::fetch(server.url("/feed")));
-        QVERIFY2(moved.feed, qPrintable(moved.problem));
-        QCOMPARE(moved.feed->version, QStringLiteral("1.0"));
+        const Result<UpdateFeed> moved = QCoro::waitFor(UpdateCheck::fetch(server.url("/feed")));
+        QVERIFY2(moved, qPrintable(moved.whyOrEmpty()));
+        QCOMPARE(moved->version, QStringLiteral("1.0"));
         QCOMPARE(server.asked(), (QList<QByteArray>{"/feed", "/moved"}));
 
         FeedServer loop;
@@ -280,18 +279,18 @@ private slots:
         for (int i = 1; i < 10; ++i)
             loop.route("/" + QByteArray::number(i),
                        {FeedServer::redirect(loop.url(QString("/%1").arg(i + 1)).toEncoded())});
-        const UpdateCheck::Outcome looped = QCoro::waitFor(UpdateCheck::fetch(loop.url("/feed")));
-        QVERIFY(!looped.feed);
-        QVERIFY2(looped.problem.contains("more than 3 times"), qPrintable(looped.problem));
+        const Result<UpdateFeed> looped = QCoro::waitFor(UpdateCheck::fetch(loop.url("/feed")));
+        QVERIFY(!looped);
+        QVERIFY2(looped.why().contains("more than 3 times"), qPrintable(looped.why()));
         QCOMPARE(loop.asked().size(), UpdateCheck::Bounds().redirects + 1);
     }
 
     // A feed address the check may not ask is not asked.
     void aRefusedAddressIsNotAsked() {
-        const UpdateCheck::Outcome outcome =
+        const Result<UpdateFeed> fetched =
             QCoro::waitFor(UpdateCheck::fetch(QUrl("http://example.invalid/feed.json")));
-        QVERIFY(!outcome.feed);
-        QVERIFY(outcome.problem.contains("https"));
+        QVERIFY(!fetched);
+        QVERIFY(fetched.why().contains("https"));
     }
 
     // The record of the last check, as the settings file keeps it.
@@ -353,8 +352,7 @@ private slots:
         settings.check = allowed;
         if (feedSet)
             settings.feed = server.url("/feed").toString();
-        QVERIFY(
-            QCoro::waitFor(SettingsFile::set(UpdateSettings::key(), settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set(UpdateSettings::key(), settings.toJson())).ok());
         const QDateTime start = QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate);
         const HeldClock held;
         for (const int hour : hours) {
@@ -380,7 +378,7 @@ private slots:
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         const UpdateSettings settings{server.url("/feed").toString(), true};
-        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).ok());
         const QDateTime start = QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate);
         const HeldClock held;
         ClockProbe::setWall(start);
@@ -407,7 +405,7 @@ private slots:
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         UpdateSettings settings{server.url("/feed").toString(), true};
-        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).ok());
         const HeldClock held;
         ClockProbe::setWall(QDateTime::fromString("2027-01-15T09:30:00+09:00", Qt::ISODate));
         UpdateSchedule schedule(&app);
@@ -428,7 +426,7 @@ private slots:
         QCOMPARE(checked.size(), 2);
 
         settings.check = false;
-        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).ok());
         ClockProbe::advance(std::chrono::hours(25));
         QCoro::waitFor(schedule.consider());
         QCOMPARE(server.asked().size(), 2);
@@ -442,7 +440,7 @@ private slots:
         FeedServer server;
         server.route("/feed", {FeedServer::ok(feedBody("0.9.1", "https://example.invalid/"))});
         const UpdateSettings settings{server.url("/feed").toString(), false};
-        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).isEmpty());
+        QVERIFY(QCoro::waitFor(SettingsFile::set("updates", settings.toJson())).ok());
         QVERIFY(QCoro::waitFor(UpdateCheck::runNow(&app)).newest);
         QVERIFY(QCoro::waitFor(UpdateCheck::runNow(&app)).newest);
         QCOMPARE(server.asked().size(), 2);

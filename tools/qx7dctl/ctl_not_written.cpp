@@ -4,7 +4,7 @@
 #include "registry/device_store.h"
 
 int ctlNotWritten(const DeviceStore &store) {
-    ctlErr(QStringLiteral("qx7dctl: the registry was not saved: ") + store.saveError() +
+    ctlErr(QStringLiteral("qx7dctl: the registry was not saved: ") + store.lastSave().whyOrEmpty() +
            QStringLiteral(" (") + DeviceStore::storeFile() + u')');
     return CtlNoAnswer;
 }

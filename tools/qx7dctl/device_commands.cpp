@@ -127,7 +127,7 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
                    .arg(visibleText(placed->notSentWhy())));
         co_return CtlNoAnswer;
     }
-    const bool logged = co_await writer->flush(kLogBound);
+    const Result<void> logged = co_await writer->flush(kLogBound);
     if (state == PlacedOrder::State::Refused) {
         if (c.json())
             ctlJson(QJsonObject{
@@ -145,7 +145,7 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
                                : QStringLiteral("--force sends it anyway")));
         if (!logged)
             ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
-                   visibleText(writer->failure()));
+                   visibleText(logged.why()));
         co_return CtlLocked;
     }
     if (placed->record().keptMask)
@@ -161,7 +161,7 @@ QCoro::Task<int> sendOrder(const CtlContext &c, const OrderTarget &target, Order
         code = noAnswer(c.args[0], QStringLiteral("not confirmed"));
     if (!logged) {
         ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
-               visibleText(writer->failure()));
+               visibleText(logged.why()));
         code = CtlNoAnswer;
     }
     co_return code;

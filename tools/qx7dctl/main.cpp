@@ -12,8 +12,11 @@
 #include <QCoroTask>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -151,22 +154,30 @@ QCoro::Task<int> runCommand(QStringList arguments) {
 // Says why the exception in flight ended the command, with the C library alone: after
 // running out of memory, Qt may not be able to make a string.
 void failed(std::exception_ptr error) {
-    const char *why = "unknown error";
+    std::fputs("qx7dctl: failed: ", stderr);
     try {
         std::rethrow_exception(error);
     } catch (const std::bad_alloc &) {
-        why = "out of memory";
+        std::fputs("out of memory", stderr);
     } catch (const std::exception &e) {
-        why = e.what();
+        std::fputs(e.what(), stderr);
     } catch (...) {
+        // Not one of the standard library's: its type is all that can be said of it.
+        const std::type_info *type = abi::__cxa_current_exception_type();
+        std::fputs("an exception of type ", stderr);
+        int status = -1;
+        char *name = type ? abi::__cxa_demangle(type->name(), nullptr, nullptr, &status) : nullptr;
+        std::fputs(name ? name : type ? type->name() : "unknown", stderr);
+        std::free(name);
     }
-    std::fputs("qx7dctl: failed: ", stderr);
-    std::fputs(why, stderr);
     std::fputs("\n", stderr);
     std::fflush(stderr);
 }
 
-// Every way a command can end, an exception included, ends the process.
+// Every way a command can end ends the process. An exception out of a command is a fault
+// of the program, not of a bridge or a file (those are answered in words and exit codes):
+// it is named on standard error, and the process ends as after any other failure, where a
+// task started from the event loop would otherwise drop it and leave the process running.
 QCoro::Task<void> runAndExit(QStringList arguments) {
     int code = CtlNoAnswer;
     try {
@@ -193,6 +204,8 @@ int main(int argc, char *argv[]) {
         QTimer::singleShot(0, &app, [arguments] { runAndExit(arguments); });
         return app.exec();
     } catch (...) {
+        // Thrown while the application object is made or from an event handler outside
+        // any command: named as in runAndExit().
         failed(std::current_exception());
     }
     return CtlNoAnswer;

@@ -142,9 +142,9 @@ QCoro::Task<int> syncTasks(QString gone = {}) {
     const ScheduleTasks tasks;
     ScheduleTasks::Synced synced;
     if (!gone.isEmpty()) {
-        const QString why = co_await tasks.remove(gone);
-        if (!why.isEmpty())
-            synced.refused.append(why);
+        const Result<void> removed = co_await tasks.remove(gone);
+        if (!removed)
+            synced.refused.append(removed.why());
     }
     const ScheduleFile::Content content = co_await ScheduleFile::load();
     const ScheduleTasks::Synced now = co_await tasks.apply(content);
@@ -335,9 +335,10 @@ QCoro::Task<int> add(CtlContext c) {
             return true;
         };
     QString kept;
-    const QString why = co_await ScheduleFile::update(append, &kept);
-    if (!why.isEmpty()) {
-        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
+    const Result<void> saved = co_await ScheduleFile::update(append, &kept);
+    if (!saved) {
+        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") +
+               visibleText(saved.why()));
         co_return CtlNoAnswer;
     }
     tellKept(kept);
@@ -373,7 +374,7 @@ QCoro::Task<int> change(QString action, QString id) {
         }
         return true;
     };
-    const QString why = co_await ScheduleFile::update(edit);
+    const Result<void> saved = co_await ScheduleFile::update(edit);
     if (!found && unreadable) {
         tellUnreadable();
         co_return CtlNoAnswer;
@@ -386,8 +387,9 @@ QCoro::Task<int> change(QString action, QString id) {
         ctlErr(QStringLiteral("qx7dctl: entry %1 has no next occurrence to skip").arg(id));
         co_return CtlNoAnswer;
     }
-    if (!why.isEmpty()) {
-        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
+    if (!saved) {
+        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") +
+               visibleText(saved.why()));
         co_return CtlNoAnswer;
     }
     // A disabled or removed entry's task goes. (Not a conditional expression inside the
@@ -448,9 +450,10 @@ QCoro::Task<int> pause(QString until) {
             return true;
         };
     QString kept;
-    const QString why = co_await ScheduleFile::update(setPause, &kept);
-    if (!why.isEmpty()) {
-        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") + visibleText(why));
+    const Result<void> saved = co_await ScheduleFile::update(setPause, &kept);
+    if (!saved) {
+        ctlErr(QStringLiteral("qx7dctl: the schedules could not be written: ") +
+               visibleText(saved.why()));
         co_return CtlNoAnswer;
     }
     tellKept(kept);

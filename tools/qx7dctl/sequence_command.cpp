@@ -349,9 +349,9 @@ QCoro::Task<int> edit(CtlContext c) {
         result = contentOf(entries, content.pause);
         return result == content ? std::nullopt : std::optional(result);
     };
-    const QString why = co_await SequenceFile::update(change);
-    if (!why.isEmpty()) {
-        ctlErr(QStringLiteral("qx7dctl: the power sequence was not saved: ") + why +
+    const Result<void> saved = co_await SequenceFile::update(change);
+    if (!saved) {
+        ctlErr(QStringLiteral("qx7dctl: the power sequence was not saved: ") + saved.why() +
                QStringLiteral(" (") + ctlShownPath(SequenceFile::location()) + u')');
         co_return CtlNoAnswer;
     }
@@ -436,10 +436,10 @@ QCoro::Task<int> runSequence(CtlContext c) {
             printStep(run, index, json);
     });
     co_await run.wait();
-    const bool logged = co_await writer->flush(kLogBound);
+    const Result<void> logged = co_await writer->flush(kLogBound);
     if (!logged)
         ctlErr(QStringLiteral("qx7dctl: the operations log could not be written: ") +
-               visibleText(writer->failure()));
+               visibleText(logged.why()));
     if (!run.busyWith().isEmpty()) {
         ctlErr(QStringLiteral("qx7dctl: another run of the power sequence goes on (%1); "
                               "nothing was sent")

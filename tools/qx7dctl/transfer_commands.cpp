@@ -216,10 +216,10 @@ const CtlRegistrar exportCommand(CtlCommand{
                                   "keep it like a password")
                        .arg(gathered.keys)
                        .arg(gathered.content.devices.size()));
-        const QString why =
+        const Result<void> written =
             co_await TransferExport::write(path, TransferFile::encode(gathered.content));
-        if (!why.isEmpty()) {
-            ctlErr(QStringLiteral("qx7dctl: not written: ") + why + QStringLiteral(" (") +
+        if (!written) {
+            ctlErr(QStringLiteral("qx7dctl: not written: ") + written.why() + QStringLiteral(" (") +
                    visibleText(path) + u')');
             co_return CtlNoAnswer;
         }

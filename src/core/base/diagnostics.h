@@ -4,5 +4,5 @@
 
 // The core writes to standard output in this one place, and only where a behaviour asks
 // for it (a failed enumeration of the network interfaces). Everything else that goes
-// wrong becomes none, false or an empty list for the caller to tell.
+// wrong is given to the caller to tell (a Result, see base/result.h).
 void writeDiagnosticLine(const QString &line);

@@ -12,24 +12,19 @@ FileLock::FileLock(const QString &lockPath, std::chrono::milliseconds staleAfter
     _file.setStaleLockTime(staleAfter);
 }
 
-QCoro::Task<FileLock::Outcome> FileLock::acquire(std::chrono::milliseconds bound) {
+QCoro::Task<Result<void>> FileLock::acquire(std::chrono::milliseconds bound) {
     const Clock::Duration deadline = Clock::now() + bound;
     // A holder keeps the lock for a few milliseconds: try often at first, then
     // less often, so that a long wait costs little.
     std::chrono::milliseconds pause = 1ms;
     for (;;) {
-        if (_file.tryLock(0)) {
-            _last = Outcome::Held;
-            co_return _last;
-        }
-        if (_file.error() != QLockFile::LockFailedError) {
-            _last = Outcome::Unavailable;
-            co_return _last;
-        }
-        if (Clock::now() >= deadline) {
-            _last = Outcome::Busy;
-            co_return _last;
-        }
+        if (_file.tryLock(0))
+            co_return Result<void>::done();
+        if (_file.error() != QLockFile::LockFailedError)
+            co_return _unavailable();
+        if (Clock::now() >= deadline)
+            co_return Failure::busy(QStringLiteral("another process kept the lock ") +
+                                    _file.fileName());
         co_await QCoro::sleepFor(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(20));
     }
@@ -39,18 +34,11 @@ void FileLock::release() {
     _file.unlock();
 }
 
-QString FileLock::failure() const {
-    switch (_last) {
-    case Outcome::Held:
-        return {};
-    case Outcome::Busy:
-        return QStringLiteral("another process kept the lock ") + _file.fileName();
-    case Outcome::Unavailable:
-        break;
-    }
-    return _file.error() == QLockFile::PermissionError
-               ? QStringLiteral("the folder is not writable")
-               : QStringLiteral("the lock file cannot be made: ") + _file.fileName();
+Failure FileLock::_unavailable() const {
+    return Failure::unavailable(_file.error() == QLockFile::PermissionError
+                                    ? QStringLiteral("the folder is not writable")
+                                    : QStringLiteral("the lock file cannot be made: ") +
+                                          _file.fileName());
 }
 
 QString FileLock::holder() const {

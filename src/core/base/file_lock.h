@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QCoroTask>
 #include <QLockFile>
 #include <QString>
@@ -14,28 +16,24 @@
 // even be noted in it, once the file is older than staleAfter (never, when 0).
 class FileLock {
 public:
-    enum class Outcome {
-        Held,        // this process holds the lock until release() or destruction
-        Busy,        // another process held it for the whole wait
-        Unavailable, // the lock file cannot be made (a read-only folder, a full disk)
-    };
-
     FileLock(const QString &lockPath, std::chrono::milliseconds staleAfter);
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
     // Tries at once and then again on a short timer until the lock is held or bound has
-    // passed on Clock.
-    QCoro::Task<Outcome> acquire(std::chrono::milliseconds bound);
+    // passed on Clock. Done: this process holds the lock until release() or destruction.
+    // Failed as Busy when another process held it for the whole wait, as Unavailable
+    // when the lock file cannot be made (a read-only folder, a full disk); why is in
+    // English, for messages.
+    QCoro::Task<Result<void>> acquire(std::chrono::milliseconds bound);
     void release();
 
-    // Why the last acquire() did not get the lock, for messages.
-    QString failure() const;
     // The process that holds the lock now, as "qx7dctl (pid 4120)"; empty when none
     // does or it cannot be read.
     QString holder() const;
 
 private:
+    Failure _unavailable() const;
+
     QLockFile _file;
-    Outcome _last = Outcome::Busy;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 #include <optional>
 
@@ -32,12 +34,11 @@ public:
     std::optional<QString> command() const;
 
     // Writes the entry for the program (replacing one there, switched on again), with
-    // trayArgument when inTray. The reason, in English, when it could not be; empty
-    // otherwise.
-    QString turnOn(bool inTray) const;
-    // Removes the entry. The reason when it could not be removed; empty otherwise (also
-    // when there was none).
-    QString turnOff() const;
+    // trayArgument when inTray; fails, with the reason in English, when it could not.
+    Result<void> turnOn(bool inTray) const;
+    // Removes the entry (done also when there was none); fails, saying why, when it could
+    // not be removed.
+    Result<void> turnOff() const;
 
 private:
     QString _program;

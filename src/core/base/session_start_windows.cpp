@@ -63,7 +63,7 @@ std::optional<QString> SessionStart::command() const {
     return command;
 }
 
-QString SessionStart::turnOn(bool inTray) const {
+Result<void> SessionStart::turnOn(bool inTray) const {
     QString command = u'"' + QDir::toNativeSeparators(_program) + u'"';
     if (inTray)
         command += u' ' + trayArgument();
@@ -71,17 +71,17 @@ QString SessionStart::turnOn(bool inTray) const {
     run.setValue(kValueName, command);
     run.sync();
     if (run.status() != QSettings::NoError)
-        return QStringLiteral("cannot write %1").arg(location());
+        return Failure{QStringLiteral("cannot write %1").arg(location())};
     forgetStartupMark();
-    return {};
+    return Result<void>::done();
 }
 
-QString SessionStart::turnOff() const {
+Result<void> SessionStart::turnOff() const {
     QSettings run(kRunKey, QSettings::NativeFormat);
     run.remove(kValueName);
     run.sync();
     if (run.status() != QSettings::NoError)
-        return QStringLiteral("cannot remove %1").arg(location());
+        return Failure{QStringLiteral("cannot remove %1").arg(location())};
     forgetStartupMark();
-    return {};
+    return Result<void>::done();
 }

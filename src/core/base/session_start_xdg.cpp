@@ -111,14 +111,15 @@ std::optional<QString> SessionStart::command() const {
     return keys.value(QStringLiteral("Exec"));
 }
 
-QString SessionStart::turnOn(bool inTray) const {
+Result<void> SessionStart::turnOn(bool inTray) const {
     // A percent sign starts a field code; doubled, it is a valid entry that GLib's
     // launcher (GNOME's session) still fails to load, as it looks for the program before
     // it reads the doubling.
     if (_program.contains(u'%'))
-        return QStringLiteral("the program's path %1 holds a percent sign, which an autostart "
-                              "entry cannot carry")
-            .arg(_program);
+        return Failure{
+            QStringLiteral("the program's path %1 holds a percent sign, which an autostart "
+                           "entry cannot carry")
+                .arg(_program)};
     QString exec = execArgument(_program);
     if (inTray)
         exec += u' ' + trayArgument();
@@ -133,16 +134,17 @@ QString SessionStart::turnOn(bool inTray) const {
                              .arg(stringValue(_program), stringValue(exec));
     const QString path = entryPath();
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return QStringLiteral("cannot make the folder of %1").arg(path);
+        return Failure{QStringLiteral("cannot make the folder of %1").arg(path)};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return {};
+        return Failure{QStringLiteral("cannot write %1: %2").arg(path, file.errorString())};
+    return Result<void>::done();
 }
 
-QString SessionStart::turnOff() const {
+Result<void> SessionStart::turnOff() const {
     QFile file(entryPath());
     if (file.exists() && !file.remove())
-        return QStringLiteral("cannot remove %1: %2").arg(file.fileName(), file.errorString());
-    return {};
+        return Failure{
+            QStringLiteral("cannot remove %1: %2").arg(file.fileName(), file.errorString())};
+    return Result<void>::done();
 }

@@ -22,15 +22,17 @@ void LogWriter::write(QByteArray line) {
         _drain();
 }
 
-QCoro::Task<bool> LogWriter::flush(std::chrono::milliseconds bound) {
+QCoro::Task<Result<void>> LogWriter::flush(std::chrono::milliseconds bound) {
     QPointer<LogWriter> self(this);
     const Clock::Duration deadline = Clock::now() + bound;
     while (self && !self->_lines.isEmpty()) {
         if (Clock::now() >= deadline)
-            co_return false;
+            co_return Failure{self->_failure};
         co_await QCoro::sleepFor(kFlushLook);
     }
-    co_return bool(self);
+    if (!self)
+        co_return Failure{QStringLiteral("the program ended before the lines were written")};
+    co_return Result<void>::done();
 }
 
 // One drain at a time, so that lines land in the order they were given.
@@ -41,17 +43,17 @@ QCoro::Task<void> LogWriter::_drain() {
         const QList<QByteArray> batch = self->_lines;
         if (!_waitingSince)
             _waitingSince = Clock::now();
-        const OperationLog::Appended appended = co_await self->_log.append(batch, kAttemptBound);
+        const Result<void> appended = co_await self->_log.append(batch, kAttemptBound);
         if (!self)
             co_return;
-        if (appended.written) {
+        if (appended) {
             _lines.remove(0, batch.size());
             _failure.clear();
             _waitingSince.reset();
             _told = false;
             continue;
         }
-        _failure = appended.why;
+        _failure = appended.why();
         if (!_told && Clock::now() - *_waitingSince >= tellAfter) {
             _told = true;
             emit stuck(_failure);

@@ -28,14 +28,13 @@ public:
 
     // Keeps the line and writes it as soon as it can.
     void write(QByteArray line);
-    // Completes once every line given so far is in the file (true), or when bound has
-    // passed on Clock with lines still waiting (false).
-    QCoro::Task<bool> flush(std::chrono::milliseconds bound);
+    // Done once every line given so far is in the file; failed when bound has passed on
+    // Clock with lines still waiting, saying (in English) why the latest attempt did not
+    // write them.
+    QCoro::Task<Result<void>> flush(std::chrono::milliseconds bound);
 
     // Lines given and not yet written.
     qsizetype waiting() const { return _lines.size(); }
-    // Why the latest attempt did not write, in English; empty after one that did.
-    const QString &failure() const { return _failure; }
 
 signals:
     // Lines have waited tellAfter and are still not in the file.
@@ -50,5 +49,6 @@ private:
     // Since when the first line still waiting has been tried.
     std::optional<Clock::Duration> _waitingSince;
     bool _told = false;
+    // Why the latest attempt did not write; empty after one that did.
     QString _failure;
 };

@@ -45,50 +45,45 @@ QString OperationLog::newId() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-QCoro::Task<std::optional<QString>> OperationLog::appendOrder(OperationOrder &order) const {
+QCoro::Task<Result<QString>> OperationLog::appendOrder(OperationOrder &order) const {
     order.id = newId();
     if (!order.time.isValid())
         order.time = Clock::wallNow();
     const QString id = order.id;
     const QList<QByteArray> lines{OperationCodec::orderLine(order)};
-    const Appended appended = co_await append(lines, lockBound);
-    if (!appended.written)
-        co_return std::nullopt;
+    if (Result<void> appended = co_await append(lines, lockBound); !appended)
+        co_return std::move(appended).failure();
     co_return id;
 }
 
-QCoro::Task<bool> OperationLog::appendOutcome(const OperationOutcome &outcome) const {
+QCoro::Task<Result<void>> OperationLog::appendOutcome(const OperationOutcome &outcome) const {
     const QList<QByteArray> lines{OperationCodec::outcomeLine(outcome)};
-    const Appended appended = co_await append(lines, lockBound);
-    co_return appended.written;
+    co_return co_await append(lines, lockBound);
 }
 
-QCoro::Task<OperationLog::Appended> OperationLog::append(QList<QByteArray> lines,
-                                                         std::chrono::milliseconds bound) const {
+QCoro::Task<Result<void>> OperationLog::append(QList<QByteArray> lines,
+                                               std::chrono::milliseconds bound) const {
     // The folder is made by the program when it starts (makeFolder). One that has gone
     // since was removed on purpose: the line is not written, and no folder is made anew.
     const QString folder = QFileInfo(_path).absolutePath();
     if (!QFileInfo(folder).isDir())
-        co_return Appended{false, QStringLiteral("its folder is gone: ") + folder};
+        co_return Failure{QStringLiteral("its folder is gone: ") + folder};
     const OperationLog log = *this; // this may go while the lock is awaited
     FileLock lock(log._path + QStringLiteral(".lock"), kStaleLock);
-    if (co_await lock.acquire(bound) != FileLock::Outcome::Held)
-        co_return Appended{false, lock.failure()};
+    if (Result<void> locked = co_await lock.acquire(bound); !locked)
+        co_return std::move(locked).failure();
     co_return log._write(lines);
 }
 
-QCoro::Task<std::unique_ptr<FileLock>> OperationLog::hold(std::chrono::milliseconds bound,
-                                                          QString *why) const {
+QCoro::Task<Result<std::unique_ptr<FileLock>>>
+OperationLog::hold(std::chrono::milliseconds bound) const {
     auto lock = std::make_unique<FileLock>(_path + QStringLiteral(".lock"), kStaleLock);
-    if (co_await lock->acquire(bound) != FileLock::Outcome::Held) {
-        if (why)
-            *why = lock->failure();
-        co_return std::unique_ptr<FileLock>();
-    }
-    co_return lock;
+    if (Result<void> locked = co_await lock->acquire(bound); !locked)
+        co_return std::move(locked).failure();
+    co_return std::move(lock);
 }
 
-OperationLog::Appended OperationLog::_write(const QList<QByteArray> &lines) const {
+Result<void> OperationLog::_write(const QList<QByteArray> &lines) const {
     QByteArray text;
     for (const QByteArray &line : lines) {
         text += line;
@@ -100,17 +95,16 @@ OperationLog::Appended OperationLog::_write(const QList<QByteArray> &lines) cons
 
     QFile file(_path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
-        return {false, file.errorString() + QStringLiteral(": ") + _path};
+        return Failure{file.errorString() + QStringLiteral(": ") + _path};
     if (size == 0)
         file.setPermissions(kOwnerOnly);
     // A line torn by a process killed mid-write ends here, not inside these.
     if (size > 0 && file.seek(size - 1) && file.read(1) != "\n")
         text.prepend('\n');
     // One write: another process's line never lands inside these.
-    const bool written = file.write(text) == text.size() && file.flush();
-    const QString why = written ? QString() : file.errorString() + QStringLiteral(": ") + _path;
-    file.close();
-    return {written, why};
+    if (file.write(text) != text.size() || !file.flush())
+        return Failure{file.errorString() + QStringLiteral(": ") + _path};
+    return Result<void>::done();
 }
 
 // The full file becomes the older one, replacing what was there. Windows renames or

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "oplog/operation.h"
 
 #include <QByteArray>
@@ -39,26 +40,23 @@ public:
     // brought back.
     bool makeFolder() const;
 
-    struct Appended {
-        bool written = false;
-        QString why; // in English, for messages; empty when written
-    };
     // Appends the lines in one write under the lock, waiting at most bound for it.
     // Nothing is written when the lock stayed with another process, when the log's
-    // folder does not exist or when the file cannot be written.
-    QCoro::Task<Appended> append(QList<QByteArray> lines, std::chrono::milliseconds bound) const;
+    // folder does not exist or when the file cannot be written; the failure says which,
+    // in English, for messages.
+    QCoro::Task<Result<void>> append(QList<QByteArray> lines,
+                                     std::chrono::milliseconds bound) const;
     // One order with a new id (set in order and returned), or one outcome; for tests and
     // tools that write a line at a time.
-    QCoro::Task<std::optional<QString>> appendOrder(OperationOrder &order) const;
-    QCoro::Task<bool> appendOutcome(const OperationOutcome &outcome) const;
+    QCoro::Task<Result<QString>> appendOrder(OperationOrder &order) const;
+    QCoro::Task<Result<void>> appendOutcome(const OperationOutcome &outcome) const;
 
     // The log's lock, for a reader that must see both files as one: while it is held no
     // writer appends and none moves the current file aside, so a line never goes from the
     // file not yet read to the one already read. Writers wait meanwhile: hold it for the
-    // read alone. None, with why (in English), when another process kept it for bound or
-    // it cannot be made.
-    QCoro::Task<std::unique_ptr<FileLock>> hold(std::chrono::milliseconds bound,
-                                                QString *why = nullptr) const;
+    // read alone. Failed (why in English) when another process kept it for bound or it
+    // cannot be made.
+    QCoro::Task<Result<std::unique_ptr<FileLock>>> hold(std::chrono::milliseconds bound) const;
 
     // Every line of both files, oldest first, without its line break (LogFiles).
     QList<QByteArray> lines() const;
@@ -73,7 +71,7 @@ public:
     static constexpr std::chrono::milliseconds lockBound{4000};
 
 private:
-    Appended _write(const QList<QByteArray> &lines) const;
+    Result<void> _write(const QList<QByteArray> &lines) const;
     bool _rotate() const;
 
     QString _path;

@@ -248,8 +248,8 @@ QCoro::Task<BridgeOptionsFile::Content> BridgeOptionsFile::load(FileStamp *stamp
     co_return decode(*read.bytes);
 }
 
-QCoro::Task<QString> BridgeOptionsFile::update(std::function<bool(Content &)> change,
-                                               FileStamp *stamp) {
+QCoro::Task<Result<void>> BridgeOptionsFile::update(std::function<bool(Content &)> change,
+                                                    FileStamp *stamp) {
     const QString path = location();
     const BesideRegistry::Change edit =
         [&change, &path](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
@@ -284,5 +284,7 @@ QCoro::Task<void> BridgeOptionsFile::forgetBridge(SavedDevicePtr device,
         content.bridges.removeAt(at);
         return true;
     };
-    co_await update(change);
+    // Not written, the options stay in the file: the bridge, saved again, has them back,
+    // its locks among them.
+    std::ignore = co_await update(change);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_stamp.h"
+#include "base/result.h"
 #include "options/bridge_options.h"
 #include "registry/saved_device.h"
 
@@ -79,10 +80,10 @@ public:
     // The file as it is now; no file reads as no options.
     static QCoro::Task<Content> load(FileStamp *stamp = nullptr);
     // Under the file's lock: reads it, lets change edit it, and writes it when change
-    // gives true. The reason, in English, when it could not be written; empty otherwise.
+    // gives true. Fails, with the reason in English, when it could not be written.
     // (Name the change before awaiting this: see BesideRegistry::update.)
-    static QCoro::Task<QString> update(std::function<bool(Content &)> change,
-                                       FileStamp *stamp = nullptr);
+    static QCoro::Task<Result<void>> update(std::function<bool(Content &)> change,
+                                            FileStamp *stamp = nullptr);
 
     // The bridge is removed from the registry on purpose: its options leave the file.
     static QCoro::Task<void> forgetBridge(SavedDevicePtr device, QList<SavedDevicePtr> devices);

@@ -121,7 +121,7 @@ QCoro::Task<void> BridgeOptionsHost::_refresh() {
     emit changed();
 }
 
-QCoro::Task<QString> BridgeOptionsHost::_edit(SavedDevicePtr device, Edit edit) {
+QCoro::Task<Result<void>> BridgeOptionsHost::_edit(SavedDevicePtr device, Edit edit) {
     QPointer<BridgeOptionsHost> self(this);
     const QList<SavedDevicePtr> devices = _store->devices();
     // Shown at once.
@@ -137,24 +137,22 @@ QCoro::Task<QString> BridgeOptionsHost::_edit(SavedDevicePtr device, Edit edit) 
             written = content;
             return true;
         };
-    const QString why = co_await BridgeOptionsFile::update(change, &stamp);
+    Result<void> saved = co_await BridgeOptionsFile::update(change, &stamp);
     if (!self)
-        co_return why;
+        co_return saved;
     --_writing;
-    if (why.isEmpty()) {
+    if (saved) {
         _noteStamp(stamp);
         written.unreadable = false;
         if (!_writing && written != _content) {
             _setContent(written);
             emit changed();
         }
-    } else {
-        emit saveFailed(why);
     }
-    co_return why;
+    co_return saved;
 }
 
-QCoro::Task<QString>
+QCoro::Task<Result<void>>
 BridgeOptionsHost::setChannelNames(SavedDevicePtr device,
                                    std::array<QString, BridgeOptions::channelCount> names) {
     const Edit edit = [names](BridgeOptions &options) {
@@ -164,26 +162,26 @@ BridgeOptionsHost::setChannelNames(SavedDevicePtr device,
     co_return co_await _edit(std::move(device), edit);
 }
 
-QCoro::Task<QString> BridgeOptionsHost::setLocked(SavedDevicePtr device, bool locked) {
+QCoro::Task<Result<void>> BridgeOptionsHost::setLocked(SavedDevicePtr device, bool locked) {
     QPointer<BridgeOptionsHost> self(this);
     const Edit edit = [locked](BridgeOptions &options) { options.locked = locked; };
-    const QString why = co_await _edit(device, edit);
-    if (self && why.isEmpty())
+    Result<void> saved = co_await _edit(device, edit);
+    if (self && saved)
         _logLock(device, true);
-    co_return why;
+    co_return saved;
 }
 
-QCoro::Task<QString> BridgeOptionsHost::setLockedChannels(SavedDevicePtr device, qint64 mask) {
+QCoro::Task<Result<void>> BridgeOptionsHost::setLockedChannels(SavedDevicePtr device, qint64 mask) {
     QPointer<BridgeOptionsHost> self(this);
     const Edit edit = [mask](BridgeOptions &options) { options.lockedChannels = mask & 0xFF; };
-    const QString why = co_await _edit(device, edit);
-    if (self && why.isEmpty())
+    Result<void> saved = co_await _edit(device, edit);
+    if (self && saved)
         _logLock(device, false);
-    co_return why;
+    co_return saved;
 }
 
-QCoro::Task<QString> BridgeOptionsHost::setAlertLimits(SavedDevicePtr device,
-                                                       std::optional<QJsonObject> alerts) {
+QCoro::Task<Result<void>> BridgeOptionsHost::setAlertLimits(SavedDevicePtr device,
+                                                            std::optional<QJsonObject> alerts) {
     const Edit edit = [alerts](BridgeOptions &options) { options.alerts = alerts; };
     co_return co_await _edit(std::move(device), edit);
 }

@@ -44,24 +44,24 @@ public:
     // A saved bridge's options; empty ones when it has none.
     BridgeOptions of(const SavedDevicePtr &device) const;
 
-    // Each completes once the file holds the change; the reason, in English, when it
-    // could not be written (the change stays shown until the file is read again).
-    QCoro::Task<QString> setChannelNames(SavedDevicePtr device,
-                                         std::array<QString, BridgeOptions::channelCount> names);
-    QCoro::Task<QString> setLocked(SavedDevicePtr device, bool locked);
-    QCoro::Task<QString> setLockedChannels(SavedDevicePtr device, qint64 mask);
+    // Each completes once the file holds the change, or fails with the reason, in
+    // English, when it could not be written (the change stays shown until the file is
+    // read again).
+    QCoro::Task<Result<void>>
+    setChannelNames(SavedDevicePtr device, std::array<QString, BridgeOptions::channelCount> names);
+    QCoro::Task<Result<void>> setLocked(SavedDevicePtr device, bool locked);
+    QCoro::Task<Result<void>> setLockedChannels(SavedDevicePtr device, qint64 mask);
     // The bridge's own alert limits as set over the defaults; none follows the defaults.
-    QCoro::Task<QString> setAlertLimits(SavedDevicePtr device, std::optional<QJsonObject> alerts);
+    QCoro::Task<Result<void>> setAlertLimits(SavedDevicePtr device,
+                                             std::optional<QJsonObject> alerts);
 
 signals:
     // The options changed: loaded, edited, read again, or matched anew to the registry.
     void changed();
-    // A write failed: the reason, in English.
-    void saveFailed(const QString &why);
 
 private:
     using Edit = std::function<void(BridgeOptions &)>;
-    QCoro::Task<QString> _edit(SavedDevicePtr device, Edit edit);
+    QCoro::Task<Result<void>> _edit(SavedDevicePtr device, Edit edit);
     QCoro::Task<void> _refresh();
     void _noteStamp(const FileStamp &stamp);
     void _logLock(const SavedDevicePtr &device, bool bridge);

@@ -45,8 +45,11 @@ QCoro::Task<void> PlacedOrder::_start(bool recordFirst, std::chrono::millisecond
         co_return;
     }
     _log->write(OperationCodec::orderLine(_record));
-    if (recordFirst && !co_await _log->flush(recordBound)) {
-        _notSentWhy = _log->failure();
+    Result<void> recorded;
+    if (recordFirst)
+        recorded = co_await _log->flush(recordBound);
+    if (!recorded) {
+        _notSentWhy = std::move(recorded).failure().why;
         _answered.complete(false);
         _finish(State::NotSent, std::nullopt);
         co_return;

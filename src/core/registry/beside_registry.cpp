@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -32,8 +33,10 @@ QString location(const QString &fileName) {
 
 QCoro::Task<Read> read(QString path) {
     RegistryLock lock(path);
+    // Read without it when another process keeps it: the file is replaced whole, so a
+    // read sees one file or the other.
     if (QFileInfo::exists(path))
-        co_await lock.acquire(kReadWaitBound);
+        std::ignore = co_await lock.acquire(kReadWaitBound);
     Read read;
     // Taken before reading: a write after it shows in a later stamp.
     read.stamp = FileStamp::of(path);
@@ -41,24 +44,24 @@ QCoro::Task<Read> read(QString path) {
     co_return read;
 }
 
-QCoro::Task<QString>
+QCoro::Task<Result<void>>
 update(QString path,
        std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)> change,
        FileStamp *written) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        co_return QStringLiteral("its folder cannot be made: ") + folder;
+        co_return Failure{QStringLiteral("its folder cannot be made: ") + folder};
     RegistryLock lock(path);
-    if (co_await lock.acquire() != RegistryLock::Outcome::Held)
-        co_return lock.failure();
+    if (Result<void> locked = co_await lock.acquire(); !locked)
+        co_return locked;
     const std::optional<QByteArray> bytes = change(bytesOf(path));
     if (!bytes)
-        co_return QString();
-    if (const QString why = co_await StoreFile::write(path, *bytes); !why.isEmpty())
-        co_return why;
+        co_return Result<void>::done();
+    if (Result<void> saved = co_await StoreFile::write(path, *bytes); !saved)
+        co_return saved;
     if (written)
         *written = FileStamp::of(path);
-    co_return QString();
+    co_return Result<void>::done();
 }
 
 QString keepBroken(const QString &path) {

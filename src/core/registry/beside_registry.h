@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_stamp.h"
+#include "base/result.h"
 #include "registry/saved_device.h"
 
 #include <QByteArray>
@@ -40,14 +41,14 @@ struct Read {
 QCoro::Task<Read> read(QString path);
 
 // Under the file's lock: reads it, hands its bytes (none: no file) to change, and writes
-// what change gives back; nothing is written when change gives none. The reason, in
-// English for the shell, when it could not be written; empty otherwise. written, when
-// given, receives the file's stamp after the write.
+// what change gives back; nothing is written when change gives none (done all the same).
+// Fails, with the reason in English for the shell, when it could not be written.
+// written, when given, receives the file's stamp after the write.
 //
 // A caller names its change before awaiting update() (docs/architecture.md, "Coroutines
 // under GCC 12").
 using Change = std::function<std::optional<QByteArray>(const std::optional<QByteArray> &)>;
-QCoro::Task<QString> update(QString path, Change change, FileStamp *written = nullptr);
+QCoro::Task<Result<void>> update(QString path, Change change, FileStamp *written = nullptr);
 
 // Keeps a file that does not read as what it should hold beside it, as path.broken (then
 // path.broken.1, ...), before a change replaces it: a hand edit gone wrong is not lost.

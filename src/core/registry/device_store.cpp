@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -61,8 +62,10 @@ QCoro::Task<void> DeviceStore::load() {
     QPointer<DeviceStore> self(this);
     const QString path = storeFile();
     RegistryLock lock(path);
+    // Read without it when another process keeps it: the file is replaced whole, so a
+    // read sees one file or the other.
     if (QFileInfo::exists(path))
-        co_await lock.acquire(kReadWaitBound);
+        std::ignore = co_await lock.acquire(kReadWaitBound);
     if (!self)
         co_return;
     // Taken before reading: a write after it shows in a later stamp.
@@ -188,9 +191,9 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
     // A save makes the folder first: the lock lives in it.
     const bool folderReady = write ? QDir().mkpath(folder) : QFileInfo::exists(folder);
     RegistryLock lock(path);
-    RegistryLock::Outcome outcome = RegistryLock::Outcome::Unavailable;
+    std::optional<Result<void>> locked;
     if (folderReady)
-        outcome = co_await lock.acquire(write ? RegistryLock::waitBound : kReadWaitBound);
+        locked = co_await lock.acquire(write ? RegistryLock::waitBound : kReadWaitBound);
     if (!self)
         co_return false;
 
@@ -216,13 +219,13 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
         // Nothing left to write: the changes fell on devices removed elsewhere.
         _pending.clear();
         if (write)
-            _saveError.clear();
+            _lastSave = Result<void>::done();
     } else if (write) {
         QString why;
         if (!folderReady) {
             why = QStringLiteral("its folder cannot be made: ") + folder;
-        } else if (outcome != RegistryLock::Outcome::Held) {
-            why = lock.failure();
+        } else if (!*locked) {
+            why = locked->why();
         } else if (!StoreFile::mayReplace(path, read)) {
             why = QStringLiteral("it is a symbolic link to something that is not a registry");
         } else if (read.exists && !read.complete && _keptAside != read.bytes &&
@@ -238,7 +241,7 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             // The write may wait for a reader (Windows): meanwhile the store shows the
             // list about to be written, every change in it.
             _devices = list;
-            why = co_await StoreFile::write(path, bytes);
+            const Result<void> saved = co_await StoreFile::write(path, bytes);
             if (!self)
                 co_return false;
             // While the write waited for a reader (Windows), a change may have come, and a
@@ -246,7 +249,9 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             const auto isIncluded = [&included](const std::shared_ptr<StoreChange> &change) {
                 return std::find(included.begin(), included.end(), change) != included.end();
             };
-            written = why.isEmpty();
+            written = saved.ok();
+            if (!written)
+                why = saved.why();
             if (written) {
                 std::erase_if(_pending, isIncluded);
                 _snapshot.reset(list);
@@ -254,7 +259,6 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
                 _seenBytes = bytes;
                 // Still under the lock: nobody who takes it has written since.
                 _noteStamp(FileStamp::of(path));
-                why.clear();
             }
             // A change made meanwhile is shown now, and written by the save it started,
             // which waits for this one's lock.
@@ -264,7 +268,7 @@ QCoro::Task<bool> DeviceStore::_sync(bool write) {
             }
         }
         failed = !written;
-        _saveError = why;
+        _lastSave = written ? Result<void>::done() : Result<void>(Failure{why});
     }
     if (!written) {
         _seenExists = read.exists;

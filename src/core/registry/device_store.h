@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_stamp.h"
+#include "base/result.h"
 #include "registry/saved_device.h"
 #include "registry/store_snapshot.h"
 
@@ -84,9 +85,9 @@ public:
     // Some changes are in memory but not in the file: their save failed. They are
     // written with the next change, which applies them again to the file as it is then.
     bool hasUnsavedChanges() const { return !_pending.empty(); }
-    // Why the latest save did not write, in English for the shell; empty after a
-    // save that wrote.
-    const QString &saveError() const { return _saveError; }
+    // How the latest save went: done (also before the first), or why it did not write,
+    // in English for the shell.
+    const Result<void> &lastSave() const { return _lastSave; }
 
     // Where the file lives, computed afresh for every load and save.
     static QString storeFile();
@@ -146,6 +147,6 @@ private:
     // The unreadable file last kept aside: a save that failed after keeping it does
     // not keep the same file again when it is tried again.
     std::optional<QByteArray> _keptAside;
-    QString _saveError;
+    Result<void> _lastSave;
     std::unique_ptr<FileWatch> _watcher;
 };

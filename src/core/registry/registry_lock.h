@@ -18,7 +18,7 @@ public:
     // The lock of the registry file at storePath.
     explicit RegistryLock(const QString &storePath);
 
-    QCoro::Task<Outcome> acquire(std::chrono::milliseconds bound = waitBound) {
+    QCoro::Task<Result<void>> acquire(std::chrono::milliseconds bound = waitBound) {
         return FileLock::acquire(bound);
     }
 };

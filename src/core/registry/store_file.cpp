@@ -138,14 +138,14 @@ StoreFile::ReadResult StoreFile::read(const QString &path) {
     return result;
 }
 
-QCoro::Task<QString> StoreFile::write(QString path, QByteArray bytes) {
+QCoro::Task<Result<void>> StoreFile::write(QString path, QByteArray bytes) {
     using namespace std::chrono_literals;
     if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
-        co_return QStringLiteral("its folder cannot be made");
-    // Never empty: an empty reason means written.
+        co_return Failure{QStringLiteral("its folder cannot be made")};
+    // Never empty: Qt leaves some failures without a text.
     const auto reasonOf = [](const QSaveFile &file) {
-        return file.errorString().isEmpty() ? QStringLiteral("it cannot be written")
-                                            : file.errorString();
+        return Failure{file.errorString().isEmpty() ? QStringLiteral("it cannot be written")
+                                                    : file.errorString()};
     };
     const Clock::Duration deadline = Clock::now() + replaceBound;
     for (;;) {
@@ -156,12 +156,12 @@ QCoro::Task<QString> StoreFile::write(QString path, QByteArray bytes) {
         // the content is never readable by others, not even for a moment.
         file.setPermissions(ownerOnly);
         if (file.write(bytes) != bytes.size()) {
-            const QString reason = reasonOf(file);
+            Failure reason = reasonOf(file);
             file.cancelWriting();
             co_return reason;
         }
         if (file.commit())
-            co_return QString();
+            co_return Result<void>::done();
         // On Windows a file that another program has open (qx7dctl or the application
         // reading it, an editor, a virus scanner) cannot be replaced until it is closed.
         if (file.error() != QFileDevice::RenameError || Clock::now() >= deadline)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "registry/saved_device.h"
 
 #include <QByteArray>
@@ -32,11 +33,11 @@ public:
     static ReadResult read(const QString &path);
 
     // Replaces the file with bytes (the old file stays whole until the new one is
-    // complete), readable by the owner only; the reason of a failure, or empty.
+    // complete), readable by the owner only, or fails with the reason.
     // Through a symbolic link the link's target is replaced. While another program
     // holds the file open and so keeps it from being replaced (Windows), it tries
     // again, for at most replaceBound.
-    static QCoro::Task<QString> write(QString path, QByteArray bytes);
+    static QCoro::Task<Result<void>> write(QString path, QByteArray bytes);
     static constexpr std::chrono::milliseconds replaceBound{5000};
 
     // Whether a save may replace what is at path after reading it as read: always,

@@ -159,7 +159,8 @@ QCoro::Task<ScheduleFile::Content> ScheduleFile::load(FileStamp *stamp) {
     co_return decode(*read.bytes);
 }
 
-QCoro::Task<QString> ScheduleFile::update(std::function<bool(Content &)> change, QString *kept) {
+QCoro::Task<Result<void>> ScheduleFile::update(std::function<bool(Content &)> change,
+                                               QString *kept) {
     const QString path = location();
     QString copy;
     const BesideRegistry::Change edit =
@@ -173,10 +174,10 @@ QCoro::Task<QString> ScheduleFile::update(std::function<bool(Content &)> change,
         content.unreadable = false;
         return encode(content);
     };
-    const QString why = co_await BesideRegistry::update(path, edit);
+    Result<void> saved = co_await BesideRegistry::update(path, edit);
     if (kept)
-        *kept = why.isEmpty() ? copy : QString();
-    co_return why;
+        *kept = saved ? copy : QString();
+    co_return saved;
 }
 
 QString ScheduleFile::unreadableText() {
@@ -239,11 +240,10 @@ QCoro::Task<void> ScheduleFile::forgetBridge(SavedDevicePtr device, QList<SavedD
             goneIds.append(content.entries.takeAt(gone.at(k)).id);
         return !gone.isEmpty();
     };
-    const QString why = co_await update(change);
-    if (!why.isEmpty())
+    if (!co_await update(change))
         co_return;
     // Their tasks go with them: nothing would start them but to find no entry.
     const ScheduleTasks tasks;
     for (const QString &id : std::as_const(goneIds))
-        co_await tasks.remove(id);
+        std::ignore = co_await tasks.remove(id);
 }

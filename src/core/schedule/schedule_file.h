@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_stamp.h"
+#include "base/result.h"
 #include "registry/saved_device.h"
 #include "schedule/schedule_entry.h"
 
@@ -58,12 +59,12 @@ public:
 
     static QCoro::Task<Content> load(FileStamp *stamp = nullptr);
     // Under the file's lock: reads it, lets change edit it, and writes it when change
-    // gives true. The reason, in English, when it could not be written; empty otherwise.
+    // gives true. Fails, with the reason in English, when it could not be written.
     // kept, when given, receives the path of the copy kept of an unreadable file that the
     // change replaced (empty when there was none). (Name the change before awaiting this:
     // see BesideRegistry::update.)
-    static QCoro::Task<QString> update(std::function<bool(Content &)> change,
-                                       QString *kept = nullptr);
+    static QCoro::Task<Result<void>> update(std::function<bool(Content &)> change,
+                                            QString *kept = nullptr);
 
     // "schedules.json cannot be read", for messages.
     static QString unreadableText();

@@ -123,10 +123,10 @@ QCoro::Task<void> ended(ScheduleRun::Outcome &outcome, ScheduleRun::Result resul
                         ScheduleRecord record, std::shared_ptr<LogWriter> log,
                         std::chrono::milliseconds bound) {
     log->write(record.line());
-    const bool written = co_await log->flush(bound);
+    ::Result<void> written = co_await log->flush(bound);
     outcome.result = written ? result : ScheduleRun::Result::NotRecorded;
     if (!written)
-        outcome.why = log->failure();
+        outcome.why = std::move(written).failure().why;
     outcome.record = std::move(record);
 }
 
@@ -189,7 +189,8 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                 e->created = now;
                 return true;
             };
-        co_await ScheduleFile::update(takeAsNow);
+        // Not written, the next run takes it as now again: this one runs all the same.
+        std::ignore = co_await ScheduleFile::update(takeAsNow);
     }
     // Due before the entry was made (or changed into what it is).
     if (!madeAhead && created.isValid() && occurrence.due < created) {
@@ -202,15 +203,15 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
 
     const std::shared_ptr<LogWriter> log = orders->log();
     FileLock lock(lockPath(), kStaleLock);
-    if (co_await lock.acquire(settings.lockBound) != FileLock::Outcome::Held) {
+    if (::Result<void> locked = co_await lock.acquire(settings.lockBound); !locked) {
         outcome.result = Result::NotRecorded;
-        outcome.why = lock.failure();
+        outcome.why = std::move(locked).failure().why;
         co_return outcome;
     }
     // Everything recorded before is in the file: this process's own lines too.
-    if (!co_await log->flush(settings.logBound)) {
+    if (::Result<void> flushed = co_await log->flush(settings.logBound); !flushed) {
         outcome.result = Result::NotRecorded;
-        outcome.why = log->failure();
+        outcome.why = std::move(flushed).failure().why;
         co_return outcome;
     }
     // Runs that took an occurrence and are gone, of any entry, are recorded as ended
@@ -277,7 +278,8 @@ QCoro::Task<ScheduleRun::Outcome> ScheduleRun::run(QString entryId, std::optiona
                 e->skip = {};
                 return true;
             };
-        co_await ScheduleFile::update(useSkip);
+        // A skip left in the file names this occurrence alone: it holds back no other.
+        std::ignore = co_await ScheduleFile::update(useSkip);
         co_return outcome;
     }
     case ScheduleTime::Hold::None:
@@ -384,9 +386,12 @@ QCoro::Task<ScheduleRun::Records> ScheduleRun::read(OperationLog log,
     for (int pass = 0; pass < 2; ++pass) {
         // Both files as one: a rotation between reading the older file and the current
         // one would hide a line that moved from the one to the other meanwhile.
-        std::unique_ptr<FileLock> held = co_await log.hold(bound, &read.why);
-        if (!held)
+        ::Result<std::unique_ptr<FileLock>> locked = co_await log.hold(bound);
+        if (!locked) {
+            read.why = std::move(locked).failure().why;
             co_return read;
+        }
+        std::unique_ptr<FileLock> held = std::move(locked).value();
         read.all = ScheduleRecord::read(log);
         held.reset();
         read.read = true;
@@ -424,7 +429,7 @@ QCoro::Task<ScheduleRun::Records> ScheduleRun::endGone(std::shared_ptr<LogWriter
 QCoro::Task<QList<ScheduleRecord>> ScheduleRun::recordGone(std::shared_ptr<LogWriter> log,
                                                            std::chrono::milliseconds bound) {
     FileLock lock(lockPath(), kStaleLock);
-    if (co_await lock.acquire(bound) != FileLock::Outcome::Held)
+    if (!co_await lock.acquire(bound))
         co_return QList<ScheduleRecord>();
     if (!co_await log->flush(bound))
         co_return QList<ScheduleRecord>();

@@ -481,11 +481,11 @@ QCoro::Task<ScheduleTasks::Registered> ScheduleTasks::registered() const {
     co_return found;
 }
 
-QCoro::Task<QString> ScheduleTasks::_register(ScheduleEntry entry) const {
+QCoro::Task<Result<void>> ScheduleTasks::_register(ScheduleEntry entry) const {
     for (const QString &path : {_settings.ctlPath, _settings.appData}) {
         const QString why = unfitPath(path, _settings.kind);
         if (!why.isEmpty())
-            co_return QStringLiteral("entry %1 gets no task: ").arg(entry.id) + why;
+            co_return Failure{QStringLiteral("entry %1 gets no task: ").arg(entry.id) + why};
     }
     const QString name = taskName(entry.id, _settings.appData);
     if (_settings.kind == Kind::TaskScheduler) {
@@ -494,7 +494,7 @@ QCoro::Task<QString> ScheduleTasks::_register(ScheduleEntry entry) const {
                                     program, taskArguments(entry.id, _settings.appData));
     }
     if (!QDir().mkpath(_settings.unitFolder))
-        co_return QStringLiteral("cannot make ") + _settings.unitFolder;
+        co_return Failure{QStringLiteral("cannot make ") + _settings.unitFolder};
     const QDir folder(_settings.unitFolder);
     for (const auto &[suffix, bytes] :
          {std::pair{QStringLiteral(".service"),
@@ -502,14 +502,14 @@ QCoro::Task<QString> ScheduleTasks::_register(ScheduleEntry entry) const {
           std::pair{QStringLiteral(".timer"), timerUnit(entry)}}) {
         QSaveFile file(folder.filePath(name + suffix));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            co_return file.fileName() + QStringLiteral(": ") + file.errorString();
+            co_return Failure{file.fileName() + QStringLiteral(": ") + file.errorString()};
     }
-    co_return QString();
+    co_return Result<void>::done();
 }
 
 // A unit pair of the program, stopped and gone; its link in timers.target.wants too,
 // which the manager (when one ran) made.
-QCoro::Task<QString> ScheduleTasks::_removeUnit(QString name, bool manager) const {
+QCoro::Task<Result<void>> ScheduleTasks::_removeUnit(QString name, bool manager) const {
     const QDir folder(_settings.unitFolder);
     const QString wants = QStringLiteral("timers.target.wants/") + name + QStringLiteral(".timer");
     const QStringList files{name + QStringLiteral(".timer"), name + QStringLiteral(".service"),
@@ -523,20 +523,22 @@ QCoro::Task<QString> ScheduleTasks::_removeUnit(QString name, bool manager) cons
         const QString path = folder.filePath(file);
         if (QFileInfo(path).isSymLink() || QFile::exists(path)) {
             if (!QFile::remove(path))
-                co_return QStringLiteral("cannot remove ") + path;
+                co_return Failure{QStringLiteral("cannot remove ") + path};
         }
     }
-    co_return QString();
+    co_return Result<void>::done();
 }
 
-QCoro::Task<QString> ScheduleTasks::remove(QString entryId) const {
+QCoro::Task<Result<void>> ScheduleTasks::remove(QString entryId) const {
     if (!isTaskId(entryId))
-        co_return QString();
+        co_return Result<void>::done();
     const QString name = taskName(entryId, _settings.appData);
     if (_settings.kind == Kind::TaskScheduler) {
-        QString why = WindowsTasks::remove(kRoot, name);
-        const QString older = WindowsTasks::remove(kOlderFolder, kPrefix + entryId);
-        co_return why.isEmpty() ? older : why;
+        Result<void> removed = WindowsTasks::remove(kRoot, name);
+        Result<void> older = WindowsTasks::remove(kOlderFolder, kPrefix + entryId);
+        if (!removed)
+            co_return removed;
+        co_return older;
     }
     const QDir folder(_settings.unitFolder);
     QStringList names;
@@ -550,14 +552,13 @@ QCoro::Task<QString> ScheduleTasks::remove(QString entryId) const {
         !readText(olderService).contains(kFolderOption.toUtf8()))
         names.append(older);
     if (names.isEmpty())
-        co_return QString();
+        co_return Result<void>::done();
     const bool manager = co_await _managerRuns();
     for (const QString &unit : std::as_const(names)) {
-        const QString why = co_await _removeUnit(unit, manager);
-        if (!why.isEmpty())
-            co_return why;
+        if (Result<void> removed = co_await _removeUnit(unit, manager); !removed)
+            co_return removed;
     }
-    co_return QString();
+    co_return Result<void>::done();
 }
 
 QCoro::Task<ScheduleTasks::Synced> ScheduleTasks::apply(ScheduleFile::Content content) const {
@@ -581,9 +582,9 @@ QCoro::Task<ScheduleTasks::Synced> ScheduleTasks::apply(ScheduleFile::Content co
                                       .arg(entry.id));
             continue;
         }
-        const QString why = co_await _register(entry);
-        if (!why.isEmpty())
-            synced.refused.append(why);
+        const Result<void> registered = co_await _register(entry);
+        if (!registered)
+            synced.refused.append(registered.why());
         else
             started.append(entry.id);
         if (!systemd)
@@ -606,9 +607,9 @@ QCoro::Task<ScheduleTasks::Synced> ScheduleTasks::apply(ScheduleFile::Content co
     for (const QString &id : std::as_const(stray)) {
         if (kept.contains(id))
             continue;
-        const QString why = co_await remove(id);
-        if (!why.isEmpty())
-            synced.refused.append(why);
+        const Result<void> removed = co_await remove(id);
+        if (!removed)
+            synced.refused.append(removed.why());
     }
 
     // An earlier version's tasks of the file's entries, now replaced by the folder's own.
@@ -619,9 +620,9 @@ QCoro::Task<ScheduleTasks::Synced> ScheduleTasks::apply(ScheduleFile::Content co
         for (const QString &id : before.older) {
             if (!ids.contains(id))
                 continue;
-            const QString why = co_await _removeUnit(kPrefix + id, manager);
-            if (!why.isEmpty())
-                synced.refused.append(why);
+            const Result<void> removed = co_await _removeUnit(kPrefix + id, manager);
+            if (!removed)
+                synced.refused.append(removed.why());
         }
     } else {
         const WindowsTasks::Listing older = WindowsTasks::list(kOlderFolder);
@@ -634,9 +635,9 @@ QCoro::Task<ScheduleTasks::Synced> ScheduleTasks::apply(ScheduleFile::Content co
             const QString id = name.mid(kPrefix.size());
             if (!name.startsWith(kPrefix) || !isTaskId(id) || !ids.contains(id))
                 continue;
-            const QString why = WindowsTasks::remove(kOlderFolder, name);
-            if (!why.isEmpty())
-                synced.refused.append(why);
+            const Result<void> removed = WindowsTasks::remove(kOlderFolder, name);
+            if (!removed)
+                synced.refused.append(removed.why());
             co_await breathe();
         }
         WindowsTasks::removeFolderIfEmpty(kOlderFolder);
@@ -706,9 +707,9 @@ QCoro::Task<ScheduleTasks::Cleared> ScheduleTasks::clear(ScheduleFile::Content c
             }
             for (const QString &name : std::as_const(names)) {
                 bool existed = false;
-                const QString why = WindowsTasks::remove(folder, name, &existed);
-                if (!why.isEmpty())
-                    problems.append(why);
+                const Result<void> removed = WindowsTasks::remove(folder, name, &existed);
+                if (!removed)
+                    problems.append(removed.why());
                 else if (existed)
                     cleared.removed.append((folder == kRoot ? kRoot : folder + u'\\') + name);
                 co_await breathe();
@@ -728,9 +729,9 @@ QCoro::Task<ScheduleTasks::Cleared> ScheduleTasks::clear(ScheduleFile::Content c
     for (const UnitPair &pair : pairs) {
         const QString shown =
             pair.name + (pair.timer ? QStringLiteral(".timer") : QStringLiteral(".service"));
-        const QString why = co_await _removeUnit(pair.name, manager);
-        if (!why.isEmpty())
-            problems.append(why);
+        const Result<void> removed = co_await _removeUnit(pair.name, manager);
+        if (!removed)
+            problems.append(removed.why());
         else
             cleared.removed.append(shown);
     }

@@ -114,8 +114,8 @@ public:
     // apply() in one text: empty when the scheduler holds exactly the file's entries.
     QCoro::Task<QString> sync(ScheduleFile::Content content) const;
 
-    // Removes the entry's task, if there is one. The reason when it could not be.
-    QCoro::Task<QString> remove(QString entryId) const;
+    // Removes the entry's task, if there is one; fails, saying why, when it could not be.
+    QCoro::Task<Result<void>> remove(QString entryId) const;
 
     struct Cleared {
         QStringList removed; // the tasks removed, by name
@@ -129,8 +129,8 @@ public:
     QCoro::Task<Cleared> clear(ScheduleFile::Content content) const;
 
 private:
-    QCoro::Task<QString> _register(ScheduleEntry entry) const;
-    QCoro::Task<QString> _removeUnit(QString name, bool manager) const;
+    QCoro::Task<Result<void>> _register(ScheduleEntry entry) const;
+    QCoro::Task<Result<void>> _removeUnit(QString name, bool manager) const;
     struct Ran {
         int code = -1;
         QByteArray out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,14 +22,14 @@ struct Listing {
 Listing list(const QString &folder);
 
 // Registers the task for the user who runs this, replacing one of the same name, from
-// its definition, then reads it back. Empty when it is there and starts program with
-// arguments (as far as the scheduler tells a task's action); otherwise why not.
-QString put(const QString &folder, const QString &name, const QString &xml, const QString &program,
-            const QString &arguments);
+// its definition, then reads it back. Done when it is there and starts program with
+// arguments (as far as the scheduler tells a task's action); otherwise fails saying why.
+Result<void> put(const QString &folder, const QString &name, const QString &xml,
+                 const QString &program, const QString &arguments);
 
-// Removes the task. Empty when it is gone or was never there (existed, when given, says
-// which); otherwise why not.
-QString remove(const QString &folder, const QString &name, bool *existed = nullptr);
+// Removes the task. Done when it is gone or was never there (existed, when given, says
+// which); otherwise fails saying why.
+Result<void> remove(const QString &folder, const QString &name, bool *existed = nullptr);
 
 // Removes the folder if it holds nothing; the root stays.
 void removeFolderIfEmpty(const QString &folder);

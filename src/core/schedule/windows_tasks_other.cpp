@@ -11,15 +11,15 @@ WindowsTasks::Listing WindowsTasks::list(const QString &) {
     return {{}, kNone};
 }
 
-QString WindowsTasks::put(const QString &, const QString &, const QString &, const QString &,
-                          const QString &) {
-    return kNone;
+Result<void> WindowsTasks::put(const QString &, const QString &, const QString &, const QString &,
+                               const QString &) {
+    return Failure::unavailable(kNone);
 }
 
-QString WindowsTasks::remove(const QString &, const QString &, bool *existed) {
+Result<void> WindowsTasks::remove(const QString &, const QString &, bool *existed) {
     if (existed)
         *existed = false;
-    return kNone;
+    return Failure::unavailable(kNone);
 }
 
 void WindowsTasks::removeFolderIfEmpty(const QString &) {}

@@ -167,16 +167,17 @@ WindowsTasks::Listing WindowsTasks::list(const QString &folderPath) {
     return listing;
 }
 
-QString WindowsTasks::put(const QString &folderPath, const QString &name, const QString &xml,
-                          const QString &program, const QString &arguments) {
+Result<void> WindowsTasks::put(const QString &folderPath, const QString &name, const QString &xml,
+                               const QString &program, const QString &arguments) {
     const Connection connection;
     if (!connection.problem.isEmpty())
-        return connection.problem;
+        return Failure::unavailable(connection.problem);
     Ref<ITaskFolder> folder;
     HRESULT hr = connection.folder(folderPath, folder);
     if (FAILED(hr))
-        return QStringLiteral("Task Scheduler's folder %1 cannot be opened: ").arg(folderPath) +
-               reason(hr);
+        return Failure{
+            QStringLiteral("Task Scheduler's folder %1 cannot be opened: ").arg(folderPath) +
+            reason(hr)};
     const Bstr taskName(name);
     const Bstr definition(xml);
     VARIANT none;
@@ -187,27 +188,29 @@ QString WindowsTasks::put(const QString &folderPath, const QString &name, const 
         hr = folder->RegisterTask(taskName, definition, TASK_CREATE_OR_UPDATE, none, none,
                                   TASK_LOGON_INTERACTIVE_TOKEN, none, registered.put());
         if (FAILED(hr))
-            return QStringLiteral("Task Scheduler refused the task %1: ").arg(name) + reason(hr);
+            return Failure{QStringLiteral("Task Scheduler refused the task %1: ").arg(name) +
+                           reason(hr)};
     }
 
     // Read back as another program would find it.
     Ref<IRegisteredTask> task;
     hr = folder->GetTask(taskName, task.put());
     if (FAILED(hr))
-        return QStringLiteral("the task %1 is not in Task Scheduler after it was registered: ")
-                   .arg(name) +
-               reason(hr);
+        return Failure{
+            QStringLiteral("the task %1 is not in Task Scheduler after it was registered: ")
+                .arg(name) +
+            reason(hr)};
     Ref<ITaskDefinition> stored;
     Ref<IActionCollection> actions;
     hr = task->get_Definition(stored.put());
     if (SUCCEEDED(hr))
         hr = stored->get_Actions(actions.put());
     if (FAILED(hr))
-        return QStringLiteral("the task %1 cannot be read back: ").arg(name) + reason(hr);
+        return Failure{QStringLiteral("the task %1 cannot be read back: ").arg(name) + reason(hr)};
     LONG count = 0;
     // A scheduler that does not tell a task's actions (Wine's) is taken at its word.
     if (FAILED(actions->get_Count(&count)))
-        return {};
+        return Result<void>::done();
     Ref<IAction> action;
     Ref<IExecAction> exec;
     Bstr path;
@@ -221,32 +224,33 @@ QString WindowsTasks::put(const QString &folderPath, const QString &name, const 
         hr = exec->get_Arguments(given.put());
     if (FAILED(hr) || path.text().compare(program, Qt::CaseInsensitive) != 0 ||
         given.text() != arguments)
-        return QStringLiteral("the task %1 as Task Scheduler keeps it does not start %2 %3")
-            .arg(name, program, arguments);
-    return {};
+        return Failure{QStringLiteral("the task %1 as Task Scheduler keeps it does not start %2 %3")
+                           .arg(name, program, arguments)};
+    return Result<void>::done();
 }
 
-QString WindowsTasks::remove(const QString &folderPath, const QString &name, bool *existed) {
+Result<void> WindowsTasks::remove(const QString &folderPath, const QString &name, bool *existed) {
     if (existed)
         *existed = false;
     const Connection connection;
     if (!connection.problem.isEmpty())
-        return connection.problem;
+        return Failure::unavailable(connection.problem);
     Ref<ITaskFolder> folder;
     HRESULT hr = connection.folder(folderPath, folder);
     if (notThere(hr))
-        return {};
+        return Result<void>::done();
     if (SUCCEEDED(hr)) {
         const Bstr taskName(name);
         hr = folder->DeleteTask(taskName, 0);
     }
     if (notThere(hr))
-        return {};
+        return Result<void>::done();
     if (FAILED(hr))
-        return QStringLiteral("Task Scheduler did not remove the task %1: ").arg(name) + reason(hr);
+        return Failure{QStringLiteral("Task Scheduler did not remove the task %1: ").arg(name) +
+                       reason(hr)};
     if (existed)
         *existed = true;
-    return {};
+    return Result<void>::done();
 }
 
 void WindowsTasks::removeFolderIfEmpty(const QString &folderPath) {

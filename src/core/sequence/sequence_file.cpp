@@ -75,7 +75,7 @@ QCoro::Task<SequenceFile::Content> SequenceFile::load(FileStamp *stamp) {
     co_return read.bytes ? decode(*read.bytes) : Content{};
 }
 
-QCoro::Task<QString> SequenceFile::save(Content content, FileStamp *stamp) {
+QCoro::Task<Result<void>> SequenceFile::save(Content content, FileStamp *stamp) {
     const QByteArray bytes = encode(content);
     // Named, not a lambda written in the await (docs/architecture.md, "Coroutines under
     // GCC 12").
@@ -85,7 +85,7 @@ QCoro::Task<QString> SequenceFile::save(Content content, FileStamp *stamp) {
     co_return co_await BesideRegistry::update(location(), change, stamp);
 }
 
-QCoro::Task<QString> SequenceFile::update(Change change, FileStamp *stamp) {
+QCoro::Task<Result<void>> SequenceFile::update(Change change, FileStamp *stamp) {
     const BesideRegistry::Change bytesChange =
         [&change](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
         const std::optional<Content> changed = change(bytes ? decode(*bytes) : Content{});
@@ -123,5 +123,7 @@ QCoro::Task<void> SequenceFile::forgetBridge(SavedDevicePtr device, QList<SavedD
         content.bridges = kept;
         return encode(content);
     };
-    co_await BesideRegistry::update(location(), change);
+    // Not written, the entry stays and shows as a bridge that is not saved: the sequence
+    // passes over it.
+    std::ignore = co_await BesideRegistry::update(location(), change);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_stamp.h"
+#include "base/result.h"
 #include "registry/bridge_ref.h"
 
 #include <QByteArray>
@@ -52,16 +53,15 @@ public:
     // short wait, since a replaced file is whole anyway); the defaults when there is none.
     // stamp, when given, receives the file as it was read.
     static QCoro::Task<Content> load(FileStamp *stamp = nullptr);
-    // Replaces the file at location() under the lock. The reason, in English for the
-    // shell, when it could not be written; empty after a write. stamp, when given,
-    // receives the file as written.
-    static QCoro::Task<QString> save(Content content, FileStamp *stamp = nullptr);
+    // Replaces the file at location() under the lock, or fails with the reason, in
+    // English for the shell. stamp, when given, receives the file as written.
+    static QCoro::Task<Result<void>> save(Content content, FileStamp *stamp = nullptr);
     // Changes the file under the lock: change gets what the file holds then (the defaults
     // when there is none), and what it gives back replaces the file; none leaves the file
     // as it is. So an edit from a shell lands on what another program wrote just before.
-    // The reason, in English for the shell, when it could not be written; empty otherwise.
+    // Fails, with the reason in English for the shell, when it could not be written.
     using Change = std::function<std::optional<Content>(const Content &)>;
-    static QCoro::Task<QString> update(Change change, FileStamp *stamp = nullptr);
+    static QCoro::Task<Result<void>> update(Change change, FileStamp *stamp = nullptr);
     // The bridge is removed from the registry on purpose (devices: the saved bridges as
     // they were): the entries that name it leave the file, which is written only when
     // there were any.

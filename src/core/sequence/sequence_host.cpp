@@ -3,6 +3,8 @@
 #include "base/file_watch.h"
 #include "registry/device_store.h"
 
+#include <tuple>
+
 SequenceHost::SequenceHost(std::shared_ptr<DeviceStore> store, std::shared_ptr<OrderService> orders,
                            QObject *parent)
     : QObject(parent), _store(std::move(store)), _orders(std::move(orders)) {
@@ -12,7 +14,7 @@ SequenceHost::SequenceHost(std::shared_ptr<DeviceStore> store, std::shared_ptr<O
 SequenceHost::~SequenceHost() {
     delete _run;
     // A change waiting for the save under way is not written now; its wait ends.
-    _idle.complete(false);
+    _idle.fail();
 }
 
 QCoro::Task<void> SequenceHost::load() {
@@ -76,11 +78,12 @@ QCoro::Task<void> SequenceHost::_refresh() {
     }
     _resolve();
     emit changed();
+    // A failure is told by saveFailed(): nobody asked for this change.
     if (followed)
-        co_await _save();
+        std::ignore = co_await _save();
 }
 
-QCoro::Task<void> SequenceHost::setEntries(QList<PowerSequence::Entry> entries) {
+QCoro::Task<Result<void>> SequenceHost::setEntries(QList<PowerSequence::Entry> entries) {
     QList<SequenceEntry> refs;
     QList<SavedDevicePtr> taken;
     for (const PowerSequence::Entry &entry : std::as_const(entries)) {
@@ -95,23 +98,23 @@ QCoro::Task<void> SequenceHost::setEntries(QList<PowerSequence::Entry> entries) 
     _content.bridges = refs;
     _resolve();
     emit changed();
-    co_await _save();
+    co_return co_await _save();
 }
 
-QCoro::Task<void> SequenceHost::setBridges(QList<SavedDevicePtr> bridges) {
+QCoro::Task<Result<void>> SequenceHost::setBridges(QList<SavedDevicePtr> bridges) {
     QList<PowerSequence::Entry> entries;
     for (const SavedDevicePtr &d : std::as_const(bridges)) {
         if (d)
             entries.append({BridgeRef::of(*d), d});
     }
-    co_await setEntries(entries);
+    co_return co_await setEntries(entries);
 }
 
-QCoro::Task<void> SequenceHost::setPause(std::chrono::milliseconds pause) {
+QCoro::Task<Result<void>> SequenceHost::setPause(std::chrono::milliseconds pause) {
     _content.pause = SequenceFile::boundedPause(pause);
     _sequence.pause = _content.pause;
     emit changed();
-    co_await _save();
+    co_return co_await _save();
 }
 
 SequenceRun *SequenceHost::start(bool on) {
@@ -128,28 +131,32 @@ SequenceRun *SequenceHost::start(bool on) {
     return _run;
 }
 
-QCoro::Task<void> SequenceHost::_save() {
+QCoro::Task<Result<void>> SequenceHost::_save() {
     _saveAgain = true;
     if (_saving) {
         // The save under way writes this change too once its own write is done.
-        const PendingResult<bool> idle = _idle;
-        co_await idle.wait();
-        co_return;
+        const PendingResult<Result<void>> idle = _idle;
+        std::optional<Result<void>> written = co_await idle.wait();
+        if (!written)
+            co_return Failure{QStringLiteral(
+                "not written: the sequence was closed before the save under way ended")};
+        co_return std::move(*written);
     }
     QPointer<SequenceHost> self(this);
     _saving = true;
+    Result<void> saved;
     while (_saveAgain) {
         _saveAgain = false;
         FileStamp stamp;
-        const QString why = co_await SequenceFile::save(_content, &stamp);
+        saved = co_await SequenceFile::save(_content, &stamp);
         if (!self)
-            co_return;
-        _saveError = why;
-        if (why.isEmpty())
+            co_return saved;
+        if (saved)
             _noteStamp(stamp);
         else
             emit saveFailed();
     }
     _saving = false;
-    std::exchange(_idle, PendingResult<bool>()).complete(true);
+    std::exchange(_idle, PendingResult<Result<void>>()).complete(saved);
+    co_return saved;
 }

@@ -2,6 +2,7 @@
 
 #include "base/file_stamp.h"
 #include "base/pending_result.h"
+#include "base/result.h"
 #include "sequence/power_sequence.h"
 #include "sequence/sequence_run.h"
 
@@ -45,17 +46,16 @@ public:
     bool isLoaded() const { return _loaded; }
 
     const PowerSequence &sequence() const { return _sequence; }
-    // Each change is made at once and written; the task completes once the file holds it
-    // (or the write failed: saveError(), saveFailed()).
+    // Each change is made at once and written; the task completes once the file holds it,
+    // or fails with the reason (in English) when the write that was to hold it failed
+    // (saveFailed() tells the listeners too).
     //
     // The sequence becomes these entries, in this order: a saved bridge at most once, a
     // missing one as the file named it.
-    QCoro::Task<void> setEntries(QList<PowerSequence::Entry> entries);
+    QCoro::Task<Result<void>> setEntries(QList<PowerSequence::Entry> entries);
     // The sequence becomes these saved bridges (others are passed over), each once.
-    QCoro::Task<void> setBridges(QList<SavedDevicePtr> bridges);
-    QCoro::Task<void> setPause(std::chrono::milliseconds pause);
-    // Why the latest write failed, in English; empty after one that wrote.
-    const QString &saveError() const { return _saveError; }
+    QCoro::Task<Result<void>> setBridges(QList<SavedDevicePtr> bridges);
+    QCoro::Task<Result<void>> setPause(std::chrono::milliseconds pause);
 
     // What a run started here takes besides the sequence's pause: the step limit and the
     // polling. It always asks when a step is not confirmed.
@@ -72,12 +72,13 @@ public:
 signals:
     // The sequence changed: loaded, edited, read again, or matched anew to the registry.
     void changed();
+    // A write failed, whoever made the change: a screen's edits are not awaited.
     void saveFailed();
     // A run has started; the previous one, if any, is deleted soon after.
     void runStarted(SequenceRun *run);
 
 private:
-    QCoro::Task<void> _save();
+    QCoro::Task<Result<void>> _save();
     // The file read again when another program has written it, then matched anew to
     // the registry.
     QCoro::Task<void> _refresh();
@@ -99,8 +100,8 @@ private:
     // Saves run one after another; a change made during one is written by it.
     bool _saving = false;
     bool _saveAgain = false;
-    PendingResult<bool> _idle;
-    QString _saveError;
+    // The result of the save that wrote the changes made while one was under way.
+    PendingResult<Result<void>> _idle;
     SequenceRun::Settings _runSettings;
     QPointer<SequenceRun> _run;
 };

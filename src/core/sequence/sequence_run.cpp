@@ -105,14 +105,14 @@ QCoro::Task<void> SequenceRun::wait() const {
 QCoro::Task<void> SequenceRun::_run() {
     QPointer<SequenceRun> self(this);
     QDir().mkpath(QFileInfo(lockPath()).absolutePath());
-    const FileLock::Outcome locked = co_await _lock.acquire(kLockWait);
+    const Result<void> locked = co_await _lock.acquire(kLockWait);
     if (!self || _stopRequested)
         co_return;
-    if (locked != FileLock::Outcome::Held) {
+    if (!locked) {
         // Another run goes on: this one sends nothing. A lock that cannot be made at all
         // (a read-only folder) does not keep a venue from being switched.
         _busyWith = _lock.holder();
-        if (locked == FileLock::Outcome::Busy) {
+        if (locked.kind() == Failure::Kind::Busy) {
             if (_busyWith.isEmpty())
                 _busyWith = QStringLiteral("another program");
             _stopRequested = true;

@@ -47,19 +47,19 @@ QJsonObject AppSettings::member(const QString &key) const {
     return _members.value(key).toObject();
 }
 
-QCoro::Task<QString> AppSettings::set(QString key, QJsonValue value) {
+QCoro::Task<Result<void>> AppSettings::set(QString key, QJsonValue value) {
     const QPointer<AppSettings> self(this);
     FileStamp written;
     QJsonObject now;
-    const QString why = co_await SettingsFile::set(key, value, &written, &now);
-    if (!self || !why.isEmpty())
-        co_return why;
+    Result<void> saved = co_await SettingsFile::set(key, value, &written, &now);
+    if (!self || !saved)
+        co_return saved;
     // Nothing to write leaves the file's stamp unknown: the next load reads it.
     _take(now, written.exists ? std::optional<FileStamp>(written) : std::nullopt);
-    co_return QString();
+    co_return Result<void>::done();
 }
 
-QCoro::Task<QString> AppSettings::setWindow(WindowSettings window) {
+QCoro::Task<Result<void>> AppSettings::setWindow(WindowSettings window) {
     co_return co_await set(WindowSettings::key(), window.toJson());
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/file_stamp.h"
 #include "base/pending_result.h"
+#include "base/result.h"
 #include "settings/alert_settings.h"
 #include "settings/api_settings.h"
 #include "settings/energy_settings.h"
@@ -66,11 +67,11 @@ public:
         return Member::fromJson(_members.value(Member::key()));
     }
 
-    // Sets the member key to value, or removes it when value is undefined. The reason,
-    // in English, when it could not be written (nothing the object holds changes then);
-    // empty otherwise.
-    QCoro::Task<QString> set(QString key, QJsonValue value);
-    QCoro::Task<QString> setWindow(WindowSettings window);
+    // Sets the member key to value, or removes it when value is undefined. Fails, with the
+    // reason in English, when it could not be written (nothing the object holds changes
+    // then).
+    QCoro::Task<Result<void>> set(QString key, QJsonValue value);
+    QCoro::Task<Result<void>> setWindow(WindowSettings window);
 
 signals:
     // What the object holds changed, or it holds the file for the first time.

@@ -45,8 +45,8 @@ QJsonObject SettingsFile::loadNow() {
     return objectOf(file.readAll()).value_or(QJsonObject());
 }
 
-QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp *stamp,
-                                       QJsonObject *now) {
+QCoro::Task<Result<void>> SettingsFile::set(QString key, QJsonValue value, FileStamp *stamp,
+                                            QJsonObject *now) {
     const QString path = location();
     QJsonObject after;
     const BesideRegistry::Change change =
@@ -64,13 +64,13 @@ QCoro::Task<QString> SettingsFile::set(QString key, QJsonValue value, FileStamp 
         }
         return QJsonDocument(settings).toJson(QJsonDocument::Compact);
     };
-    const QString why = co_await BesideRegistry::update(path, change, stamp);
-    if (why.isEmpty() && now)
+    Result<void> saved = co_await BesideRegistry::update(path, change, stamp);
+    if (saved && now)
         *now = after;
-    co_return why;
+    co_return saved;
 }
 
-QCoro::Task<QString> SettingsFile::merge(QJsonObject members, FileStamp *stamp) {
+QCoro::Task<Result<void>> SettingsFile::merge(QJsonObject members, FileStamp *stamp) {
     const QString path = location();
     const BesideRegistry::Change change =
         [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/file_stamp.h"
+#include "base/result.h"
 
 #include <QCoroTask>
 #include <QJsonObject>
@@ -28,13 +29,13 @@ public:
     // The same read at once, without waiting for a writer's lock (the file is only ever
     // replaced whole): for the help, printed before any event loop runs.
     static QJsonObject loadNow();
-    // Sets the member key to value, or removes it when value is undefined. The reason,
-    // in English, when it could not be written; empty otherwise. Once it is written (or
-    // held value already), stamp receives the file's stamp when it was written, and now
-    // the members the file holds.
-    static QCoro::Task<QString> set(QString key, QJsonValue value, FileStamp *stamp = nullptr,
-                                    QJsonObject *now = nullptr);
+    // Sets the member key to value, or removes it when value is undefined. Fails, with the
+    // reason in English, when it could not be written. Once it is written (or held value
+    // already), stamp receives the file's stamp when it was written, and now the members
+    // the file holds.
+    static QCoro::Task<Result<void>> set(QString key, QJsonValue value, FileStamp *stamp = nullptr,
+                                         QJsonObject *now = nullptr);
     // Sets every member of members at once (an import of another computer's settings);
     // the file's other members are kept.
-    static QCoro::Task<QString> merge(QJsonObject members, FileStamp *stamp = nullptr);
+    static QCoro::Task<Result<void>> merge(QJsonObject members, FileStamp *stamp = nullptr);
 };

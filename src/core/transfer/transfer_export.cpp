@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -24,7 +25,7 @@ QCoro::Task<TransferExport::Gathered> TransferExport::gather() {
         RegistryLock lock(registry);
         // As the registry's readers: a file replaced whole is whole without the lock too.
         if (QFileInfo::exists(registry))
-            co_await lock.acquire(1s);
+            std::ignore = co_await lock.acquire(1s);
         const StoreFile::ReadResult read = StoreFile::read(registry);
         if (!read.complete) {
             gathered.failure =
@@ -59,6 +60,6 @@ QCoro::Task<TransferExport::Gathered> TransferExport::gather() {
     co_return gathered;
 }
 
-QCoro::Task<QString> TransferExport::write(QString path, QByteArray bytes) {
+QCoro::Task<Result<void>> TransferExport::write(QString path, QByteArray bytes) {
     co_return co_await StoreFile::write(std::move(path), std::move(bytes));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "transfer/transfer_file.h"
 
 #include <QCoroTask>
@@ -25,6 +26,6 @@ public:
     static QCoro::Task<Gathered> gather();
 
     // Writes the export to path, replacing what is there in one step, readable by its
-    // owner only. The reason, in English, when it could not be written; empty otherwise.
-    static QCoro::Task<QString> write(QString path, QByteArray bytes);
+    // owner only. Fails, with the reason in English, when it could not be written.
+    static QCoro::Task<Result<void>> write(QString path, QByteArray bytes);
 };

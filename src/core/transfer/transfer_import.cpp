@@ -230,7 +230,7 @@ MergedOptions mergedOptions(const QJsonObject &part, const std::optional<QByteAr
     return merged;
 }
 
-QCoro::Task<QString> importOptions(QJsonObject part, Decision decision, bool joined) {
+QCoro::Task<Result<void>> importOptions(QJsonObject part, Decision decision, bool joined) {
     const QString path = BridgeOptionsFile::location();
     const BesideRegistry::Change change =
         [&](const std::optional<QByteArray> &bytes) -> std::optional<QByteArray> {
@@ -247,7 +247,7 @@ QCoro::Task<QString> importOptions(QJsonObject part, Decision decision, bool joi
     co_return co_await BesideRegistry::update(path, change);
 }
 
-QCoro::Task<QString> importSequence(QJsonObject part, Decision decision) {
+QCoro::Task<Result<void>> importSequence(QJsonObject part, Decision decision) {
     const SequenceFile::Content incoming =
         SequenceFile::decode(QJsonDocument(part).toJson(QJsonDocument::Compact));
     const BesideRegistry::Change change =
@@ -387,9 +387,9 @@ QCoro::Task<TransferImport::Outcome> TransferImport::apply(TransferFile::Content
     if (taken.bridgeOptions && !taken.devices.isEmpty()) {
         co_await store->reload();
         const Decision expected(taken.devices, simulate(taken.devices, store->devices()).result);
-        const QString why = co_await importOptions(*taken.bridgeOptions, expected, true);
-        if (!why.isEmpty()) {
-            outcome.failures.append(QStringLiteral("bridge-options.json: ") + why);
+        const Result<void> saved = co_await importOptions(*taken.bridgeOptions, expected, true);
+        if (!saved) {
+            outcome.failures.append(QStringLiteral("bridge-options.json: ") + saved.why());
             co_return outcome;
         }
     }
@@ -397,22 +397,22 @@ QCoro::Task<TransferImport::Outcome> TransferImport::apply(TransferFile::Content
     DeviceStore::ImportResult imported;
     if (!taken.devices.isEmpty())
         imported = co_await store->importBridges(taken.devices);
-    if (!store->saveError().isEmpty()) {
+    if (!store->lastSave()) {
         // The store writes the bridges with its next change: the locks stay joined.
-        outcome.failures.append(QStringLiteral("devices.json: ") + store->saveError());
+        outcome.failures.append(QStringLiteral("devices.json: ") + store->lastSave().why());
         co_return outcome;
     }
     const Decision decision(taken.devices, imported);
 
     if (taken.bridgeOptions) {
-        const QString why = co_await importOptions(*taken.bridgeOptions, decision, false);
-        if (!why.isEmpty())
-            outcome.failures.append(QStringLiteral("bridge-options.json: ") + why);
+        const Result<void> saved = co_await importOptions(*taken.bridgeOptions, decision, false);
+        if (!saved)
+            outcome.failures.append(QStringLiteral("bridge-options.json: ") + saved.why());
     }
     if (taken.sequence) {
-        const QString why = co_await importSequence(*taken.sequence, decision);
-        if (!why.isEmpty())
-            outcome.failures.append(QStringLiteral("sequence.json: ") + why);
+        const Result<void> saved = co_await importSequence(*taken.sequence, decision);
+        if (!saved)
+            outcome.failures.append(QStringLiteral("sequence.json: ") + saved.why());
     }
     std::optional<ScheduleFile::Content> schedules;
     if (taken.schedules) {
@@ -432,9 +432,9 @@ QCoro::Task<TransferImport::Outcome> TransferImport::apply(TransferFile::Content
                 result = out;
                 return differs;
             };
-        const QString why = co_await ScheduleFile::update(change);
-        if (!why.isEmpty())
-            outcome.failures.append(QStringLiteral("schedules.json: ") + why);
+        const Result<void> saved = co_await ScheduleFile::update(change);
+        if (!saved)
+            outcome.failures.append(QStringLiteral("schedules.json: ") + saved.why());
         else
             schedules = result;
     }
@@ -443,9 +443,9 @@ QCoro::Task<TransferImport::Outcome> TransferImport::apply(TransferFile::Content
         // This computer's window keeps its place.
         settings.remove(QStringLiteral("window"));
         if (!settings.isEmpty()) {
-            const QString why = co_await SettingsFile::merge(settings);
-            if (!why.isEmpty())
-                outcome.failures.append(QStringLiteral("settings.json: ") + why);
+            const Result<void> saved = co_await SettingsFile::merge(settings);
+            if (!saved)
+                outcome.failures.append(QStringLiteral("settings.json: ") + saved.why());
         }
     }
     // Last, as its tools may take long: the scheduler holds exactly what the file does,

@@ -13,13 +13,10 @@
 #include <QTimer>
 #include <memory>
 
-QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetch(QUrl url, Bounds bounds) {
-    Outcome outcome;
-    if (!UpdateFeed::isFeedAddress(url)) {
-        outcome.problem =
-            QStringLiteral("the feed's address is not https (http only to this computer)");
-        co_return outcome;
-    }
+QCoro::Task<Result<UpdateFeed>> UpdateCheck::fetch(QUrl url, Bounds bounds) {
+    if (!UpdateFeed::isFeedAddress(url))
+        co_return Failure{
+            QStringLiteral("the feed's address is not https (http only to this computer)")};
     QNetworkAccessManager manager;
     // Redirects are followed here, one request each, so that every address is looked at
     // before it is asked and the count is this code's own.
@@ -91,11 +88,9 @@ QCoro::Task<UpdateCheck::Outcome> UpdateCheck::fetch(QUrl url, Bounds bounds) {
             problem = QStringLiteral("the feed is larger than %1 bytes").arg(bounds.bytes);
             break;
         }
-        outcome.feed = UpdateFeed::read(body, &problem);
-        break;
+        co_return UpdateFeed::read(body);
     }
-    outcome.problem = problem;
-    co_return outcome;
+    co_return Failure{problem};
 }
 
 namespace {
@@ -105,24 +100,22 @@ QCoro::Task<UpdateRecord> checkAndRecord(AppSettings *into, UpdateSettings setti
     const QPointer<AppSettings> held(into);
     record.checkedAt = Clock::wallNow();
     const std::optional<QUrl> url = settings.feedUrl();
-    UpdateCheck::Outcome outcome;
+    Result<UpdateFeed> fetched = Failure{
+        settings.feed.isEmpty()
+            ? QStringLiteral("no update feed is set")
+            : QStringLiteral("the feed's address is not https (http only to this computer)")};
     if (url)
-        outcome = co_await UpdateCheck::fetch(*url, bounds);
-    else
-        outcome.problem = settings.feed.isEmpty()
-                              ? QStringLiteral("no update feed is set")
-                              : QStringLiteral("the feed's address is not https (http only to "
-                                               "this computer)");
-    if (outcome.feed)
-        record.newest = outcome.feed;
-    record.problem = outcome.problem;
+        fetched = co_await UpdateCheck::fetch(*url, bounds);
+    if (fetched)
+        record.newest = std::move(fetched).value();
+    record.problem = fetched ? QString() : fetched.why();
     // What came of it stays only in the settings file; a file that cannot be written
     // costs the next start one more check. Settings gone meanwhile (the program ending)
     // leave the file to be written alone.
     if (held)
-        co_await held->set(UpdateRecord::key(), record.toJson());
+        std::ignore = co_await held->set(UpdateRecord::key(), record.toJson());
     else
-        co_await SettingsFile::set(UpdateRecord::key(), record.toJson());
+        std::ignore = co_await SettingsFile::set(UpdateRecord::key(), record.toJson());
     co_return record;
 }
 

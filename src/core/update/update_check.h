@@ -25,18 +25,11 @@ class AppSettings;
 class UpdateCheck {
 public:
     using Bounds = UpdateBounds;
-    struct Outcome {
-        // What the feed said, when it could be read.
-        std::optional<UpdateFeed> feed;
-        // Why it could not, in English; empty when it could.
-        QString problem;
-    };
-
     // Reads the feed at url within bounds. An address that is not a feed address
     // (UpdateFeed::isFeedAddress), a redirect to one, a status other than 200, a body
-    // past the bound, a feed that does not read or the time running out is a problem,
-    // and the exchange ends there.
-    static QCoro::Task<Outcome> fetch(QUrl url, Bounds bounds = {});
+    // past the bound, a feed that does not read or the time running out fails, saying
+    // why in English, and the exchange ends there.
+    static QCoro::Task<Result<UpdateFeed>> fetch(QUrl url, Bounds bounds = {});
 
     // Asks the settings' feed now, allowed or not (the person asked for it), and records
     // the time and what came of it; the record as written. settings are loaded first (a

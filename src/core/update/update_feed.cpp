@@ -58,27 +58,18 @@ bool UpdateFeed::isFeedAddress(const QUrl &url) {
     return host == QLatin1String("localhost") || QHostAddress(host).isLoopback();
 }
 
-std::optional<UpdateFeed> UpdateFeed::read(const QByteArray &body, QString *why) {
-    const auto refuse = [why](const QString &reason) -> std::optional<UpdateFeed> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
+Result<UpdateFeed> UpdateFeed::read(const QByteArray &body) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError)
-        return refuse(QStringLiteral("the feed is not JSON: ") + error.errorString());
+        return Failure{QStringLiteral("the feed is not JSON: ") + error.errorString()};
     if (!document.isObject())
-        return refuse(QStringLiteral("the feed is not a JSON object"));
-    return fromJson(document.object(), why);
+        return Failure{QStringLiteral("the feed is not a JSON object")};
+    return fromJson(document.object());
 }
 
-std::optional<UpdateFeed> UpdateFeed::fromJson(const QJsonObject &object, QString *why) {
-    const auto refuse = [why](const QString &reason) -> std::optional<UpdateFeed> {
-        if (why)
-            *why = reason;
-        return std::nullopt;
-    };
+Result<UpdateFeed> UpdateFeed::fromJson(const QJsonObject &object) {
+    const auto refuse = [](const QString &reason) { return Failure{reason}; };
     UpdateFeed feed;
     feed.version = object.value(QLatin1String("version")).toString();
     if (!isVersion(feed.version))

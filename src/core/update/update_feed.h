@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -18,10 +20,10 @@ struct UpdateFeed {
     QUrl url;
     QString sha256; // 64 hexadecimal digits, in small letters
 
-    // The feed's newest entry, or none with the reason (English) in why.
-    static std::optional<UpdateFeed> read(const QByteArray &body, QString *why = nullptr);
+    // The feed's newest entry, or the reason (English) it does not read as one.
+    static Result<UpdateFeed> read(const QByteArray &body);
     // The same from the object's members "version", "url" and "sha256".
-    static std::optional<UpdateFeed> fromJson(const QJsonObject &object, QString *why = nullptr);
+    static Result<UpdateFeed> fromJson(const QJsonObject &object);
 
     // A version as the program writes its own: up to four whole numbers of up to nine
     // digits each, between dots ("0.3.9").

@@ -15,7 +15,9 @@ UpdateRecord UpdateRecord::fromJson(const QJsonValue &member) {
                                              Qt::ISODateWithMs);
     record.problem = object.value(QLatin1String("problem")).toString();
     // The same members, and rules, as the feed's own.
-    record.newest = UpdateFeed::fromJson(object);
+    // One that does not read is no newest version known.
+    if (Result<UpdateFeed> newest = UpdateFeed::fromJson(object))
+        record.newest = std::move(newest).value();
     return record;
 }
 

@@ -345,8 +345,8 @@ QCoro::Task<void> DevicePage::nameChannels() {
     const auto names = co_await asked;
     if (!names || !host)
         co_return;
-    const QString why = co_await host->setChannelNames(device, *names);
-    if (shown && !why.isEmpty())
+    const Result<void> saved = co_await host->setChannelNames(device, *names);
+    if (shown && !saved)
         shown->showMessage(QStringLiteral("채널 이름을 저장하지 못했습니다."), kMessageMs);
 }
 
@@ -362,10 +362,10 @@ QCoro::Task<void> DevicePage::lockChannels() {
     const std::optional<qint64> mask = co_await asked;
     if (!mask || *mask == before.lockedChannels || !host)
         co_return;
-    const QString why = co_await host->setLockedChannels(device, *mask);
+    const Result<void> saved = co_await host->setLockedChannels(device, *mask);
     if (!shown)
         co_return;
-    if (!why.isEmpty())
+    if (!saved)
         shown->showMessage(QStringLiteral("채널 잠금을 저장하지 못했습니다."), kMessageMs);
     else
         shown->showMessage(*mask ? shownText(before.channelList(*mask)) +
@@ -396,11 +396,11 @@ QCoro::Task<void> DevicePage::setAlertLimits() {
         set = answer->own->toJson(&defaults);
     if (set && set->isEmpty())
         set.reset();
-    const QString why = co_await host->setAlertLimits(device, set);
+    const Result<void> saved = co_await host->setAlertLimits(device, set);
     if (!shown)
         co_return;
-    shown->showMessage(why.isEmpty() ? QStringLiteral("경고 기준을 저장했습니다.")
-                                     : QStringLiteral("경고 기준을 저장하지 못했습니다."),
+    shown->showMessage(saved ? QStringLiteral("경고 기준을 저장했습니다.")
+                             : QStringLiteral("경고 기준을 저장하지 못했습니다."),
                        kMessageMs);
 }
 
@@ -427,10 +427,10 @@ QCoro::Task<void> DevicePage::toggleLock() {
     const bool yes = co_await asked;
     if (!yes || !host)
         co_return;
-    const QString why = co_await host->setLocked(device, lock);
+    const Result<void> saved = co_await host->setLocked(device, lock);
     if (!shown)
         co_return;
-    if (!why.isEmpty())
+    if (!saved)
         shown->showMessage(QStringLiteral("잠금을 저장하지 못했습니다."), kMessageMs);
     else
         shown->showMessage(lock ? QStringLiteral("잠갔습니다.")

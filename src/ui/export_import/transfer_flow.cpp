@@ -90,14 +90,14 @@ QCoro::Task<void> TransferFlow::exportSetup() {
         _busy = false;
         co_return;
     }
-    const QString why =
+    const Result<void> written =
         co_await TransferExport::write(path, TransferFile::encode(gathered.content));
     if (!self)
         co_return;
     _busy = false;
     const QString name = QFileInfo(path).fileName();
-    _tell(why.isEmpty() ? QStringLiteral("내보냈습니다: ") + name
-                        : QStringLiteral("내보내지 못했습니다: ") + name);
+    _tell(written ? QStringLiteral("내보냈습니다: ") + name
+                  : QStringLiteral("내보내지 못했습니다: ") + name);
 }
 
 QCoro::Task<void> TransferFlow::_refuse(QString file, QString reason) {

@@ -4,6 +4,7 @@
 #include "base/file_watch.h"
 #include "schedule/schedule_time.h"
 #include "schedule_screen/schedule_words.h"
+#include "shell/screen.h"
 #include "style/theme.h"
 #include "widgets/buttons.h"
 
@@ -12,6 +13,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+
+namespace {
+
+// How long a message stays on the screen.
+constexpr int kMessageMs = 4000;
+
+} // namespace
 
 ScheduleCountdown::ScheduleCountdown(ScheduleTasks::Settings tasks, QWidget *parent)
     : QFrame(parent), _tasks(std::move(tasks)) {
@@ -114,8 +122,19 @@ QCoro::Task<void> ScheduleCountdown::cancel() {
     const std::function<bool(ScheduleFile::Content &)> drop = [id](ScheduleFile::Content &c) {
         return c.entries.removeIf([&id](const ScheduleEntry &e) { return e.id == id; }) > 0;
     };
-    co_await ScheduleFile::update(drop);
-    co_await tasks.remove(id);
+    if (!co_await ScheduleFile::update(drop)) {
+        // The entry is still in the file: its task stays, so that it runs as the file
+        // says, and the person learns that it was not cancelled.
+        for (QWidget *w = shown ? shown->parentWidget() : nullptr; w; w = w->parentWidget()) {
+            if (auto *screen = qobject_cast<Screen *>(w)) {
+                screen->showMessage(QStringLiteral("예약을 취소하지 못했습니다."), kMessageMs);
+                break;
+            }
+        }
+        co_return;
+    }
+    // A task left behind finds no entry when it starts, and does nothing.
+    std::ignore = co_await tasks.remove(id);
     if (shown)
         co_await shown->reload();
 }

@@ -151,8 +151,8 @@ QCoro::Task<void> SchedulePage::_change(std::function<bool(ScheduleFile::Content
     const StillShown shown(this);
     const ScheduleTasks tasks = _tasks;
     QString kept;
-    const QString why = co_await ScheduleFile::update(change, &kept);
-    if (!why.isEmpty()) {
+    const Result<void> saved = co_await ScheduleFile::update(change, &kept);
+    if (!saved) {
         if (shown)
             shown->showMessage(QStringLiteral("예약을 저장하지 못했습니다."), kMessageMs);
         co_return;
@@ -163,9 +163,9 @@ QCoro::Task<void> SchedulePage::_change(std::function<bool(ScheduleFile::Content
                            kMessageMs);
     QStringList refused;
     if (!gone.isEmpty()) {
-        const QString removed = co_await tasks.remove(gone);
-        if (!removed.isEmpty())
-            refused.append(removed);
+        const Result<void> removed = co_await tasks.remove(gone);
+        if (!removed)
+            refused.append(removed.why());
     }
     const ScheduleFile::Content now = co_await ScheduleFile::load();
     const ScheduleTasks::Synced synced = co_await tasks.apply(now);

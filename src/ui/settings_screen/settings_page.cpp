@@ -308,15 +308,15 @@ void SettingsPage::_onStayInTray(bool on) {
     _traySettings.stayInTray = on;
     _tray->setStayInTray(on);
     // A start with the session follows: in the tray or with the window.
-    if (_session.isOn() && !_session.turnOn(on).isEmpty())
+    if (_session.isOn() && !_session.turnOn(on))
         showMessage(QStringLiteral("자동 시작을 바꾸지 못했습니다."), kMessageMs);
     _wantTray();
     _redraw();
 }
 
 void SettingsPage::_onStartWithSession(bool on) {
-    const QString why = on ? _session.turnOn(_traySettings.stayInTray) : _session.turnOff();
-    if (!why.isEmpty())
+    const Result<void> turned = on ? _session.turnOn(_traySettings.stayInTray) : _session.turnOff();
+    if (!turned)
         showMessage(on ? QStringLiteral("자동 시작을 켜지 못했습니다.")
                        : QStringLiteral("자동 시작을 끄지 못했습니다."),
                     kMessageMs);
@@ -367,21 +367,21 @@ QCoro::Task<void> SettingsPage::_save() {
     saving->running = true;
     const StillShown shown(this);
     const QPointer<AppSettings> settings = _settings;
-    QString why;
+    Result<void> saved;
     while (settings) {
         const std::optional<QString> key = saving->unwritten();
         if (!key)
             break;
         const QJsonObject member = saving->members.value(*key).wanted;
-        why = co_await settings->set(*key, member);
-        if (!why.isEmpty())
+        saved = co_await settings->set(*key, member);
+        if (!saved)
             break;
         saving->members[*key].written = member;
     }
     saving->running = false;
     if (!shown)
         co_return;
-    if (!why.isEmpty())
+    if (!saved)
         shown->showMessage(QStringLiteral("설정을 저장하지 못했습니다."), kMessageMs);
     emit shown->saved();
 }

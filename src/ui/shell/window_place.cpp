@@ -119,13 +119,13 @@ void WindowPlace::watch(QWidget *window) {
     window->installEventFilter(new ShownMark(window));
 }
 
-QCoro::Task<QString> WindowPlace::save(QWidget *window, AppSettings *settings) {
+QCoro::Task<Result<void>> WindowPlace::save(QWidget *window, AppSettings *settings) {
     if (!window->property(ShownMark::property).toBool())
-        co_return QString();
+        co_return Result<void>::done();
     Place place;
     place.maximized = window->isMaximized();
     place.rect = place.maximized ? window->normalGeometry() : window->geometry();
     if (!place.rect.isValid())
-        co_return QString();
+        co_return Result<void>::done();
     co_return co_await settings->setWindow(place);
 }

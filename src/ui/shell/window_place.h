@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/result.h"
 #include "settings/window_settings.h"
 
 #include <QCoroTask>
@@ -49,7 +50,7 @@ public:
     // From now on notes whether the window is ever shown.
     static void watch(QWidget *window);
     // Keeps the window's place for the next start, once it has been shown (after watch());
-    // a window never shown keeps the place it had. The reason, in English, when it could
-    // not be written; empty otherwise.
-    static QCoro::Task<QString> save(QWidget *window, AppSettings *settings);
+    // a window never shown keeps the place it had. Fails, with the reason in English, when
+    // it could not be written.
+    static QCoro::Task<Result<void>> save(QWidget *window, AppSettings *settings);
 };
