@@ -5,6 +5,7 @@
 #include "app_identity.h"
 #include "app_options.h"
 #include "base/crash_report.h"
+#include "base/open_file_limit.h"
 #include "base/session_start.h"
 #include "base/single_instance.h"
 #include "build_commit.h"
@@ -55,6 +56,8 @@ std::unique_ptr<FirstPaint> firstPaintProbe(const FirstPaint::Start &start, Home
 
 int main(int argc, char *argv[]) {
     const FirstPaint::Start start = FirstPaint::Start::now();
+    // Before anything is opened: a socket per bridge asked at once, and the relay's.
+    OpenFileLimit::raise();
     // Answered before anything else starts: no window, no display needed.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

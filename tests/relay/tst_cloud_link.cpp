@@ -1,6 +1,7 @@
 // The relay link against a real mosquitto over TLS, with a test bridge on the other
 // side of the broker.
 
+#include "base/request_window.h"
 #include "cloud_link_probe.h"
 #include "mosquitto_process.h"
 #include "relay/cloud_relay.h"
@@ -258,6 +259,47 @@ private slots:
         QCOMPARE(CloudLinkProbe::seq(linkOne), 2);
         QCOMPARE(CloudLinkProbe::seq(linkTwo), 1);
         QCOMPARE(bridgeTwo.received, QStringList{CloudLinkProbe::idPrefix(linkTwo) + "0|x"});
+    }
+
+    // Open relay links hold lasting places in the request window, at most half of it:
+    // past that a link opens no connection and its request has no answer, until a
+    // place is given back. The requests on the local network keep the other half.
+    void relayLinksTakeHalfTheWindow() {
+        RequestWindow &window = RequestWindow::shared();
+        const int limit = window.limit();
+        window.setLimit(4);
+        const QString one = nextIdentity();
+        const QString two = nextIdentity();
+        const QString three = nextIdentity();
+        RelayTestBridge bridgeOne(echo);
+        RelayTestBridge bridgeTwo(echo);
+        RelayTestBridge bridgeThree(echo);
+        QVERIFY(bridgeOne.open(_broker.port(), one));
+        QVERIFY(bridgeTwo.open(_broker.port(), two));
+        QVERIFY(bridgeThree.open(_broker.port(), three));
+
+        const CloudAnswer first = wait(_relay->link(one)->ask("x"));
+        const CloudAnswer second = wait(_relay->link(two)->ask("y"));
+        const CloudAnswer refused = wait(_relay->link(three)->ask("z"));
+        const bool threeOpened = CloudLinkProbe::hasSocket(_relay->link(three));
+        const int lastingWhenFull = window.lastingInUse();
+        CloudLinkProbe::drop(_relay->link(one));
+        const CloudAnswer third = wait(_relay->link(three)->ask("z"));
+        const int lastingAfter = window.lastingInUse();
+        // The relay's links go with it, and give their places back.
+        _relay.reset();
+        const int inUseAtTheEnd = window.inUse();
+        window.setLimit(limit);
+
+        QCOMPARE(first, (CloudAnswer{true, "SWx"}));
+        QCOMPARE(second, (CloudAnswer{true, "SWy"}));
+        QCOMPARE(lastingWhenFull, 2);
+        QCOMPARE(refused, CloudAnswer{});
+        QVERIFY(!threeOpened);
+        QCOMPARE(third, (CloudAnswer{true, "SWz"}));
+        QCOMPARE(lastingAfter, 2);
+        QCOMPARE(appClientIds(_broker, three).size(), 1);
+        QCOMPARE(inUseAtTheEnd, 0);
     }
 
     void emptyAnswerIsOkWithoutText() {

@@ -1,5 +1,6 @@
 // qx7dctl: the bridge protocol and the registry from a shell.
 
+#include "base/open_file_limit.h"
 #include "console.h"
 #include "ctl_command.h"
 #include "ctl_help.h"
@@ -180,6 +181,8 @@ QCoro::Task<void> runAndExit(QStringList arguments) {
 
 int main(int argc, char *argv[]) {
     const CtlConsole console;
+    // A command may ask every saved bridge at once, a socket each.
+    OpenFileLimit::raise();
     try {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("qx7dctl"));

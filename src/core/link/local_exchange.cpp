@@ -1,5 +1,6 @@
 #include "link/local_exchange.h"
 
+#include "base/request_window.h"
 #include "link/http_exchange.h"
 
 #include <QCoroSignal>
@@ -33,6 +34,9 @@ QCoro::Task<LocalReply> LocalExchange::run(QString ip, QString command,
     if (!url)
         co_return LocalReply{};
 
+    // The bounds count from the moment the request is sent: a bridge that waited its turn
+    // in the window has not been asked yet, and is not "no answer" before it has been.
+    const RequestWindow::Place place = co_await RequestWindow::shared().enter();
     HttpExchange exchange(connect, total, maxBody);
     exchange.start(url->host(), quint16(url->port(80)),
                    url->authority(QUrl::FullyEncoded).toLatin1(),

@@ -8,7 +8,8 @@
 
 // One HTTP GET of "/c?q=" + command to a bridge, on a connection of its own that
 // is closed at the end. Each of its three stages (connection, request to response
-// head, head to end of body) is bounded on its own.
+// head, head to end of body) is bounded on its own, from the moment the connection is
+// opened: the socket waits for its place in the process's request window first.
 class LocalExchange {
 public:
     // Longest body accepted; a bridge's answers are tens of bytes.

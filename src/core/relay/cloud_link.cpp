@@ -99,6 +99,14 @@ QCoro::Task<void> CloudLink::_runOpen() {
 
 QCoro::Task<bool> CloudLink::_open() {
     QPointer<CloudLink> self(this);
+    // A lasting place: the connection stays open after it is made. When relay links hold
+    // their whole share of the window already, this one is not opened, and its requests
+    // have no answer, as for a relay out of reach.
+    RequestWindow::Place place =
+        co_await RequestWindow::shared().enter(RequestWindow::Kind::Lasting);
+    if (!self || !place)
+        co_return false;
+    _place = std::move(place);
     const RelaySettings settings = RelaySettings::current();
     _openedTo = {settings.host, settings.port, settings.certificatePath};
     const quint64 generation = ++_generation;
@@ -276,6 +284,7 @@ void CloudLink::_drop() {
         socket->abort();
         socket->deleteLater();
     }
+    _place.release();
     _rxBuffer.clear();
     if (_handshakeWait)
         std::exchange(_handshakeWait, std::nullopt)->fail();

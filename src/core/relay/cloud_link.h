@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/pending_result.h"
+#include "base/request_window.h"
 #include "relay/cloud_answer.h"
 #include "relay/mqtt_receive_buffer.h"
 #include "relay/relay_settings.h"
@@ -67,6 +68,8 @@ private:
     const QString _cloudId;
     Limits _limits;
     QSslSocket *_socket = nullptr;
+    // The connection's place in the request window, held while it is open.
+    RequestWindow::Place _place;
     bool _connected = false;
     std::optional<PendingResult<bool>> _opening;
     MqttReceiveBuffer _rxBuffer;
