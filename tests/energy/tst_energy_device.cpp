@@ -212,12 +212,15 @@ private slots:
         ClockProbe::advance(2s);
         f->tick();
         QVERIFY(record->write());
+        // The bridge has a history of its own, which the screen is opened on.
+        const std::optional<qint64> history = record->database().find(BridgeRef::of(*d));
+        QVERIFY(history);
         QAction *item = menuItem(page, QStringLiteral("전력 사용량"));
         QVERIFY(item);
         item->trigger();
         auto *energy = qobject_cast<EnergyPage *>(f->stack->top());
         QVERIFY(energy);
-        QCOMPARE(energy->bridge(), record->database().find(BridgeRef::of(*d)));
+        QCOMPARE(energy->bridge(), history);
     }
 
     // "목록에서 지우기" asks whether to keep the history, kept unless the person unticks
