@@ -121,10 +121,13 @@ void printTable(const QString &title, Figures ours, Figures lib, int inFlightRun
     printRow("libmosquitto", lib, inFlightRuns);
     const double medianRatio = ours.sequential.median() / lib.sequential.median();
     const double p99Ratio = ours.sequential.percentile(99) / lib.sequential.percentile(99);
+    // The goal is the client's own cost: no more CPU per request than libmosquitto spends
+    // through the same broker.
+    const double cpuRatio = ours.cpuMicros / lib.cpuMicros;
     std::printf("%-14s %10.2fx %10.2fx %8s %11.2fx %13.2fx\n", "ratio", medianRatio, p99Ratio, "",
-                ours.cpuMicros / lib.cpuMicros, ours.inFlightMs / lib.inFlightMs);
-    std::printf("target: median and p99 ratio <= 1.30 -> %s\n",
-                medianRatio <= 1.3 && p99Ratio <= 1.3 ? "met" : "MISSED");
+                cpuRatio, ours.inFlightMs / lib.inFlightMs);
+    std::printf("target: CPU per request <= 1.00x libmosquitto's -> %s (%.2fx)\n",
+                cpuRatio <= 1.0 ? "met" : "MISSED", cpuRatio);
     std::fflush(stdout);
 }
 
