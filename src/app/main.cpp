@@ -10,6 +10,7 @@
 #include "base/single_instance.h"
 #include "build_commit.h"
 #include "end_request.h"
+#include "energy/energy_record.h"
 #include "first_paint.h"
 #include "home/home_page.h"
 #include "oplog/log_writer.h"
@@ -130,12 +131,18 @@ int main(int argc, char *argv[]) {
     WindowPlace::watch(qx7d.window());
     // Started with the session, it may start in the tray.
     const bool inTray = QCoreApplication::arguments().contains(SessionStart::trayArgument());
-    // The window's icon is decoded once the window's first frame, which does not show it,
-    // is on the screen; a start in the tray has no frame to wait for.
-    if (inTray)
+    // The window's icon is decoded, and the energy record's file opened, once the window's
+    // first frame, which shows neither, is on the screen; a start in the tray has no frame
+    // to wait for.
+    EnergyRecord *energy = qx7d.energy();
+    const auto afterFirstFrame = [energy] {
         QApplication::setWindowIcon(appIcon());
+        energy->open();
+    };
+    if (inTray)
+        afterFirstFrame();
     else
-        AfterFirstPaint::run(qx7d.window(), [] { QApplication::setWindowIcon(appIcon()); });
+        AfterFirstPaint::run(qx7d.window(), afterFirstFrame);
     qx7d.start(inTray);
     const int status = quitAsked ? 0 : app.exec();
     // The next start opens the window where it was; a place not kept is said, not hidden.

@@ -112,6 +112,9 @@ Qx7dApp::Qx7dApp(QObject *parent)
     // Every poll the monitor makes, for the list, a screen or the alerts, goes to the
     // record once, whether or not a screen is open.
     _energy = new EnergyRecord(EnergyDatabase::location(), {}, this);
+    // Opened once the window's first frame is painted (by the start, see main()): opening
+    // SQLite and reading its file shows nothing on that frame.
+    _energy->holdOpening();
     _energy->readFrom(_monitor);
     // Each told once: a damaged file as it is found, a failing write until one goes
     // through again; the polls go on either way.

@@ -5,6 +5,7 @@
 #include "signal_count.h"
 #include "temp_app_data.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimeZone>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -122,6 +124,32 @@ private slots:
         QCOMPARE(named.first().ref, later);
         QCOMPARE(named.first().title, QString("2층 무대"));
         QCOMPARE(joules(db, EnergyBy::Day), 2 * 30 * 920.0);
+    }
+
+    // A start with a window to paint holds the opening: the turn of the event loop after
+    // it is made leaves the file alone, and open() then finds the damage, once.
+    void heldOpeningWaitsForOpen() {
+        const QString path = EnergyDatabase::location();
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("결산 메모: 이 파일은 데이터베이스가 아닙니다\n");
+        }
+        EnergyRecord record(path);
+        record.holdOpening();
+        QSignalSpy kept(&record, &EnergyRecord::keptAside);
+        // Started after the record's own: both have run when the loop ends.
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCOMPARE(kept.size(), 0);
+        QVERIFY(!QFile::exists(path + QStringLiteral(".broken")));
+        record.open();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept.first().first().toString(), path + QStringLiteral(".broken"));
+        record.open();
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(record.trouble(), EnergyRecord::Trouble::None);
     }
 
     // Not a database, or one whose pages are overwritten: kept aside once (beside an

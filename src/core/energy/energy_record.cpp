@@ -17,9 +17,14 @@ EnergyRecord::EnergyRecord(QString path, Times times, QObject *parent)
     _timer.start();
     // Opened once whoever made the record has heard of what it finds there.
     QTimer::singleShot(0, this, [this] {
-        if (!_database->isOpen())
-            _open();
+        if (!_holdOpening)
+            open();
     });
+}
+
+void EnergyRecord::open() {
+    if (!_database->isOpen())
+        _open();
 }
 
 EnergyRecord::~EnergyRecord() {

@@ -57,6 +57,12 @@ public:
     // Writes what it holds.
     ~EnergyRecord() override;
 
+    // Until open(): the file is opened when asked, or at the first write, instead of at
+    // the next turn of the event loop (a start that has a window to paint first).
+    void holdOpening() { _holdOpening = true; }
+    // Opens the file if it is not open yet; what it finds there is told as at a write.
+    void open();
+
     const QString &path() const { return _path; }
     const EnergySettings &settings() const { return _settings; }
     // The rows kept from the next write on; the price for whoever shows costs.
@@ -98,6 +104,7 @@ private:
         QMap<qint64, EnergyDatabase::Minute> minutes;
     };
     bool _open();
+    bool _holdOpening = false;
     // The wall clock now, read again from the system at most once a second (a batch of
     // the home list reads it for every bridge); the moments between from the monotonic.
     QDateTime _wallNow();
