@@ -1,20 +1,8 @@
 #include "energy/energy_csv.h"
 
-namespace {
+#include "base/csv_field.h"
 
-// A field as a spreadsheet reads it back: quoted when it holds a separator, a quote or a
-// line break; a leading character a spreadsheet would take for a formula is escaped.
-QByteArray field(const QString &text) {
-    QString value = text;
-    if (!value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value.front()))
-        value.prepend(u'\'');
-    if (value.contains(u',') || value.contains(u'"') || value.contains(u'\n') ||
-        value.contains(u'\r')) {
-        value.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        value = u'"' + value + u'"';
-    }
-    return value.toUtf8();
-}
+namespace {
 
 QString periodHeader(EnergyBy by) {
     switch (by) {
@@ -40,7 +28,7 @@ QByteArray EnergyCsv::rows(EnergyBy by, const QList<EnergyRow> &rows,
         for (qsizetype i = 0; i < fields.size(); ++i) {
             if (i > 0)
                 out += ',';
-            out += field(fields.at(i));
+            out += csvField(fields.at(i));
         }
         out += "\r\n";
     };

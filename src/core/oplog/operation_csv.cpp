@@ -1,25 +1,12 @@
 #include "oplog/operation_csv.h"
 
 #include "base/clock.h"
+#include "base/csv_field.h"
 #include "oplog/operation_text.h"
 
 #include <QStringList>
 
 namespace {
-
-// A CSV field: quoted when it holds a separator, a quote or a line break; a text a
-// spreadsheet would take for a formula (a bridge names itself) is made plain text.
-QByteArray csvField(const QString &text) {
-    QString value = text;
-    if (!value.isEmpty() && QStringLiteral("=+-@\t\r").contains(value.front()))
-        value.prepend(u'\'');
-    if (value.contains(u',') || value.contains(u'"') || value.contains(u'\n') ||
-        value.contains(u'\r')) {
-        value.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-        value = u'"' + value + u'"';
-    }
-    return value.toUtf8();
-}
 
 QString number(std::optional<qint64> value) {
     return value ? QString::number(*value) : QString();
